@@ -1,0 +1,25 @@
+// Loading a plug-in library and finding its entry, as a host does.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class SharedLibrary {
+public:
+    SharedLibrary() = default;
+    ~SharedLibrary();
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    // Returns false and fills error when the file cannot be loaded.
+    bool open(const std::string& path, std::string* error);
+    void* symbol(const char* name) const;
+    void close();
+    bool isOpen() const { return handle != nullptr; }
+
+private:
+    void* handle = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include <io.h>
+
+#include "platform/Terminal.h"
+
+namespace platform {
+bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include <cstdio>
+#include <vector>
+
+#include "tools/plughost/Commands.h"
+
+namespace plughost {
+
+int runChunk(int argc, char** argv) {
+    Options options(argc, argv, 3, {"program"});
+    if (!options.ok()) return usageError(options.errorText());
+    if (auto name = options.unknown({"rate", "set", "save", "load", "program"}); !name.empty())
+        return usageError("unknown option --" + name);
+    if (options.has("save") == options.has("load")) return usageError("chunk needs either --save FILE or --load FILE");
+    auto plugin = openPlugin(argv[2], options);
+    if (!plugin) return 1;
+    const bool program = options.has("program");
+    plugin->resume();
+
+    if (options.has("load")) {
+        const std::string path = options.get("load");
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return usageError("cannot open " + path);
+        std::vector<std::uint8_t> bytes;
+        unsigned char buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(f);
+        if (!plugin->setChunk(bytes, program)) {
+            std::fprintf(stderr, "plughost: the plug-in refused the chunk in %s\n", path.c_str());
+            return 1;
+        }
+        if (!applySets(*plugin, options)) return 2;
+        std::printf("loaded %zu bytes\n", bytes.size());
+        for (int i = 0; i < plugin->numParams(); ++i)
+            std::printf("%3d | %s | %s | %s | %.6f\n", i, plugin->paramName(i).c_str(), plugin->paramLabel(i).c_str(),
+                        plugin->paramDisplay(i).c_str(), static_cast<double>(plugin->getParam(i)));
+        return 0;
+    }
+
+    if (!applySets(*plugin, options)) return 2;
+    const std::vector<std::uint8_t> bytes = plugin->getChunk(program);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "plughost: the plug-in gave no chunk\n");
+        return 1;
+    }
+    const std::string path = options.get("save");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return usageError("cannot write " + path);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) return usageError("cannot write " + path);
+    std::printf("saved %zu bytes\n", bytes.size());
+    return 0;
+}
+
+}  // namespace plughost

@@ -1,0 +1,244 @@
+#include "tools/plughost/PluginInstance.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace plughost {
+
+namespace {
+
+// The instance being created: the plug-in may call the host from its entry, before the AEffect is
+// known and before the host has stored itself in it.
+thread_local PluginInstance* loadingInstance = nullptr;
+
+PluginInstance* instanceOf(AEffect* effect) {
+    if (effect && effect->resvd1) return reinterpret_cast<PluginInstance*>(effect->resvd1);
+    return loadingInstance;
+}
+
+intptr VST_CALL hostCallback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt) {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    PluginInstance* instance = instanceOf(effect);
+    return instance ? instance->answerHost(opcode, index, value, ptr, opt) : 0;
+}
+
+std::string textFrom(const char* buffer) { return std::string(buffer); }
+
+}  // namespace
+
+std::unique_ptr<PluginInstance> PluginInstance::load(const std::string& path, std::string* error) {
+    std::unique_ptr<PluginInstance> instance(new PluginInstance());
+    std::string message;
+    if (!instance->library.open(path, &message)) {
+        if (error) *error = "cannot load " + path + ": " + message;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("VSTPluginMain"));
+    if (!entry) entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("main"));
+    if (!entry) {
+        if (error) *error = path + " exports neither VSTPluginMain nor main";
+        return nullptr;
+    }
+    loadingInstance = instance.get();
+    AEffect* effect = entry(hostCallback);
+    loadingInstance = nullptr;
+    if (!effect || effect->magic != kEffectMagic) {
+        if (error) *error = path + ": the entry returned no plug-in";
+        return nullptr;
+    }
+    effect->resvd1 = reinterpret_cast<intptr>(instance.get());
+    instance->aeffect = effect;
+    instance->dispatch(effOpen);
+    instance->setSampleRate(instance->sampleRate);
+    instance->setBlockSize(instance->blockSize);
+    return instance;
+}
+
+PluginInstance::~PluginInstance() {
+    if (aeffect) {
+        dispatch(effMainsChanged, 0, 0);
+        dispatch(effClose);
+        aeffect = nullptr;
+    }
+}
+
+intptr PluginInstance::dispatch(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
+    return aeffect->dispatcher(aeffect, opcode, index, value, ptr, opt);
+}
+
+intptr PluginInstance::answerHost(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
+    switch (opcode) {
+        case audioMasterAutomate:
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit: hostCalls.push_back({opcode, index, value, opt}); return 0;
+        case audioMasterCurrentId: return aeffect ? aeffect->uniqueID : 0;
+        case audioMasterPinConnected: {
+            // 0 answers "connected".
+            if (index < 0 || index > 1) return 1;
+            const bool connected = value == 0 ? inputConnected[index] : outputConnected[index];
+            return connected ? 0 : 1;
+        }
+        case audioMasterWantMidi: wantsMidi = true; return 1;
+        case audioMasterGetTime: {
+            if (!transport.provideTime) return 0;
+            std::memset(&timeInfo, 0, sizeof timeInfo);
+            timeInfo.samplePos = transport.samplePos;
+            timeInfo.sampleRate = sampleRate;
+            timeInfo.ppqPos = transport.ppqPos;
+            timeInfo.tempo = transport.tempo;
+            timeInfo.timeSigNumerator = 4;
+            timeInfo.timeSigDenominator = 4;
+            timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+            if (transport.playing) timeInfo.flags |= kVstTransportPlaying;
+            return reinterpret_cast<intptr>(&timeInfo);
+        }
+        case audioMasterGetSampleRate: return static_cast<intptr>(sampleRate);
+        case audioMasterGetBlockSize: return blockSize;
+        case audioMasterGetCurrentProcessLevel: return processLevel;
+        case audioMasterGetVendorString: std::strcpy(static_cast<char*>(ptr), "Morvane"); return 1;
+        case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), "plughost"); return 1;
+        case audioMasterGetVendorVersion: return 1;
+        case audioMasterCanDo: {
+            const char* text = static_cast<const char*>(ptr);
+            if (!text) return 0;
+            for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow"})
+                if (std::strcmp(text, yes) == 0) return 1;
+            return 0;
+        }
+        case audioMasterIdle:
+        case audioMasterIOChanged:
+        case audioMasterUpdateDisplay:
+        case audioMasterSizeWindow: return 0;
+        default: (void)opt; return 0;
+    }
+}
+
+std::string PluginInstance::paramName(int index) {
+    char buffer[256] = {};
+    dispatch(effGetParamName, index, 0, buffer);
+    return textFrom(buffer);
+}
+
+std::string PluginInstance::paramLabel(int index) {
+    char buffer[256] = {};
+    dispatch(effGetParamLabel, index, 0, buffer);
+    return textFrom(buffer);
+}
+
+std::string PluginInstance::paramDisplay(int index) {
+    char buffer[256] = {};
+    dispatch(effGetParamDisplay, index, 0, buffer);
+    return textFrom(buffer);
+}
+
+float PluginInstance::getParam(int index) { return aeffect->getParameter(aeffect, index); }
+void PluginInstance::setParam(int index, float value) { aeffect->setParameter(aeffect, index, value); }
+
+int PluginInstance::findParam(const std::string& nameOrIndex) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string wanted = lower(nameOrIndex);
+    for (int i = 0; i < numParams(); ++i)
+        if (lower(paramName(i)) == wanted) return i;
+    if (!nameOrIndex.empty() && nameOrIndex.find_first_not_of("0123456789") == std::string::npos) {
+        const long index = std::strtol(nameOrIndex.c_str(), nullptr, 10);
+        if (index >= 0 && index < numParams()) return static_cast<int>(index);
+    }
+    return -1;
+}
+
+std::string PluginInstance::effectName() {
+    char buffer[256] = {};
+    dispatch(effGetEffectName, 0, 0, buffer);
+    return textFrom(buffer);
+}
+
+std::string PluginInstance::vendorString() {
+    char buffer[256] = {};
+    dispatch(effGetVendorString, 0, 0, buffer);
+    return textFrom(buffer);
+}
+
+std::string PluginInstance::productString() {
+    char buffer[256] = {};
+    dispatch(effGetProductString, 0, 0, buffer);
+    return textFrom(buffer);
+}
+
+std::string PluginInstance::programName() {
+    char buffer[256] = {};
+    dispatch(effGetProgramName, 0, 0, buffer);
+    return textFrom(buffer);
+}
+
+int32 PluginInstance::vendorVersion() { return static_cast<int32>(dispatch(effGetVendorVersion)); }
+
+int32 PluginInstance::canDo(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    return static_cast<int32>(dispatch(effCanDo, 0, 0, buffer.data()));
+}
+
+void PluginInstance::setSampleRate(float rate) {
+    sampleRate = rate;
+    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+}
+
+void PluginInstance::setBlockSize(int32 frames) {
+    blockSize = frames;
+    dispatch(effSetBlockSize, 0, frames);
+}
+
+void PluginInstance::resume() { dispatch(effMainsChanged, 0, 1); }
+void PluginInstance::suspend() { dispatch(effMainsChanged, 0, 0); }
+
+std::vector<std::uint8_t> PluginInstance::getChunk(bool program) {
+    void* data = nullptr;
+    const intptr size = dispatch(effGetChunk, program ? 1 : 0, 0, &data);
+    if (size <= 0 || !data) return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+bool PluginInstance::setChunk(const std::vector<std::uint8_t>& bytes, bool program) {
+    // The plug-in may keep reading the data during the call only; a copy keeps const data safe.
+    std::vector<std::uint8_t> copy(bytes);
+    return dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr>(copy.size()),
+                    copy.empty() ? nullptr : copy.data()) != 0;
+}
+
+namespace {
+void advance(Transport& transport, int32 frames, float sampleRate) {
+    if (!transport.playing) return;
+    transport.samplePos += frames;
+    transport.ppqPos += frames / static_cast<double>(sampleRate) * transport.tempo / 60.0;
+}
+}  // namespace
+
+void PluginInstance::processReplacing(float** inputs, float** outputs, int32 frames) {
+    aeffect->processReplacing(aeffect, inputs, outputs, frames);
+    advance(transport, frames, sampleRate);
+}
+
+void PluginInstance::process(float** inputs, float** outputs, int32 frames) {
+    aeffect->process(aeffect, inputs, outputs, frames);
+    advance(transport, frames, sampleRate);
+}
+
+void PluginInstance::sendEvents(const std::vector<VstMidiEvent>& events) {
+    if (events.empty()) return;
+    // VstEvents is declared with room for two pointers; allocate as many as needed behind it.
+    const size_t bytes = sizeof(VstEvents) + events.size() * sizeof(VstEvent*);
+    std::vector<std::uint8_t> storage(bytes);
+    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+    list->numEvents = static_cast<int32>(events.size());
+    list->reserved = 0;
+    std::vector<VstMidiEvent> copies(events);
+    for (size_t i = 0; i < copies.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&copies[i]);
+    dispatch(effProcessEvents, 0, 0, list);
+}
+
+}  // namespace plughost

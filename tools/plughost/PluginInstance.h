@@ -1,0 +1,92 @@
+// A VST 2.x plug-in loaded from its file and driven as a DAW drives it. Shared by the command-line
+// host and the tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/vst2.h"
+#include "platform/SharedLibrary.h"
+
+namespace plughost {
+
+// A call the plug-in made to the host, recorded for tests and for `editor --window`.
+struct HostCall {
+    int32 opcode;
+    int32 index;
+    intptr value;
+    float opt;
+};
+
+// The song position the host reports. Advanced by the block length after each processed block
+// while playing.
+struct Transport {
+    bool playing = true;
+    double tempo = 120.0;
+    double ppqPos = 0.0;
+    double samplePos = 0.0;
+    bool provideTime = true;  // false: audioMasterGetTime answers null
+};
+
+class PluginInstance {
+public:
+    // Loads the file, calls its entry and opens the plug-in; null with a message on failure.
+    static std::unique_ptr<PluginInstance> load(const std::string& path, std::string* error);
+    ~PluginInstance();
+
+    AEffect* effect() const { return aeffect; }
+    intptr dispatch(int32 opcode, int32 index = 0, intptr value = 0, void* ptr = nullptr, float opt = 0.0f);
+
+    int numParams() const { return aeffect->numParams; }
+    std::string paramName(int index);
+    std::string paramLabel(int index);
+    std::string paramDisplay(int index);
+    float getParam(int index);
+    void setParam(int index, float value);
+    // Index of the parameter with this name (or this number); -1 when there is none.
+    int findParam(const std::string& nameOrIndex);
+
+    std::string effectName();
+    std::string vendorString();
+    std::string productString();
+    std::string programName();
+    int32 vendorVersion();
+    int32 canDo(const std::string& text);
+
+    void setSampleRate(float rate);
+    void setBlockSize(int32 frames);
+    void resume();
+    void suspend();
+
+    std::vector<std::uint8_t> getChunk(bool program);
+    bool setChunk(const std::vector<std::uint8_t>& bytes, bool program);
+
+    // Processes one block; the transport advances afterwards.
+    void processReplacing(float** inputs, float** outputs, int32 frames);
+    void process(float** inputs, float** outputs, int32 frames);
+    // Delivers MIDI events for the coming block.
+    void sendEvents(const std::vector<VstMidiEvent>& events);
+
+    // Host state the plug-in can ask for.
+    Transport transport;
+    float sampleRate = 44100.0f;
+    int32 blockSize = 512;
+    bool inputConnected[2] = {true, true};
+    bool outputConnected[2] = {true, true};
+    int32 processLevel = 0;
+    bool wantsMidi = false;
+    std::vector<HostCall> hostCalls;  // automation and edit brackets, in order
+
+    intptr answerHost(int32 opcode, int32 index, intptr value, void* ptr, float opt);
+
+private:
+    PluginInstance() = default;
+
+    platform::SharedLibrary library;
+    AEffect* aeffect = nullptr;
+    VstTimeInfo timeInfo{};
+};
+
+}  // namespace plughost

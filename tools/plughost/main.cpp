@@ -1,0 +1,36 @@
+// plughost: a command-line VST 2.x host. It loads a plug-in file as a DAW does and prints what a
+// host sees, renders audio through it, and saves and loads its program chunks.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/plughost/Commands.h"
+
+namespace {
+
+void printUsage() {
+    std::fputs(
+        "usage: plughost COMMAND PLUGIN [options]\n"
+        "  info PLUGIN [--rate HZ] [--set NAME_OR_INDEX=VALUE]...\n"
+        "      names, ids, flags, ins and outs, and every parameter\n"
+        "  render PLUGIN --out OUT.wav [--in IN.wav] [--set NAME_OR_INDEX=VALUE]...\n"
+        "      [--rate HZ] [--block N]\n"
+        "      offline processing into a 32-bit float WAV\n"
+        "  chunk PLUGIN (--save FILE | --load FILE) [--program] [--set ...]\n"
+        "      program chunks to and from files (bank chunk unless --program)\n",
+        stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        printUsage();
+        return 2;
+    }
+    const char* command = argv[1];
+    if (std::strcmp(command, "info") == 0) return plughost::runInfo(argc, argv);
+    if (std::strcmp(command, "render") == 0) return plughost::runRender(argc, argv);
+    if (std::strcmp(command, "chunk") == 0) return plughost::runChunk(argc, argv);
+    printUsage();
+    return 2;
+}

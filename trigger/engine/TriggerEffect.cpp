@@ -1,0 +1,331 @@
+#include "trigger/engine/TriggerEffect.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "trigger/editor/TriggerEditor.h"
+#include "trigger/engine/ValueIndex.h"
+
+namespace {
+
+const char* const kParamNames[kTriggerParamCount] = {
+    "LowCut Freq",  "HighCut Freq", "Peak Freq",       "Peak Gain",   "Peak Q",      "Filter Listen",
+    "PreTrigger Gain", "Hold time", "Trigger Smooth",  "Trigger Level", "Play Mode", "Sample Select",
+    "Sample Pitch", "Sample Level", "Sample Panorama", "Level Mod",   "Filter Mod",  "Pitch Mod",
+    "Multi Mode",   "Crossfade",    "Dry Level",       "Wet Level",
+};
+
+// Labels of the parameters whose label does not depend on the value.
+const char* const kParamLabels[kTriggerParamCount] = {
+    "", "", "", "db", "Oct", "", "db", "ms", "ms", "db", "", "", "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%",
+};
+
+const float kParamDefaults[kTriggerParamCount] = {
+    0.0f, 1.0f, 0.5f, 0.5f,  0.25f, 0.0f, 0.5f, 0.2f, 0.1f, 0.15f, 0.5f,
+    0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.2f,  0.5f, 0.0f, 0.25f, 0.5f, 0.5f,
+};
+
+const char* const kPlayModeNames[] = {"one shot", "gate", "loop"};
+const char* const kMultiModeNames[] = {"dynamic", "sequence", "random", "stack", "dynastack", "manual"};
+
+bool isValidParam(int32 index) { return index >= 0 && index < kTriggerParamCount; }
+
+// "%.3f", then cut to four characters, or three when the fourth is the decimal point.
+void formatFourSignificant(float value, char* text) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    buffer[buffer[3] == '.' ? 3 : 4] = 0;
+    copyHostString(text, buffer, kVstMaxParamStrLen);
+}
+
+void formatValue(const char* format, float value, char* text) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    copyHostString(text, buffer, kVstMaxParamStrLen);
+}
+
+void formatPercentOrOff(float v, float real, char* text) {
+    if (v == 0.0f)
+        copyHostString(text, "off", kVstMaxParamStrLen);
+    else
+        formatValue("%.1f", real, text);
+}
+
+}  // namespace
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
+    return new (std::nothrow) TriggerEffect(audioMaster);
+}
+
+TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kTriggerParamCount) {
+    setUniqueID(fourCharCode('D', 'r', 'L', 't'));
+    setNumInputs(2);
+    setNumOutputs(2);
+    setVersion(getVendorVersion());
+    hasVu();
+    canMono();
+    canProcessReplacing();
+    programsAreChunks();
+    noTail(false);
+
+    for (ProgramRecord& program : programs) {
+        for (int i = 0; i < kTriggerParamCount; ++i) program.values[i] = getParameterDefault(i);
+        for (SampleSettings& settings : program.sampleSettings) settings = {0.5f, 0.5f, 0.5f};
+        // Splits that a set of nine samples would get by appending them one by one.
+        for (int i = 0; i < kSplitCount; ++i) program.velocitySplits[i] = static_cast<float>(kSplitCount - i) / 9.0f;
+        std::memset(program.name, 0, sizeof program.name);
+        std::strcpy(program.name, "Init");
+        std::memset(program.magic, 0, sizeof program.magic);
+        std::strcpy(program.magic, "DRLT210");
+    }
+
+    // Program 0 applied: every default goes through setParameter, which sets up the voices.
+    appliedSelection = -1;
+    curProgram = 0;
+    float values[kTriggerParamCount];
+    std::memcpy(values, programs[0].values, sizeof values);
+    for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
+    sampleCount = 0;
+    currentSamplePath[0] = 0;
+
+    preGain = 1.0f;
+    excess = 0.0f;
+    hitPeak = 0.0f;
+    holdCounter = 0;
+
+    setEditor(new (std::nothrow) TriggerEditor(this));
+}
+
+TriggerEffect::~TriggerEffect() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+float TriggerEffect::getParameterDefault(int32 index) { return isValidParam(index) ? kParamDefaults[index] : 0.0f; }
+
+float TriggerEffect::getParameterReal(int32 index) {
+    if (!isValidParam(index)) return 0.0f;
+    const float v = paramValues[index];
+    switch (index) {
+        case kLowCutFreq: return v * v * 0.25f;
+        case kHighCutFreq: return v * v * 0.5f;
+        case kPeakFreq: return (v + 0.05f) * (v + 0.05f) * 0.25f;
+        case kPeakGain:
+        case kPreTriggerGain: return 48.0f * v - 24.0f;
+        case kPeakQ: return 1.99f * v + 0.01f;
+        case kFilterListen: return v;
+        case kHoldTime: return 999.0f * v * v;
+        case kTriggerSmooth: return 49.9f * v * v + 0.1f;
+        case kTriggerLevel: return 20.0f * std::log10(v);
+        case kPlayMode: return 2.0f * v;
+        case kSampleSelect: {
+            const float slot = std::floor(8.0f * v + 0.5f);
+            return static_cast<float>(truncToIndex(slot, 0, sampleCount));
+        }
+        case kSamplePitch:
+        case kPitchMod: return 2.0f * v - 1.0f;
+        case kSampleLevel: return 30.0f * v - 15.0f;
+        case kSamplePanorama: return v;
+        case kLevelMod:
+        case kFilterMod:
+        case kCrossfade: return 100.0f * v;
+        case kMultiMode: return 5.0f * v;
+        case kDryLevel:
+        case kWetLevel: return 200.0f * v;
+        default: return 0.0f;
+    }
+}
+
+float TriggerEffect::getParameter(int32 index) { return isValidParam(index) ? paramValues[index] : 0.0f; }
+
+void TriggerEffect::getParameterName(int32 index, char* text) {
+    copyHostString(text, isValidParam(index) ? kParamNames[index] : "-", kVstExtMaxParamStrLen);
+}
+
+void TriggerEffect::getParameterLabel(int32 index, char* label) {
+    if (!isValidParam(index)) {
+        *label = 0;
+        return;
+    }
+    if (index <= kPeakFreq) {
+        copyHostString(label, getParameterReal(index) * sampleRate >= 1000.0f ? "kHz" : "Hz", kVstMaxParamStrLen);
+        return;
+    }
+    copyHostString(label, kParamLabels[index], kVstMaxParamStrLen);
+}
+
+void TriggerEffect::getParameterDisplay(int32 index, char* text) {
+    if (!isValidParam(index)) {
+        copyHostString(text, "0", kVstMaxParamStrLen);
+        return;
+    }
+    const float v = paramValues[index];
+    const float real = getParameterReal(index);
+    switch (index) {
+        case kLowCutFreq:
+        case kHighCutFreq:
+        case kPeakFreq: {
+            if ((index == kLowCutFreq && v == 0.0f) || (index == kHighCutFreq && v == 1.0f)) {
+                copyHostString(text, "byp", kVstMaxParamStrLen);
+                return;
+            }
+            float hz = real * sampleRate;
+            if (hz >= 1000.0f) hz /= 1000.0f;
+            formatFourSignificant(hz, text);
+            return;
+        }
+        case kPeakGain:
+            if (v == 0.5f)
+                copyHostString(text, "byp", kVstMaxParamStrLen);
+            else
+                formatValue("%.1f", real, text);
+            return;
+        case kFilterListen: copyHostString(text, v < 0.5f ? "OFF" : "ON", kVstMaxParamStrLen); return;
+        case kPreTriggerGain:
+        case kHoldTime: formatValue("%.1f", real, text); return;
+        case kTriggerSmooth: formatFourSignificant(real, text); return;
+        case kTriggerLevel:
+            if (!(v > 0.0f))
+                copyHostString(text, "-inf", kVstMaxParamStrLen);
+            else
+                formatValue("%.1f", real, text);
+            return;
+        case kPlayMode: copyHostString(text, kPlayModeNames[truncToIndex(real, 0, 2)], kVstMaxParamStrLen); return;
+        case kSampleSelect: {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%d", truncToIndex(real, 0, kSlotCount - 1) + 1);
+            copyHostString(text, buffer, kVstMaxParamStrLen);
+            return;
+        }
+        case kPeakQ:
+        case kSamplePitch:
+        case kSampleLevel:
+        case kPitchMod: formatValue("%.2f", real, text); return;
+        case kSamplePanorama:
+            if (v == 0.5f)
+                copyHostString(text, "0", kVstMaxParamStrLen);
+            else if (v > 0.5f)
+                formatValue("%.0fR", (v - 0.5f) * 200.0f, text);
+            else
+                formatValue("%.0fL", (0.5f - v) * 200.0f, text);
+            return;
+        case kLevelMod:
+        case kFilterMod:
+        case kCrossfade:
+        case kDryLevel:
+        case kWetLevel: formatPercentOrOff(v, real, text); return;
+        case kMultiMode: copyHostString(text, kMultiModeNames[truncToIndex(real, 0, 5)], kVstExtMaxParamStrLen); return;
+        default: copyHostString(text, "0", kVstMaxParamStrLen); return;
+    }
+}
+
+void TriggerEffect::setParameter(int32 index, float value) {
+    if (isValidParam(index)) {
+        if (index == kFilterListen) value = value >= 0.5f ? 1.0f : 0.0f;
+        paramValues[index] = value;
+        programs[curProgram].values[index] = value;
+        applyParameterSideEffect(index, value);
+    }
+    if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->setParameter(index, value);
+}
+
+void TriggerEffect::applyParameterSideEffect(int32 index, float) {
+    switch (index) {
+        case kPreTriggerGain: preGain = std::pow(10.0f, getParameterReal(kPreTriggerGain) / 20.0f); break;
+        case kTriggerSmooth:  // the voices' smoothing coefficient
+            break;
+        case kSampleSelect:  // applying the selected slot's settings
+        case kSamplePitch:   // the selected slot's rate ratio
+        case kSampleLevel:   // the selected slot's gain
+        case kSamplePanorama:  // the selected slot's pan matrix
+            break;
+        case kMultiMode:  // the main voice restarts its choice
+        case kCrossfade:  // the voices' crossfade factor
+            break;
+        default: break;
+    }
+}
+
+void TriggerEffect::resetVoices() {}
+
+void TriggerEffect::refreshEditor() {
+    if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->refreshControls();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program
+
+void TriggerEffect::setProgram(int32 program) {
+    if (program < 0 || program >= numPrograms) return;
+    appliedSelection = -1;
+    curProgram = program;
+    float values[kTriggerParamCount];
+    std::memcpy(values, programs[curProgram].values, sizeof values);
+    for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
+    sampleCount = 0;
+    refreshEditor();
+}
+
+void TriggerEffect::setProgramName(char* name) {
+    copyHostString(programs[curProgram].name, name, static_cast<int>(sizeof programs[curProgram].name) - 1);
+}
+
+void TriggerEffect::getProgramName(char* name) {
+    char buffer[sizeof programs[0].name + 1];
+    std::memcpy(buffer, programs[curProgram].name, sizeof programs[0].name);
+    buffer[sizeof programs[0].name] = 0;
+    copyHostString(name, buffer, kVstMaxProgNameLen);
+}
+
+bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
+    if (index < 0 || index >= numPrograms) return false;
+    char name[sizeof programs[0].name + 1];
+    std::memcpy(name, programs[index].name, sizeof programs[0].name);
+    name[sizeof programs[0].name] = 0;
+    if (std::strcmp(name, "Init") == 0) {
+        char numbered[40];
+        std::snprintf(numbered, sizeof numbered, "%s %d", name, index + 1);
+        copyHostString(text, numbered, kVstMaxProgNameLen);
+    } else {
+        copyHostString(text, name, kVstMaxProgNameLen);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host queries
+
+void TriggerEffect::suspend() { resetVoices(); }
+
+void TriggerEffect::resume() {
+    wantEvents(1);
+    resetVoices();
+    appliedSelection = -1;
+    refreshEditor();
+}
+
+int32 TriggerEffect::getTailSize() { return 2 * static_cast<int32>(sampleRate); }
+
+bool TriggerEffect::getEffectName(char* name) {
+    copyHostString(name, "Drumlet2", kVstMaxEffectNameLen);
+    return true;
+}
+
+bool TriggerEffect::getVendorString(char* text) {
+    copyHostString(text, "Morvane", kVstMaxVendorStrLen);
+    return true;
+}
+
+bool TriggerEffect::getProductString(char* text) {
+    copyHostString(text, "Drumlet2", kVstMaxProductStrLen);
+    return true;
+}
+
+int32 TriggerEffect::getVendorVersion() { return 131842; }
+
+int32 TriggerEffect::canDo(char* text) {
+    if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0) return 1;
+    return 0;
+}
