@@ -1,0 +1,35 @@
+// Keeps the audio thread and the other threads out of the slots and voices at the same time,
+// without ever making the audio thread wait.
+//
+// The audio thread tries to enter once per block; when another thread is inside, that block is
+// played without touching slots or voices. Other threads enter by waiting for the audio thread's
+// block to end, change what they must in one step, leave, and release replaced memory only after
+// leaving: by then the audio thread cannot be reading it.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+class AudioGuard {
+public:
+    bool tryEnter() { return !held.exchange(true, std::memory_order_acquire); }
+    void enter() {
+        while (held.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void leave() { held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held{false};
+};
+
+// Scoped entry for threads that may wait.
+class AudioGuardScope {
+public:
+    explicit AudioGuardScope(AudioGuard& guard) : guard(guard) { guard.enter(); }
+    ~AudioGuardScope() { guard.leave(); }
+    AudioGuardScope(const AudioGuardScope&) = delete;
+    AudioGuardScope& operator=(const AudioGuardScope&) = delete;
+
+private:
+    AudioGuard& guard;
+};

@@ -1,0 +1,38 @@
+// One loaded sample: float channel data with guard zeros, its playback values and peak overviews.
+#pragma once
+
+#include "host/vst2.h"
+
+constexpr int kOverviewWidth = 235;                      // pixels of the waveform view
+constexpr int kOverviewFloats = 4 * kOverviewWidth + 6;  // 236 columns of four, plus two spare
+
+struct SampleSlot {
+    SampleSlot() = default;
+    ~SampleSlot() { clear(); }
+    SampleSlot(const SampleSlot&) = delete;
+    SampleSlot& operator=(const SampleSlot&) = delete;
+
+    // Releases the four arrays; the playback values stay.
+    void clear();
+    // Forgets the four arrays without releasing them (their ownership moved elsewhere).
+    void detach();
+    // Fills the slot from a WAV or AIFF file; the file's sample rate, or 0.0 on failure.
+    double loadFile(const char* path);
+    // Sets panPosition and the pan matrix from a "Sample Panorama" value.
+    void setPan(float x);
+
+    float gain = 1.0f;
+    float rateRatio = 1.0f;
+    // Left and right: frameCount + 4 floats, element 0 and the last three zero. Right is null for mono.
+    float* channelData[2] = {nullptr, nullptr};
+    float* peakOverview[2] = {nullptr, nullptr};
+    int32 frameCount = 0;
+    float panPosition = 0.5f;
+    float leftToLeft = 1.0f;
+    float rightToLeft = 0.0f;
+    float leftToRight = 0.0f;
+    float rightToRight = 1.0f;
+};
+
+// The peak overview of one channel array: kOverviewFloats floats, or null when it cannot be allocated.
+float* buildPeakOverview(const float* values, int32 frameCount, int width);
