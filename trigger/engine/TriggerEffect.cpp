@@ -232,8 +232,32 @@ void TriggerEffect::setParameter(int32 index, float value) {
 }
 
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
+    if (index == kPreTriggerGain) preGain = std::pow(10.0f, getParameterReal(kPreTriggerGain) / 20.0f);
+    if (!touchesSlotsOrVoices(index)) return;
+    if (voiceGuard.tryEnter()) {
+        applySlotOrVoiceSideEffect(index);
+        voiceGuard.leave();
+    } else {
+        pendingSideEffects.fetch_or(1u << index, std::memory_order_acq_rel);
+    }
+}
+
+bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
     switch (index) {
-        case kPreTriggerGain: preGain = std::pow(10.0f, getParameterReal(kPreTriggerGain) / 20.0f); break;
+        case kTriggerSmooth:
+        case kSampleSelect:
+        case kSamplePitch:
+        case kSampleLevel:
+        case kSamplePanorama:
+        case kMultiMode:
+        case kCrossfade: return true;
+        default: return false;
+    }
+}
+
+// Reads the stored values, not the value passed, so that a deferred application uses the latest one.
+void TriggerEffect::applySlotOrVoiceSideEffect(int32 index) {
+    switch (index) {
         case kTriggerSmooth:  // the voices' smoothing coefficient
             break;
         case kSampleSelect:  // applying the selected slot's settings
@@ -246,6 +270,12 @@ void TriggerEffect::applyParameterSideEffect(int32 index, float) {
             break;
         default: break;
     }
+}
+
+void TriggerEffect::applyPendingSideEffects() {
+    std::uint32_t pending = pendingSideEffects.exchange(0, std::memory_order_acq_rel);
+    for (int32 index = 0; pending; ++index, pending >>= 1)
+        if (pending & 1u) applySlotOrVoiceSideEffect(index);
 }
 
 void TriggerEffect::resetVoices() {}

@@ -1,7 +1,11 @@
 // Drumlet2: a drum trigger that finds the hits of its input and plays samples on them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "host/AudioEffect.h"
+#include "trigger/engine/AudioGuard.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
 
@@ -42,6 +46,11 @@ public:
 
 private:
     void applyParameterSideEffect(int32 index, float value);
+    // Side effects that write slots or voices. Applied at once when the audio thread is outside its
+    // block, otherwise left in pendingSideEffects for the audio thread to apply before its next block.
+    static bool touchesSlotsOrVoices(int32 index);
+    void applySlotOrVoiceSideEffect(int32 index);
+    void applyPendingSideEffects();  // audio thread, inside voiceGuard
     void resetVoices();
     void refreshEditor();
 
@@ -63,4 +72,7 @@ private:
     float excess = 0.0f;
     float hitVelocity = 0.0f;
     int32 appliedSelection = -1;
+
+    AudioGuard voiceGuard;
+    std::atomic<std::uint32_t> pendingSideEffects{0};
 };
