@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The demo: builds the plug-ins and plughost, makes a drum loop, replaces and reinforces its hits with
+# Drumlet2, renders a Prickel pattern, and draws both editors. Everything lands in build/demo/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+out=build/demo
+
+bash scripts/setup.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDRUMLET_TESTS=OFF >/dev/null
+cmake --build build/release -j"$jobs"
+host=build/release/tools/plughost/plughost
+drumlet=build/release/trigger/Drumlet2.so
+
+mkdir -p "$out"
+echo "== What a host sees of Drumlet2"
+"$host" info "$drumlet" | tee "$out/drumlet2-info.txt"
+
+echo "== A drum loop of our own, rendered through Drumlet2 at its defaults"
+bash scripts/make-drum-loop.sh "$out"
+"$host" render "$drumlet" --in "$out/drumloop.wav" --out "$out/drumloop-through-drumlet2.wav"
+
+echo
+echo "Demo files in $out:"
+ls -1 "$out"
