@@ -12,6 +12,33 @@ bash scripts/setup.sh
 
 step() { printf '\n==== %s\n' "$*"; }
 
+# Runs ctest in a build folder and adds its counts to the totals printed at the end.
+passed=0
+failed=0
+run_ctest() {
+  local dir=$1
+  shift
+  local log
+  log=$(mktemp)
+  local status=0
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") 2>&1 | tee "$log" || status=1
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -z "$line" ]; then
+    echo "ctest in $dir ran no test"
+    exit 1
+  fi
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  if [ "$status" -ne 0 ] || [ "$bad" -ne 0 ]; then
+    echo "$passed passed, $failed failed"
+    exit 1
+  fi
+}
+
 step "Windows builds (i686 and x86_64)"
 for arch in i686 x86_64; do
   dir=build/win-$arch
@@ -23,19 +50,23 @@ step "Linux build and tests"
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUMLET_WIN32_BUILD="$root/build/win-i686" \
   -DDRUMLET_BENCH=ON >/dev/null
 cmake --build build/linux -j"$jobs"
-(cd build/linux && ctest --output-on-failure -j"$jobs")
+run_ctest build/linux
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDRUMLET_SANITIZE=address,undefined >/dev/null
 cmake --build build/asan -j"$jobs"
-(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" -E '^system\.')
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan -E '^system\.'
+
 
 step "ThreadSanitizer: the threading stress tests"
+stress='Stress|Concurren|Thread'
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUMLET_SANITIZE=thread >/dev/null
 cmake --build build/tsan -j"$jobs"
-(cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --output-on-failure -j"$jobs" -R 'Stress|Concurren|Thread')
+if (cd build/tsan && ctest -N -R "$stress" | grep -q 'Total Tests: [1-9]'); then
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build/tsan -R "$stress"
+else
+  echo "no threading stress test yet"
+fi
 
 if [ -d fuzz ] && ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
   step "Fuzz targets, $fuzz_seconds s each"
@@ -46,3 +77,4 @@ if [ -d fuzz ] && ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
 fi
 
 step "All tests passed"
+echo "$passed passed, $failed failed"
