@@ -213,8 +213,7 @@ bool PluginInstance::setChunk(const std::vector<std::uint8_t>& bytes, bool progr
 namespace {
 void advance(Transport& transport, int32 frames, float sampleRate) {
     if (!transport.playing) return;
-    transport.samplePos += frames;
-    transport.ppqPos += frames / static_cast<double>(sampleRate) * transport.tempo / 60.0;
+    transport.advanceBy(frames, sampleRate);
 }
 }  // namespace
 

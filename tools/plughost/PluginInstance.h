@@ -28,6 +28,31 @@ struct Transport {
     double ppqPos = 0.0;
     double samplePos = 0.0;
     bool provideTime = true;  // false: audioMasterGetTime answers null
+
+    // Moves the song position (a relocation, or the start of a render), with the sample position
+    // following at the current tempo.
+    void locate(double ppq, double sampleRate) {
+        ppqPos = ppq;
+        samplePos = tempo > 0.0 ? ppq * 60.0 / tempo * sampleRate : 0.0;
+    }
+
+    // As a DAW does, the song position is worked out from the samples played since it was last set
+    // (directly or by locate) or the tempo last changed, so that it does not drift over a long render.
+    void advanceBy(int32 frames, double sampleRate) {
+        if (ppqPos != advancedPpq || samplePos != advancedSamplePos || tempo != anchorTempo) {
+            anchorPpq = ppqPos;
+            anchorSamplePos = samplePos;
+            anchorTempo = tempo;
+        }
+        samplePos += frames;
+        ppqPos = anchorPpq + (samplePos - anchorSamplePos) * tempo / (60.0 * sampleRate);
+        advancedPpq = ppqPos;
+        advancedSamplePos = samplePos;
+    }
+
+private:
+    double anchorPpq = 0.0, anchorSamplePos = 0.0, anchorTempo = 120.0;
+    double advancedPpq = 0.0, advancedSamplePos = 0.0;
 };
 
 class PluginInstance {

@@ -1,0 +1,77 @@
+// Prickel: a step sequencer that writes single-sample spikes locked to the host's song position.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "host/AudioEffect.h"
+#include "spike/SpikeParams.h"
+#include "spike/SpikeRandom.h"
+
+class SpikeEffect : public AudioEffectX {
+public:
+    static constexpr int32 kChunkSize = 4 * (kSpikeParamCount + 2 * kStepCount * kPatternCount);
+
+    explicit SpikeEffect(audioMasterCallback audioMaster);
+    ~SpikeEffect() override;
+
+    // Parameters.
+    void setParameter(int32 index, float value) override;
+    float getParameter(int32 index) override;
+    void getParameterName(int32 index, char* text) override;
+    void getParameterLabel(int32 index, char* label) override;
+    void getParameterDisplay(int32 index, char* text) override;
+
+    // Program chunk: the same layout for a bank and a program.
+    int32 getChunk(void** data, bool isPreset) override;
+    int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
+
+    // Host queries.
+    void suspend() override;
+    void resume() override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32 getVendorVersion() override;
+    int32 canDo(char* text) override;
+
+    // Audio: the sequencer.
+    void processReplacing(float** inputs, float** outputs, int32 sampleFrames) override;
+    void process(float** inputs, float** outputs, int32 sampleFrames) override;
+
+    // Own operations, after those of the base.
+    virtual int32 getParameterSteps(int32 index);
+    virtual float getParameterReal(int32 index);
+
+    // The pattern step being played, -1 while the transport is taken as stopped; any thread.
+    int32 getCurrentStep() const { return currentStep.load(std::memory_order_relaxed); }
+
+private:
+    float levelAt(int step, int pattern) const { return levelMemory[step][pattern].load(std::memory_order_relaxed); }
+    float flamAt(int step, int pattern) const { return flamMemory[step][pattern].load(std::memory_order_relaxed); }
+    int currentPattern() { return static_cast<int>(getParameterReal(kPattern)); }
+    void refreshEditor();
+
+    // Sequencer steps of processReplacing.
+    struct BlockTiming;
+    void beginStep(int32 stepCount, const BlockTiming& timing);
+    void writePendingSpikes(float* out, int32 from, int32 to);
+
+    // Shared between the audio thread and the others: each a single field stored whole.
+    std::atomic<float> paramValues[kSpikeParamCount];
+    std::atomic<float> levelMemory[kStepCount][kPatternCount];  // [step][pattern]
+    std::atomic<float> flamMemory[kStepCount][kPatternCount];
+    std::atomic<int32> currentStep{-1};
+    std::atomic<double> blockPosition{-1000.0};
+
+    unsigned char chunkBuffer[kChunkSize] = {};
+
+    // Audio thread only.
+    double lastRenderedPosition = -1.0;
+    int32 stepCounter = 0;
+    int32 spikeCountdown = 0;
+    int32 flamDelay = 0;
+    float spikeLevel = 0.0f;
+    double swingFactor = 0.0;
+    SpikeRandom humanizeRandom;
+};

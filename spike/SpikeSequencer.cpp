@@ -1,0 +1,148 @@
+// The audio processing of SpikeEffect: steps of the chosen unit counted from song position 0, one
+// spike per step. The output is zeros apart from single spike samples, so a block is cleared once and
+// the loop jumps from one step boundary to the next instead of visiting every sample; the boundaries
+// and spikes land exactly where a sample-by-sample walk would put them.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "spike/SpikeEffect.h"
+
+namespace {
+
+// Step counts stay far inside int32 so that offsets, sums and parity are exact.
+constexpr double kLargestStepCount = 1073741824.0;  // 2^30
+// Delays in samples are capped so that their sum still fits an int32 countdown.
+constexpr double kLongestDelay = 1.0e9;
+
+int32 toDelay(double samples) {
+    if (!(samples > 0.0)) return 0;  // NaN too
+    if (samples >= kLongestDelay) return static_cast<int32>(kLongestDelay);
+    return static_cast<int32>(samples);
+}
+
+double clampUnit(float value) {
+    if (!(value > 0.0f)) return 0.0;
+    return value < 1.0f ? value : 1.0;
+}
+
+}  // namespace
+
+struct SpikeEffect::BlockTiming {
+    double position;        // beats at the block's first sample
+    double beatsPerSample;  // b / sr
+    double samplesPerStep;  // of the unit at the block start
+    double stepsPerBeat;    // of the unit now in force
+
+    // The step count of sample i, rounded toward minus infinity (i = -1 is the sample before the block).
+    int32 stepAt(int32 i) const {
+        return static_cast<int32>(std::floor((position + i * beatsPerSample) * stepsPerBeat));
+    }
+};
+
+void SpikeEffect::beginStep(int32 stepCount, const BlockTiming& timing) {
+    stepCounter = stepCount;
+    const int32 length = static_cast<int32>(getParameterReal(kLoopLen));
+    const int32 offset = static_cast<int32>(getParameterReal(kStepOffset));
+    // Floored remainder: before song position 0 the pattern runs on backwards, in time with the grid.
+    int32 step = (stepCount + offset) % length;
+    if (step < 0) step += length;
+    currentStep.store(step, std::memory_order_relaxed);
+
+    const int pattern = currentPattern();
+    spikeLevel = levelAt(step, pattern);
+    const double samplesPerStep = timing.samplesPerStep;
+    spikeCountdown = (stepCount & 1) ? toDelay(0.5 * samplesPerStep * swingFactor) + 1 : 1;
+    flamDelay = flamAt(step, pattern) >= 0.5f ? toDelay(0.5 * samplesPerStep * clampUnit(getParameter(kFlamAmount))) : 0;
+    const double humanize = clampUnit(getParameter(kHumanize));
+    if (humanize != 0.0) {
+        const double r = humanizeRandom.next() / static_cast<double>(SpikeRandom::kMax);
+        spikeCountdown += toDelay(humanize * (samplesPerStep / 3.0) * r);
+    }
+}
+
+// Samples from..to-1 of a stretch within one step: the pending spike and its flam, if they fall there.
+void SpikeEffect::writePendingSpikes(float* out, int32 from, int32 to) {
+    std::int64_t sample = from;
+    while (spikeCountdown > 0) {
+        const std::int64_t fireAt = sample + spikeCountdown - 1;
+        if (fireAt >= to) {
+            spikeCountdown -= static_cast<int32>(to - sample);
+            return;
+        }
+        out[fireAt] = spikeLevel;
+        sample = fireAt + 1;
+        spikeCountdown = flamDelay;
+        flamDelay = 0;
+    }
+}
+
+void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames) {
+    if (!outputs || !outputs[0] || sampleFrames <= 0) return;
+    const bool secondConnected = isOutputConnected(1) && outputs[1];
+    const double rate = getSampleRate();
+    double tempo = 0.0;
+    if (const VstTimeInfo* time = getTimeInfo(kVstPpqPosValid | kVstTempoValid)) {
+        blockPosition.store(time->ppqPos, std::memory_order_relaxed);
+        tempo = time->tempo;
+    }
+    const double position = blockPosition.load(std::memory_order_relaxed);
+    const std::size_t bytes = static_cast<std::size_t>(sampleFrames) * sizeof(float);
+    float* out = outputs[0];
+    std::memset(out, 0, bytes);
+
+    swingFactor = clampUnit(getParameter(kSwingAmount)) * 0.75;
+    const double beatsPerSecond = tempo / 60.0;
+    if (std::fabs(lastRenderedPosition - position) < 0.5 * beatsPerSecond * sampleFrames / rate) {
+        currentStep.store(-1, std::memory_order_relaxed);
+        if (secondConnected) std::memset(outputs[1], 0, bytes);
+        return;
+    }
+    lastRenderedPosition = position;
+
+    BlockTiming timing;
+    timing.position = position;
+    timing.beatsPerSample = beatsPerSecond / rate;
+    timing.stepsPerBeat = kSpikeUnits[static_cast<int>(getParameterReal(kUnit))].stepsPerBeat;
+    timing.samplesPerStep = (rate / beatsPerSecond) / timing.stepsPerBeat;
+
+    // Without a usable tempo, rate or position no step begins; a pending spike still completes.
+    const double firstSteps = (position - timing.beatsPerSample) * kMostStepsPerBeat;
+    const double lastSteps = (position + sampleFrames * timing.beatsPerSample) * kMostStepsPerBeat;
+    const bool stepsRun = tempo > 0.0 && rate > 0.0 && std::fabs(firstSteps) < kLargestStepCount &&
+                          std::fabs(lastSteps) < kLargestStepCount;
+    if (!stepsRun) {
+        writePendingSpikes(out, 0, sampleFrames);
+    } else {
+        stepCounter = timing.stepAt(-1);
+        int32 from = 0;
+        while (from < sampleFrames) {
+            timing.stepsPerBeat = kSpikeUnits[static_cast<int>(getParameterReal(kUnit))].stepsPerBeat;
+            int32 next = from;
+            if (timing.stepAt(from) == stepCounter) {
+                // The first later sample in another step: estimated, then settled on exactly.
+                const double boundary = (stepCounter + 1.0) / timing.stepsPerBeat;
+                const double estimate = std::ceil((boundary - position) / timing.beatsPerSample);
+                if (!(estimate < sampleFrames))
+                    next = sampleFrames;
+                else if (!(estimate > from))
+                    next = from + 1;
+                else
+                    next = static_cast<int32>(estimate);
+                while (next > from + 1 && timing.stepAt(next - 1) != stepCounter) --next;
+                while (next < sampleFrames && timing.stepAt(next) == stepCounter) ++next;
+            }
+            writePendingSpikes(out, from, next);
+            if (next >= sampleFrames) break;
+            beginStep(timing.stepAt(next), timing);
+            writePendingSpikes(out, next, next + 1);
+            from = next + 1;
+        }
+    }
+    if (secondConnected && outputs[1] != out) std::memcpy(outputs[1], out, bytes);
+}
+
+// Hosts that accumulate get the same: the spike signal replaces what the buffers held.
+void SpikeEffect::process(float** inputs, float** outputs, int32 sampleFrames) {
+    processReplacing(inputs, outputs, sampleFrames);
+}
