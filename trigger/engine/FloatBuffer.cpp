@@ -1,0 +1,18 @@
+#include "trigger/engine/FloatBuffer.h"
+
+#include <new>
+
+FloatBuffer::FloatBuffer(std::int32_t initialCapacity) { reserve(initialCapacity); }
+
+FloatBuffer::~FloatBuffer() { delete[] array; }
+
+bool FloatBuffer::reserve(std::int32_t n) {
+    if (n <= size) return true;
+    // A failed allocation keeps the old array, so that whoever uses it can still rely on its size.
+    float* grown = new (std::nothrow) float[static_cast<std::size_t>(n)];
+    if (!grown) return false;
+    delete[] array;
+    array = grown;
+    size = n;
+    return true;
+}

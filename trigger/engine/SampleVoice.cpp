@@ -1,0 +1,206 @@
+#include "trigger/engine/SampleVoice.h"
+
+#include <cmath>
+
+#include "trigger/samples/SampleSlot.h"
+
+namespace {
+constexpr std::uint32_t kRandomSeed = 1;
+}
+
+SampleVoice::SampleVoice(const SampleSlot* slots, const float* splits)
+    : slots(slots), splits(splits), smoothCoeff(static_cast<float>(std::pow(0.5, 0.1))) {}
+
+std::int32_t SampleVoice::nextRandom() {
+    randomState = randomState * 214013u + 2531011u;
+    return static_cast<std::int32_t>((randomState >> 16) & 0x7fff);
+}
+
+void SampleVoice::start(float newLevel, float newRate, float newVelocity, std::int32_t count, std::int32_t newMode,
+                        bool loop) {
+    generation += 1;
+    looping = loop;
+    level = targetLevel = newLevel;
+    rate = targetRate = newRate;
+    velocity = targetVelocity = newVelocity;
+    layerCount = count;
+    mode = newMode;
+    if (count < 1) return;  // nothing loaded: the voice stays as it was
+    position = 1.0;
+    switch (newMode) {
+        case kModeSequence:
+            slotIndex = sequenceCounter % count;
+            sequenceCounter += 1;
+            break;
+        case kModeRandom: {
+            float r = static_cast<float>(nextRandom()) / 32767.0f;
+            if (r >= 1.0f) r = 0.99f;
+            slotIndex = static_cast<std::int32_t>(std::floor(r * static_cast<float>(count)));
+            break;
+        }
+        case kModeManual:
+        case kModeAudition: slotIndex = manualIndex; break;
+        default:
+            // "dynamic", "stack" and "dynastack" choose while rendering, but with a single layer they
+            // play slotIndex, which must then be the one loaded slot.
+            slotIndex = 0;
+            break;
+    }
+}
+
+void SampleVoice::takeOver(const SampleVoice& source) {
+    if (generation == source.generation) return;  // each sound is taken over once
+    level = source.level;
+    rate = source.rate;
+    velocity = source.velocity;
+    slotIndex = source.slotIndex;
+    position = source.position;
+    mode = source.mode;
+    generation = source.generation;
+    looping = source.looping;
+    layerCount = source.layerCount;
+    if (mode == kModeAudition) {
+        level = 1.0f;
+        rate = 1.0f;
+    }
+}
+
+void SampleVoice::reset() {
+    position = 0.0;
+    sequenceCounter = 0;
+    slotIndex = 0;
+    randomState = kRandomSeed;
+}
+
+SampleVoice::Zone SampleVoice::findZone(float v) const {
+    const std::int32_t n = layerCount;
+    const float* s = splits;
+    std::int32_t k;
+    if (v > 0.5f) {
+        k = n - 1;
+        while (k > 0 && v > s[k - 1]) --k;
+    } else {
+        k = n - 1;
+        for (std::int32_t i = 0; i <= n - 2; ++i)
+            if (v > s[i]) {
+                k = i;
+                break;
+            }
+    }
+    const float x = crossfadeFactor;
+    // A zone of no width (a split at exactly 1 on top or 0 at the bottom) is reached only from outside
+    // it; its own sample then plays alone instead of dividing by zero.
+    if (k == 0) {
+        const float width = 1.0f - s[0];
+        return {0, 1, width > 0.0f ? x * (v - s[0]) / width : 1.0f};
+    }
+    if (k == n - 1) {
+        const float width = s[n - 2];
+        return {k, n - 2, width > 0.0f ? x * (s[n - 2] - v) / width : 1.0f};
+    }
+    const float a = s[k - 1] - v;
+    const float b = v - s[k];
+    if (a < b) return {k, k - 1, x * 2.0f * a / (a + b)};
+    return {k, k + 1, x * 2.0f * b / (a + b)};
+}
+
+void addSampleFrame(const SampleSlot& slot, double position, float gain, bool loop, float& left, float& right) {
+    const float* leftData = slot.channelData[0];
+    const std::int32_t frames = slot.frameCount;
+    if (!leftData || frames <= 0) return;
+    double p = (position - 1.0) * slot.rateRatio;
+    const double end = frames;
+    if (loop && p > end) {
+        // The same as taking the length off until p is at most the length, in one step: the
+        // position keeps growing while a loop plays, and a loop of repeated subtraction would grow
+        // with it.
+        const double wrapped = std::fmod(p, end);
+        p = wrapped == 0.0 ? end : wrapped;
+    }
+    if (p >= end) return;
+    const float g = slot.gain * gain;
+    const std::int32_t i = static_cast<std::int32_t>(p);  // p >= 0, so truncation is the floor
+    const float f = static_cast<float>(p - i);
+    auto read = [&](const float* d) {
+        if (f == 0.0f) return d[i + 1];
+        const float y0 = d[i], y1 = d[i + 1], y2 = d[i + 2], y3 = d[i + 3];
+        const float c1 = y2 - y0 / 3.0f - y1 / 2.0f - y3 / 6.0f;
+        const float c2 = (y0 + y2) / 2.0f - y1;
+        const float c3 = (y3 - y0) / 6.0f + (y1 - y2) / 2.0f;
+        return y1 + c1 * f + c2 * f * f + c3 * f * f * f;
+    };
+    const float yl = read(leftData) * g;
+    if (const float* rightData = slot.channelData[1]) {
+        const float yr = read(rightData) * g;
+        left += slot.leftToLeft * yl + slot.rightToLeft * yr;
+        right += slot.leftToRight * yl + slot.rightToRight * yr;
+    } else {
+        left += (slot.leftToLeft + slot.rightToLeft) * yl;
+        right += (slot.leftToRight + slot.rightToRight) * yl;
+    }
+}
+
+// One frame of the sound by the effective mode, and the step to the next frame.
+void SampleVoice::advance(float& left, float& right) {
+    const std::int32_t effective = layerCount < 2 ? kModeSequence : mode;
+    auto play = [&](std::int32_t j, float g) { addSampleFrame(slots[j], position, g, looping, left, right); };
+    switch (effective) {
+        case kModeSequence:
+        case kModeRandom:
+        case kModeManual: play(slotIndex, level); break;
+        case kModeStack:
+            for (std::int32_t j = 0; j < layerCount; ++j) play(j, level);
+            break;
+        case kModeDynamic: {
+            const Zone zone = findZone(velocity);
+            if (zone.weight >= 1.0f) {
+                play(zone.index, level);
+            } else {
+                play(zone.index, level * std::sqrt((1.0f + zone.weight) / 2.0f));
+                play(zone.neighbour, level * std::sqrt((1.0f - zone.weight) / 2.0f));
+            }
+            break;
+        }
+        case kModeDynastack: {
+            const Zone zone = findZone(velocity);
+            play(zone.index, zone.weight >= 1.0f ? level : level * std::sqrt((1.0f + zone.weight) / 2.0f));
+            for (std::int32_t j = zone.index + 1; j < layerCount; ++j) play(j, level);
+            break;
+        }
+        case kModeAudition:
+            play(slotIndex, 1.0f);
+            position += 1.0;
+            return;
+        default: return;  // no sound, and the position stands
+    }
+    position += rate;
+}
+
+namespace {
+// Glides towards the target; lands on it once the distance is far below hearing, so that a glide to
+// 0 never decays into denormal numbers.
+inline float glide(float current, float target, float c) {
+    const float distance = (current - target) * c;
+    return std::fabs(distance) < 1e-20f ? target : target + distance;
+}
+}  // namespace
+
+void SampleVoice::render(float& left, float& right) {
+    if (position == 0.0) return;
+    const float c = smoothCoeff;
+    level = glide(level, targetLevel, c);
+    rate = glide(rate, targetRate, c);
+    velocity = glide(velocity, targetVelocity, c);
+    advance(left, right);
+}
+
+void SampleVoice::renderRelease(float& left, float& right) {
+    if (position == 0.0) return;
+    level = level * smoothCoeff;
+    if (level < 0.0001f) {
+        position = 0.0;
+        left = right = 0.0f;
+        return;
+    }
+    advance(left, right);
+}
