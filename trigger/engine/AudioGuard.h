@@ -12,11 +12,13 @@
 
 class AudioGuard {
 public:
-    bool tryEnter() { return !held.exchange(true, std::memory_order_acquire); }
+    // Sequentially consistent, so that a thread that marks a change pending and then finds the
+    // guard taken can rely on the holder seeing the mark after it leaves.
+    bool tryEnter() { return !held.exchange(true); }
     void enter() {
-        while (held.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+        while (held.exchange(true)) std::this_thread::yield();
     }
-    void leave() { held.store(false, std::memory_order_release); }
+    void leave() { held.store(false); }
 
 private:
     std::atomic<bool> held{false};

@@ -81,6 +81,10 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
         std::strcpy(program.magic, "DRLT210");
     }
 
+    // Created before the defaults are applied, which set their smoothing and crossfade.
+    mainVoice = new (std::nothrow) SampleVoice(slots, programs[0].velocitySplits);
+    releaseVoice = new (std::nothrow) SampleVoice(slots, programs[0].velocitySplits);
+
     // Program 0 applied: every default goes through setParameter, which sets up the voices.
     appliedSelection = -1;
     curProgram = 0;
@@ -98,7 +102,10 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     setEditor(new (std::nothrow) TriggerEditor(this));
 }
 
-TriggerEffect::~TriggerEffect() = default;
+TriggerEffect::~TriggerEffect() {
+    delete mainVoice;
+    delete releaseVoice;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -234,12 +241,11 @@ void TriggerEffect::setParameter(int32 index, float value) {
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
     if (index == kPreTriggerGain) preGain = std::pow(10.0f, getParameterReal(kPreTriggerGain) / 20.0f);
     if (!touchesSlotsOrVoices(index)) return;
-    if (voiceGuard.tryEnter()) {
-        applySlotOrVoiceSideEffect(index);
-        voiceGuard.leave();
-    } else {
-        pendingSideEffects.fetch_or(1u << index, std::memory_order_acq_rel);
-    }
+    if (!prepareSlotSideEffect(index)) return;
+    // Whoever holds the guard applies it before leaving: this thread now if the guard is free,
+    // otherwise the holder, or the audio thread before its next block.
+    pendingSideEffects.fetch_or(1u << index);
+    if (voiceGuard.tryEnter()) leaveVoiceGuard();
 }
 
 bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
@@ -258,27 +264,49 @@ bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
 // Reads the stored values, not the value passed, so that a deferred application uses the latest one.
 void TriggerEffect::applySlotOrVoiceSideEffect(int32 index) {
     switch (index) {
-        case kTriggerSmooth:  // the voices' smoothing coefficient
+        case kTriggerSmooth: {  // the voices' smoothing coefficient, for the sample rate of now
+            const double samples = static_cast<double>(sampleRate) * getParameterReal(kTriggerSmooth) * 0.001;
+            const float c = static_cast<float>(std::pow(0.5, 1.0 / samples));
+            if (mainVoice) mainVoice->smoothCoeff = c;
+            if (releaseVoice) releaseVoice->smoothCoeff = c;
             break;
-        case kSampleSelect:  // applying the selected slot's settings
+        }
+        case kSampleSelect: {  // the waveform view shows the selected slot
+            const int32 s = stagedDisplay.load();
+            displayedOverview[0].store(slots[s].peakOverview[0]);
+            displayedOverview[1].store(slots[s].peakOverview[1]);
+            break;
+        }
         case kSamplePitch:   // the selected slot's rate ratio
         case kSampleLevel:   // the selected slot's gain
         case kSamplePanorama:  // the selected slot's pan matrix
+            applyStagedPlayback();
             break;
-        case kMultiMode:  // the main voice restarts its choice
-        case kCrossfade:  // the voices' crossfade factor
+        case kMultiMode:  // the main voice stops and restarts its choice
+            if (mainVoice) mainVoice->reset();
             break;
+        case kCrossfade: {  // the voices' crossfade factor, from 10 at 0 to 1 at 1
+            float c = getParameter(kCrossfade);
+            if (c < 0.5f) c = 0.8f * c + 0.1f;
+            if (mainVoice) mainVoice->crossfadeFactor = 1.0f / c;
+            if (releaseVoice) releaseVoice->crossfadeFactor = 1.0f / c;
+            break;
+        }
         default: break;
     }
 }
 
 void TriggerEffect::applyPendingSideEffects() {
-    std::uint32_t pending = pendingSideEffects.exchange(0, std::memory_order_acq_rel);
+    std::uint32_t pending = pendingSideEffects.exchange(0);
     for (int32 index = 0; pending; ++index, pending >>= 1)
         if (pending & 1u) applySlotOrVoiceSideEffect(index);
 }
 
-void TriggerEffect::resetVoices() {}
+// Runs where the audio thread cannot be rendering: inside the voice guard, or while suspended.
+void TriggerEffect::resetVoices() {
+    if (mainVoice) mainVoice->reset();
+    if (releaseVoice) releaseVoice->reset();
+}
 
 void TriggerEffect::refreshEditor() {
     if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->refreshControls();
@@ -294,7 +322,7 @@ void TriggerEffect::setProgram(int32 program) {
     float values[kTriggerParamCount];
     std::memcpy(values, programs[curProgram].values, sizeof values);
     for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
-    sampleCount = 0;
+    restoreSamples();
     refreshEditor();
 }
 

@@ -6,8 +6,26 @@
 
 #include "host/AudioEffect.h"
 #include "trigger/engine/AudioGuard.h"
+#include "trigger/engine/ChebyshevFilter.h"
+#include "trigger/engine/FloatBuffer.h"
+#include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
+#include "trigger/engine/SampleVoice.h"
+#include "trigger/engine/ToneFilter.h"
+#include "trigger/samples/SampleSlot.h"
+
+// A note or bend message of the coming block, at its sample.
+struct TriggerEvent {
+    int32 kind;   // kEventRelease, kEventNote or kEventBend
+    int32 frame;  // sample in the block; -1: consumed, or the end of the list
+    float value;  // trigger value of a note or release, 0..1
+    float bend;   // bend amount, about -1..+1
+};
+constexpr int32 kEventRelease = 8;
+constexpr int32 kEventNote = 9;
+constexpr int32 kEventBend = 14;
+constexpr int32 kMaxTriggerEvents = 1024;
 
 class TriggerEffect : public AudioEffectX {
 public:
@@ -38,11 +56,48 @@ public:
     int32 canDo(char* text) override;
     int32 getPlugCategory() override { return kPlugCategEffect; }
 
+    // Processing, on the host's audio thread.
+    void setBlockSize(int32 size) override;
+    void processReplacing(float** inputs, float** outputs, int32 sampleFrames) override;
+    void process(float** inputs, float** outputs, int32 sampleFrames) override;
+    int32 processEvents(VstEvents* events) override;
+
+    // Shared between the audio thread and the editor. The meters hold the highest value since the
+    // editor last read them, which resets them to -0.1 (nothing new); auditionLevel is the editor's
+    // trigger from the waveform view, 0 when idle and 1 for a plain click.
+    std::atomic<float> detectorLevel{0.0f};
+    std::atomic<float> hitLevel{0.0f};
+    std::atomic<float> auditionLevel{0.0f};
+    std::atomic<bool> secondOutputConnected{true};
+
     // Own operations, after those of the base.
     virtual float getParameterReal(int32 index);
     virtual float getParameterDefault(int32 index);
 
     int32 getSampleCount() const { return sampleCount; }
+
+    // The sample set. These run on the thread that drives the editor (or, for program and chunk
+    // changes, the host's thread); decoding and every allocation and release happen outside the
+    // voice guard, and the audio thread never waits for them.
+    // index: 0..8, at most sampleCount (an append), or -1 for the selected slot.
+    virtual bool loadSample(const char* path, int32 index);
+    virtual void removeSelectedSample();
+    virtual void setVelocitySplit(int32 index, float value);
+    virtual float getVelocitySplit(int32 index);
+    // The slot a voice or the editor reads; for the audio thread only inside the voice guard.
+    const SampleSlot& getSlot(int32 index) const { return slots[index < 0 || index >= kSlotCount ? 0 : index]; }
+    const char* getSlotPath(int32 index) const { return index < 0 || index >= kSlotCount ? "" : slotPaths[index]; }
+    // The waveform view reads these once per redraw, on the thread that calls the editor's idle, and
+    // keeps no pointer beyond that redraw. An overview is released only by loadSample,
+    // removeSelectedSample, setProgram and setChunk, after the pointers stopped naming it; hosts
+    // call those on that same thread, so no redraw can overlap a release.
+    const float* getDisplayedOverview(int channel) const {
+        return channel == 0 || channel == 1 ? displayedOverview[channel].load(std::memory_order_acquire) : nullptr;
+    }
+    float getDisplayedGain() const { return displayedGain.load(std::memory_order_relaxed); }
+
+    int32 getChunk(void** data, bool isPreset) override;
+    int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
 
 private:
     void applyParameterSideEffect(int32 index, float value);
@@ -51,18 +106,61 @@ private:
     static bool touchesSlotsOrVoices(int32 index);
     void applySlotOrVoiceSideEffect(int32 index);
     void applyPendingSideEffects();  // audio thread, inside voiceGuard
+    // The parts of the slot side effects that run on the caller's thread; false when nothing is left
+    // for the guarded part.
+    bool prepareSlotSideEffect(int32 index);
+    void stageSlotPlayback(int32 index, const SampleSettings& settings);
+    void applyStagedPlayback();  // inside voiceGuard
+    // Entering waits for the audio thread's block; both apply what was left pending, so a change that
+    // another thread deferred is not held back until the next block.
+    void enterVoiceGuard();
+    void leaveVoiceGuard();
+    int32 selectedSlot();
+    void setSlotPath(int32 index, const char* path);
+    // Empties the set and fills slots 0.. from slotPaths, restoring the stored settings.
+    void restoreSamples();
     void resetVoices();
+
+    struct BlockPins {
+        const float* in1;
+        const float* in2;  // null when the second input is not connected
+        float* out1;
+        float* out2;  // null when the second output is not connected
+    };
+    struct Meters {
+        float detector;
+        float hit;
+        bool bent = false;  // a bend set the hit meter
+    };
+    void renderBlock(float** inputs, float** outputs, int32 sampleFrames, bool accumulate);
+    // Plays frames firstFrame.. of the block, at most the scratch buffers' size; lastFrame ends the block.
+    void renderPiece(const BlockPins& pins, int32 frames, int32 firstFrame, int32 lastFrame, bool voices,
+                     Meters& meters);
+    void applyEvent(TriggerEvent& event);
     void refreshEditor();
 
-    float displayedGain = 1.0f;
-    int32 sampleCount = 0;
-    float auditionLevel = 0.0f;
-    bool secondOutputConnected = true;
+    std::atomic<float*> displayedOverview[2] = {nullptr, nullptr};
+    std::atomic<float> displayedGain{1.0f};
+    std::atomic<int32> sampleCount{0};
     char currentSamplePath[256] = {};
     ProgramRecord programs[1];
-    unsigned char chunkBuffer[sizeof(ProgramRecord)] = {};
+    // The record, then the sample part: tag, version, count and nine paths of up to 255 bytes.
+    static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255);
+    unsigned char chunkBuffer[kChunkCapacity] = {};
     float paramValues[kTriggerParamCount] = {};
+    ChebyshevFilter highCutFilter;
+    ChebyshevFilter lowCutFilter;
+    PeakFilter peakFilter;
+    ToneFilter toneFilterLeft;
+    ToneFilter toneFilterRight;
+    SampleVoice* mainVoice = nullptr;
+    SampleVoice* releaseVoice = nullptr;
+    FloatBuffer savedLeft{2048};
+    FloatBuffer savedRight{2048};
+    FloatBuffer sideChain{2048};
     int32 eventCount = 0;
+    TriggerEvent events[kMaxTriggerEvents] = {{0, -1, 0.0f, 0.0f}};
+    int32 nextEvent = 0;  // the first entry not yet consumed
     float midiTrigger = 0.0f;
     int32 heldNotes = 0;
     float bendAmount = 0.0f;
@@ -71,7 +169,21 @@ private:
     float preGain = 1.0f;
     float excess = 0.0f;
     float hitVelocity = 0.0f;
-    int32 appliedSelection = -1;
+    std::atomic<int32> appliedSelection{-1};
+    SampleSlot slots[kSlotCount];
+    char slotPaths[kSlotCount][256] = {};
+
+    // Playback values of a slot computed by a parameter change, waiting for the guarded part to copy
+    // them into the slot; a bit per slot in stagedSlots. stagedDisplay is the slot whose overviews
+    // the guarded part of "Sample Select" shows.
+    struct StagedPlayback {
+        std::atomic<float> gain{1.0f};
+        std::atomic<float> rateRatio{1.0f};
+        std::atomic<float> panPosition{0.5f};
+    };
+    StagedPlayback stagedPlayback[kSlotCount];
+    std::atomic<std::uint32_t> stagedSlots{0};
+    std::atomic<int32> stagedDisplay{0};
 
     AudioGuard voiceGuard;
     std::atomic<std::uint32_t> pendingSideEffects{0};

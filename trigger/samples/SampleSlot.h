@@ -16,6 +16,11 @@ struct SampleSlot {
     void clear();
     // Forgets the four arrays without releasing them (their ownership moved elsewhere).
     void detach();
+    // Take over the other slot's arrays and frame count (and, for the record, its playback values
+    // too), detaching the other. This slot must hold no arrays: nothing is released here, so these
+    // may run while the audio thread is kept out.
+    void takeSampleFrom(SampleSlot& other);
+    void takeRecordFrom(SampleSlot& other);
     // Fills the slot from a WAV or AIFF file; the file's sample rate, or 0.0 on failure.
     double loadFile(const char* path);
     // Sets panPosition and the pan matrix from a "Sample Panorama" value.
@@ -35,4 +40,5 @@ struct SampleSlot {
 };
 
 // The peak overview of one channel array: kOverviewFloats floats, or null when it cannot be allocated.
+// For fewer than two frames every value is 0.
 float* buildPeakOverview(const float* values, int32 frameCount, int width);

@@ -1,0 +1,62 @@
+#include "kit/AEffGUIEditor.h"
+
+#include "kit/Frame.h"
+#include "platform/EditorWindow.h"
+
+AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
+
+AEffGUIEditor::~AEffGUIEditor() {
+    delete frame;
+    frame = nullptr;
+}
+
+bool AEffGUIEditor::getRect(ERect** out) {
+    if (!out) return false;
+    *out = &rect;
+    return true;
+}
+
+bool AEffGUIEditor::open(void* ptr) {
+    AEffEditor::open(ptr);
+    return true;
+}
+
+void AEffGUIEditor::close() {
+    delete frame;
+    frame = nullptr;
+    AEffEditor::close();
+}
+
+void AEffGUIEditor::idle() {
+    updatePosted.store(false, std::memory_order_relaxed);
+    if (frame) frame->idle();
+}
+
+void AEffGUIEditor::setParameter(int32, float) {}
+
+namespace {
+intptr callHost(AudioEffect* effect, int32 opcode, int32 index, void* ptr) {
+    if (!effect || !effect->getAudioMaster()) return 0;
+    return effect->getAudioMaster()(effect->getAeffect(), opcode, index, 0, ptr, 0.0f);
+}
+}  // namespace
+
+void AEffGUIEditor::beginEdit(int32 index) { callHost(effect, audioMasterBeginEdit, index, nullptr); }
+
+void AEffGUIEditor::endEdit(int32 index) { callHost(effect, audioMasterEndEdit, index, nullptr); }
+
+void AEffGUIEditor::doIdleStuff() {
+    idle();
+    if (frame && frame->getWindow()) frame->getWindow()->pause();
+}
+
+void AEffGUIEditor::wait(unsigned milliseconds) { platform::sleepMilliseconds(static_cast<int>(milliseconds)); }
+
+bool AEffGUIEditor::hostWantsHeadless(void* ptr) {
+    if (!ptr) return false;
+    char text[32] = {};
+    const char* ask = platform::kHeadlessParentCanDo;
+    for (int i = 0; ask[i] && i < 31; ++i) text[i] = ask[i];
+    if (callHost(effect, audioMasterCanDo, 0, text) != 1) return false;
+    return static_cast<const platform::HeadlessParent*>(ptr)->magic == platform::kHeadlessParentMagic;
+}

@@ -1,0 +1,50 @@
+// Bitmaps: PNGs compiled into the plug-in and found by resource number, decoded once per CBitmap.
+// Reference counted: whoever keeps a bitmap calls remember, whoever is done with it forget; the
+// creator holds the first reference.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/EmbeddedResource.h"
+#include "kit/Geometry.h"
+
+class CDrawContext;
+
+class CBitmap {
+public:
+    // Decodes the registered PNG with this number; isLoaded() tells whether there was one.
+    explicit CBitmap(int resourceId);
+    // A blank bitmap of this size (transparent black), to be drawn into through pixels().
+    CBitmap(int width, int height);
+    // Decodes a PNG held in memory.
+    CBitmap(const unsigned char* png, std::size_t size);
+    CBitmap(const CBitmap&) = delete;
+    CBitmap& operator=(const CBitmap&) = delete;
+
+    bool isLoaded() const { return data != nullptr; }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    int getResourceId() const { return resourceId; }
+    std::uint32_t* pixels() { return data; }
+
+    // Copies the pixels starting at offset into rect of the context; what lies outside either is left alone.
+    void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint());
+
+    void remember() { ++references; }
+    void forget();
+
+    // Makes a table of embedded PNGs (from embed_resources) known to CBitmap(resourceId). A plug-in
+    // registers its own once, for example in its editor's constructor; repeating it is harmless.
+    static bool registerResources(const EmbeddedResource* table, int count);
+    static const EmbeddedResource* findResource(int resourceId);
+
+private:
+    ~CBitmap();
+    void decode(const unsigned char* png, std::size_t size);
+
+    int resourceId = -1;
+    int width = 0;
+    int height = 0;
+    std::uint32_t* data = nullptr;
+    int references = 1;
+};

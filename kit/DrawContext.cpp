@@ -1,0 +1,208 @@
+#include "kit/DrawContext.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "kit/Frame.h"
+
+namespace {
+
+std::uint32_t blend(std::uint32_t present, const CColor& color, unsigned coverage) {
+    const unsigned inverse = 255 - coverage;
+    const unsigned r = (color.red * coverage + ((present >> 16) & 0xff) * inverse + 127) / 255;
+    const unsigned g = (color.green * coverage + ((present >> 8) & 0xff) * inverse + 127) / 255;
+    const unsigned b = (color.blue * coverage + (present & 0xff) * inverse + 127) / 255;
+    return (present & 0xff000000u) | (r << 16) | (g << 8) | b;
+}
+
+}  // namespace
+
+CDrawContext::CDrawContext(CFrame* frame, const PixelSurface& surface) : frame(frame) { setSurface(surface); }
+
+CDrawContext::~CDrawContext() { delete ownFonts; }
+
+void CDrawContext::setSurface(const PixelSurface& newSurface) {
+    surface = newSurface;
+    if (!surface.pixels) surface.width = surface.height = 0;
+    resetClipRect();
+}
+
+void CDrawContext::setClipRect(const CRect& rect) {
+    CRect r = rect;
+    clip = r.normalize().intersection(CRect(0, 0, surface.width, surface.height));
+}
+
+void CDrawContext::resetClipRect() { clip = CRect(0, 0, surface.width, surface.height); }
+
+void CDrawContext::setFont(CFont font, int size, int style) {
+    fontSize = size > 0 ? size : standardFontSize(font);
+    fontBold = (style & kBoldFace) != 0;
+}
+
+FontFace* CDrawContext::currentFace() {
+    FontCache* cache = frame ? frame->getFontCache() : nullptr;
+    if (!cache) {
+        if (!ownFonts) ownFonts = new (std::nothrow) FontCache;
+        cache = ownFonts;
+    }
+    return cache ? cache->face(fontBold, fontSize) : nullptr;
+}
+
+void CDrawContext::fillSpan(int x0, int y0, int x1, int y1, std::uint32_t pixel) {
+    if (x0 < clip.left) x0 = clip.left;
+    if (y0 < clip.top) y0 = clip.top;
+    if (x1 > clip.right) x1 = clip.right;
+    if (y1 > clip.bottom) y1 = clip.bottom;
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* row = surface.pixels + static_cast<std::size_t>(y) * surface.width;
+        for (int x = x0; x < x1; ++x) row[x] = pixel;
+    }
+}
+
+void CDrawContext::lineTo(const CPoint& point) {
+    const std::uint32_t pixel = frameColor.packed();
+    int x = penPosition.x, y = penPosition.y;
+    const int dx = std::abs(point.x - x), dy = -std::abs(point.y - y);
+    const int sx = x < point.x ? 1 : -1, sy = y < point.y ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        plot(x, y, pixel);
+        if (x == point.x && y == point.y) break;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+    penPosition = point;
+}
+
+void CDrawContext::drawRect(const CRect& rect) {
+    const CPoint keep = penPosition;
+    moveTo(CPoint(rect.left, rect.top));
+    lineTo(CPoint(rect.right, rect.top));
+    lineTo(CPoint(rect.right, rect.bottom));
+    lineTo(CPoint(rect.left, rect.bottom));
+    lineTo(CPoint(rect.left, rect.top));
+    penPosition = keep;
+}
+
+void CDrawContext::fillRect(const CRect& rect) {
+    fillSpan(rect.left + 1, rect.top + 1, rect.right, rect.bottom, fillColor.packed());
+}
+
+void CDrawContext::fillEllipse(const CRect& rect) {
+    CRect r = rect;
+    r.normalize();
+    if (r.isEmpty()) return;
+    // A pixel belongs to the ellipse inscribed in the rectangle when its centre lies inside it.
+    // Everything is exact in doubles (halves and products of small integers), so no platform
+    // rounds differently.
+    const double cx = (r.left + r.right) * 0.5, cy = (r.top + r.bottom) * 0.5;
+    const double rx = r.width() * 0.5, ry = r.height() * 0.5;
+    const double rx2 = rx * rx, ry2 = ry * ry;
+    const std::uint32_t pixel = fillColor.packed();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const double fy = y + 0.5 - cy;
+        for (int x = r.left; x < r.right; ++x) {
+            const double fx = x + 0.5 - cx;
+            if (fx * fx * ry2 + fy * fy * rx2 <= rx2 * ry2) plot(x, y, pixel);
+        }
+    }
+}
+
+int CDrawContext::getStringWidth(const char* text) {
+    FontFace* face = currentFace();
+    return face ? face->textWidth(text) : 0;
+}
+
+void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, CHoriTxtAlign align) {
+    if (!text) return;
+    FontFace* face = currentFace();
+    if (!face) return;
+    CRect area = rect;
+    area.normalize();
+    const int width = face->textWidth(text);
+    int x = area.left + 1;
+    if (align == kCenterText)
+        x = area.left + ((area.width() - width) >> 1);
+    else if (align == kRightText)
+        x = area.right - width;
+    const int cellTop = area.top + ((area.height() - face->lineHeight()) >> 1);
+    const int baseline = cellTop + face->ascent();
+
+    const CRect savedClip = clip;
+    clip = clip.intersection(area);
+    if (opaque) fillSpan(x, cellTop, x + width, cellTop + face->lineHeight(), fillColor.packed());
+    const CColor color = fontColor;
+    for (const char* p = text; *p;) {
+        const Glyph& g = face->glyph(nextCharacter(p));
+        if (g.coverage) {
+            const int gx = x + g.left, gy = baseline + g.top;
+            const int y0 = gy < clip.top ? clip.top : gy;
+            const int y1 = gy + g.height > clip.bottom ? clip.bottom : gy + g.height;
+            const int x0 = gx < clip.left ? clip.left : gx;
+            const int x1 = gx + g.width > clip.right ? clip.right : gx + g.width;
+            for (int yy = y0; yy < y1; ++yy) {
+                const std::uint8_t* cover = g.coverage + static_cast<std::size_t>(yy - gy) * g.width - gx;
+                std::uint32_t* row = surface.pixels + static_cast<std::size_t>(yy) * surface.width;
+                for (int xx = x0; xx < x1; ++xx) {
+                    const unsigned c = cover[xx];
+                    if (c == 255)
+                        row[xx] = (row[xx] & 0xff000000u) | (color.packed() & 0x00ffffffu);
+                    else if (c)
+                        row[xx] = blend(row[xx], color, c);
+                }
+            }
+        }
+        x += g.advance;
+    }
+    clip = savedClip;
+}
+
+CColor CDrawContext::getPoint(const CPoint& point) const {
+    if (point.x < 0 || point.y < 0 || point.x >= surface.width || point.y >= surface.height) return kBlackCColor;
+    return CColor::fromPacked(surface.pixels[static_cast<std::size_t>(point.y) * surface.width + point.x]);
+}
+
+void CDrawContext::drawPoint(const CPoint& point, const CColor& color) { plot(point.x, point.y, color.packed()); }
+
+int CDrawContext::getMouseButtons() { return frame ? frame->getMouseButtons() : 0; }
+
+void CDrawContext::getMouseLocation(CPoint& point) {
+    if (frame) frame->getMouseLocation(point);
+}
+
+COffscreenContext::COffscreenContext(CFrame* frame, int width, int height, const CColor& background)
+    : CDrawContext(frame, PixelSurface{}), pixels(nullptr) {
+    if (width > 0 && height > 0 && width <= 16384 && height <= 16384)
+        pixels = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height];
+    if (!pixels) return;
+    const std::uint32_t fill = background.packed();
+    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) pixels[i] = fill;
+    setSurface(PixelSurface{pixels, width, height});
+}
+
+COffscreenContext::~COffscreenContext() { delete[] pixels; }
+
+void COffscreenContext::copyFrom(CDrawContext* dest, const CRect& destRect, const CPoint& offset) {
+    if (!dest || !pixels) return;
+    const PixelSurface& target = dest->getSurface();
+    CRect area = destRect;
+    area.normalize();
+    const CRect visible = area.intersection(dest->getClipRect());
+    for (int y = visible.top; y < visible.bottom; ++y) {
+        const int sy = offset.y + (y - area.top);
+        if (sy < 0 || sy >= surface.height) continue;
+        std::uint32_t* row = target.pixels + static_cast<std::size_t>(y) * target.width;
+        const std::uint32_t* source = pixels + static_cast<std::size_t>(sy) * surface.width;
+        for (int x = visible.left; x < visible.right; ++x) {
+            const int sx = offset.x + (x - area.left);
+            if (sx >= 0 && sx < surface.width) row[x] = source[sx];
+        }
+    }
+}

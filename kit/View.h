@@ -1,0 +1,133 @@
+// Views and controls. Every view's rectangle is in frame pixels. A view draws when the frame finds
+// it dirty, on the editor's idle; controls tell their listener when the user changes them.
+#pragma once
+
+#include "kit/DrawContext.h"
+#include "kit/Geometry.h"
+
+class CBitmap;
+class CFrame;
+class CControl;
+
+// Types of dropped items.
+enum CDropType {
+    kDropFiles = 0,  // each item a full path (const char*)
+    kDropText = 1,
+};
+
+class CView {
+public:
+    explicit CView(const CRect& size);
+    virtual ~CView() = default;
+    CView(const CView&) = delete;
+    CView& operator=(const CView&) = delete;
+
+    virtual void draw(CDrawContext* context);
+    virtual void mouse(CDrawContext* context, CPoint& where);
+    // Items dropped on the view; true when it takes them.
+    virtual bool onDrop(void** items, int count, int type, CPoint& where);
+    // Called when the view is added to the frame and when it leaves it; parent is the frame.
+    virtual bool attached(CView* parent);
+    virtual bool removed(CView* parent);
+
+    virtual bool isDirty() const { return dirty; }
+    virtual void setDirty(bool state = true) { dirty = state; }
+    // Draws if dirty, then marks clean.
+    virtual void update(CDrawContext* context);
+
+    void setMouseEnabled(bool state) { mouseEnabled = state; }
+    bool getMouseEnabled() const { return mouseEnabled; }
+    const CRect& getViewSize() const { return size; }
+    virtual void setViewSize(const CRect& rect);
+    int getWidth() const { return size.width(); }
+    int getHeight() const { return size.height(); }
+    CFrame* getFrame() const { return frame; }
+    bool isAttached() const { return frame != nullptr; }
+
+protected:
+    CRect size;
+    CFrame* frame = nullptr;
+    bool dirty = true;
+    bool mouseEnabled = true;
+
+    friend class CFrame;
+};
+
+class CControlListener {
+public:
+    virtual ~CControlListener() = default;
+    virtual void valueChanged(CDrawContext* context, CControl* control) = 0;
+};
+
+class CControl : public CView {
+public:
+    CControl(const CRect& size, CControlListener* listener = nullptr, int tag = 0, CBitmap* background = nullptr);
+    ~CControl() override;
+
+    virtual void setValue(float newValue) { value = newValue; }
+    virtual float getValue() const { return value; }
+    void setMin(float v) { vmin = v; }
+    void setMax(float v) { vmax = v; }
+    float getMin() const { return vmin; }
+    float getMax() const { return vmax; }
+    virtual void setDefaultValue(float v) { defaultValue = v; }
+    virtual float getDefaultValue() const { return defaultValue; }
+    // Clamps the value into min ... max.
+    virtual void bounceValue();
+
+    // Dirty when the value differs from the one last drawn, or when marked so.
+    bool isDirty() const override { return dirty || value != oldValue; }
+    void setDirty(bool state = true) override;
+    void update(CDrawContext* context) override;
+    void draw(CDrawContext* context) override;
+
+    // One turn of the editor's idle from inside a mouse loop: draws what changed and lets time pass.
+    virtual void doIdleStuff();
+
+    void setTag(int newTag) { tag = newTag; }
+    int getTag() const { return tag; }
+    void setListener(CControlListener* newListener) { listener = newListener; }
+    CControlListener* getListener() const { return listener; }
+    void setBackground(CBitmap* bitmap);
+    CBitmap* getBackground() const { return background; }
+
+protected:
+    CControlListener* listener;
+    int tag;
+    float value = 0.0f;
+    float oldValue = 0.0f;
+    float defaultValue = 0.5f;
+    float vmin = 0.0f;
+    float vmax = 1.0f;
+    CBitmap* background;
+};
+
+// A view that shows a value as text; the base of displays that draw something of their own.
+class CParamDisplay : public CControl {
+public:
+    explicit CParamDisplay(const CRect& size, CBitmap* background = nullptr, int style = 0);
+
+    void setFont(CFont newFont, int newSize = 0, int newStyle = kNormalFace);
+    void setFontColor(const CColor& color) { fontColor = color; }
+    void setBackColor(const CColor& color) { backColor = color; }
+    void setFrameColor(const CColor& color) { frameColor = color; }
+    void setHoriAlign(CHoriTxtAlign align) { horiAlign = align; }
+    CColor getFontColor() const { return fontColor; }
+    CColor getBackColor() const { return backColor; }
+    int getStyle() const { return style; }
+
+    void draw(CDrawContext* context) override;
+
+protected:
+    // Fills the background and draws text in the display's font, colours and alignment.
+    void drawText(CDrawContext* context, const char* text);
+
+    int style;
+    CFont font = kNormalFontSmall;
+    int fontSize = 0;
+    int fontStyle = kNormalFace;
+    CColor fontColor = kWhiteCColor;
+    CColor backColor = kBlackCColor;
+    CColor frameColor = kBlackCColor;
+    CHoriTxtAlign horiAlign = kCenterText;
+};

@@ -1,0 +1,261 @@
+// Prickel's spikes against the host's transport, through the plug-in file. At 120 beats per minute
+// and 44100 Hz a sixteenth-note step lasts 5512.5 samples.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/spike/SpikeRender.h"
+
+using namespace spiketest;
+
+namespace {
+
+class SpikeSequencer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plugin = loadPrickel();
+        ASSERT_TRUE(plugin);
+    }
+    // Level (step + 1) / 32 on each of the 32 steps of the current pattern, so a spike names its step.
+    void setNumberedSteps() {
+        for (int s = 0; s < 32; ++s) plugin->setParam(s, (s + 1) / 32.0f);
+    }
+    static int stepOf(float level) { return static_cast<int>(level * 32.0f + 0.5f) - 1; }
+    std::vector<int> stepsPlayed(const std::vector<Spike>& spikes) {
+        std::vector<int> steps;
+        for (const Spike& s : spikes) steps.push_back(stepOf(s.level));
+        return steps;
+    }
+    // One host block, returned as the spikes it holds, numbered from the start of the block.
+    std::vector<Spike> block() { return spikesOf(render(*plugin, static_cast<std::size_t>(plugin->blockSize)).left); }
+
+    std::unique_ptr<plughost::PluginInstance> plugin;
+};
+
+TEST_F(SpikeSequencer, WorkedTimingsAt120BeatsPerMinute) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, float>> settings;
+        std::vector<Spike> spikes;  // within the first 11000 samples
+    };
+    const Case cases[] = {
+        {"step 1 begins on sample 5513", {{1, 1.0f}}, {{5513, 1.0f}}},
+        {"no swing: odd steps are not delayed", {{1, 1.0f}, {kSwingParam, 0.0f}}, {{5513, 1.0f}}},
+        {"full swing delays odd steps by 2067", {{0, 0.5f}, {1, 1.0f}, {kSwingParam, 1.0f}},
+         {{0, 0.5f}, {5513 + 2067, 1.0f}}},
+        {"swing leaves even steps alone", {{2, 1.0f}, {kSwingParam, 1.0f}}, {{11025, 1.0f}}},
+        {"flam at 50% follows by 1378", {{0, 0.6f}, {32, 1.0f}}, {{0, 0.6f}, {1378, 0.6f}}},
+        {"flam amount 0 gives one spike", {{0, 0.6f}, {32, 1.0f}, {kFlamAmountParam, 0.0f}}, {{0, 0.6f}}},
+        {"flam on a swung step", {{1, 0.4f}, {33, 1.0f}, {kSwingParam, 1.0f}, {kFlamAmountParam, 1.0f}},
+         {{7580, 0.4f}, {7580 + 2756, 0.4f}}},
+        {"a flam value under 0.5 is no flam", {{0, 0.6f}, {32, 0.49f}}, {{0, 0.6f}}},
+        {"unit 8: step 1 at 11025", {{1, 1.0f}, {kUnitParam, 0.75f}}, {{11025, 1.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugin = loadPrickel();
+        ASSERT_TRUE(plugin);
+        for (const auto& [index, value] : c.settings) plugin->setParam(index, value);
+        const Rendered out = render(*plugin, 11000);
+        EXPECT_EQ(spikesOf(out.left), c.spikes);
+        EXPECT_EQ(out.right, out.left);
+    }
+}
+
+TEST_F(SpikeSequencer, StepZeroOfALoopOf16RepeatsEvery88200Samples) {
+    plugin->setParam(0, 1.0f);
+    const Rendered out = render(*plugin, 4 * 88200 + 100, 0.5f);
+    const std::vector<Spike> expected = {{0, 1.0f}, {88200, 1.0f}, {176400, 1.0f}, {264600, 1.0f}, {352800, 1.0f}};
+    EXPECT_EQ(spikesOf(out.left), expected);
+    EXPECT_EQ(out.right, out.left);
+}
+
+TEST_F(SpikeSequencer, LoopLengthAndStepOffsetPickThePatternStep) {
+    struct Case {
+        int offset;
+        std::vector<int> steps;
+    };
+    const Case cases[] = {{3, {3, 0, 1, 2, 3, 0, 1, 2}}, {5, {1, 2, 3, 0, 1, 2, 3, 0}}, {0, {0, 1, 2, 3, 0, 1, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        plugin = loadPrickel();
+        ASSERT_TRUE(plugin);
+        setNumberedSteps();
+        plugin->setParam(kLoopLenParam, stepsValue(3));
+        plugin->setParam(kStepOffsetParam, stepsValue(c.offset));
+        const auto spikes = spikesOf(render(*plugin, 8 * 5513).left);
+        EXPECT_EQ(stepsPlayed(spikes), c.steps);
+    }
+}
+
+TEST_F(SpikeSequencer, PatternChangeTakesEffectAtTheNextStep) {
+    plugin->setParam(0, 1.0f);
+    plugin->setParam(1, 1.0f);
+    plugin->setParam(kPatternParam, patternValue(2));
+    plugin->setParam(1, 0.5f);
+    plugin->setParam(kPatternParam, patternValue(0));
+    auto spikes = spikesOf(render(*plugin, 5000).left);
+    EXPECT_EQ(levelsOf(spikes), std::vector<float>{1.0f});
+    plugin->setParam(kPatternParam, patternValue(2));
+    spikes = spikesOf(render(*plugin, 6000).left, 5000);
+    EXPECT_EQ(spikes, (std::vector<Spike>{{5513, 0.5f}}));
+}
+
+// The host stops, starts again where it stopped, relocates while playing and while stopped.
+TEST_F(SpikeSequencer, FollowsATransportThatStopsRestartsAndRelocates) {
+    setNumberedSteps();  // every step has a spike; loop length 16
+    EXPECT_EQ(stepsPlayed(spikesOf(render(*plugin, 21 * 512).left)), (std::vector<int>{0, 1}));
+
+    // Stopped at sample 10752: the first block still moved by a whole block and is rendered (step 2
+    // begins in it, on 11025); after it, silence.
+    plugin->transport.playing = false;
+    EXPECT_EQ(block(), (std::vector<Spike>{{11025 - 10752, 3 / 32.0f}}));
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(block().empty()) << i;
+
+    // Started again where it stopped: the first block does not move and stays silent; then steps
+    // play where they belong, step 3 on 16538.
+    plugin->transport.playing = true;
+    EXPECT_TRUE(block().empty()) << "first block after the restart";
+    std::vector<Spike> spikes;
+    for (int i = 0; i < 20; ++i) {
+        const auto songSample = static_cast<std::size_t>(plugin->transport.samplePos);
+        for (const Spike& s : block()) spikes.push_back({s.sample + songSample, s.level});
+    }
+    ASSERT_FALSE(spikes.empty());
+    EXPECT_EQ(spikes.front(), (Spike{16538, 4 / 32.0f}));
+
+    // Relocated while playing onto the first sample of step 40: loop length 16 plays step 8 at once.
+    plugin->transport.locate(10.0, 44100.0);
+    EXPECT_EQ(block(), (std::vector<Spike>{{0, 9 / 32.0f}}));
+
+    // Relocated while stopped: one block is rendered from the new place, then silence again.
+    plugin->transport.playing = false;
+    block();
+    block();
+    plugin->transport.locate(3.0, 44100.0);  // step 12
+    EXPECT_EQ(block(), (std::vector<Spike>{{0, 13 / 32.0f}}));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(block().empty()) << i;
+}
+
+TEST_F(SpikeSequencer, UnconnectedSecondOutputIsLeftAsPassed) {
+    plugin->setParam(0, 1.0f);
+    plugin->outputConnected[1] = false;
+    const Rendered out = render(*plugin, 30000, 0.25f);
+    EXPECT_EQ(spikesOf(out.left), (std::vector<Spike>{{0, 1.0f}}));
+    for (std::size_t i = 0; i < out.right.size(); ++i) ASSERT_EQ(out.right[i], 0.25f) << i;
+    plugin->outputConnected[1] = true;
+    plugin->transport.playing = false;
+    const Rendered stopped = render(*plugin, 2048, 0.25f);
+    EXPECT_EQ(stopped.right, stopped.left) << "a silent block writes output 2 too";
+}
+
+TEST_F(SpikeSequencer, AccumulatingProcessOverwritesLikeReplacing) {
+    setNumberedSteps();
+    auto replacing = loadPrickel();
+    ASSERT_TRUE(replacing);
+    for (int s = 0; s < 32; ++s) replacing->setParam(s, (s + 1) / 32.0f);
+    std::vector<float> left(512), right(512), refLeft(512), refRight(512), in(512, 0.5f);
+    float* inputs[2] = {in.data(), in.data()};
+    for (int b = 0; b < 40; ++b) {
+        std::fill(left.begin(), left.end(), 0.5f);
+        std::fill(right.begin(), right.end(), 0.5f);
+        float* outputs[2] = {left.data(), right.data()};
+        float* refOutputs[2] = {refLeft.data(), refRight.data()};
+        plugin->process(inputs, outputs, 512);
+        replacing->processReplacing(inputs, refOutputs, 512);
+        ASSERT_EQ(left, refLeft) << b;
+        ASSERT_EQ(right, refRight) << b;
+    }
+}
+
+// Choices where the host gives nothing usable: no step begins, nothing crashes, silence.
+TEST_F(SpikeSequencer, HostsWithoutAUsableTransportGetSilence) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        bool provideTime;
+        double tempo;
+        double position;
+    };
+    const Case cases[] = {
+        {"no time information", false, 120.0, 0.0}, {"tempo 0", true, 0.0, 0.0},
+        {"negative tempo", true, -120.0, 4.0},      {"NaN tempo", true, nan, 0.0},
+        {"infinite tempo", true, inf, 0.0},         {"huge tempo", true, 1.0e300, 0.0},
+        {"NaN position", true, 120.0, nan},         {"huge position", true, 120.0, 1.0e300},
+        {"position beyond the step count", true, 120.0, 2.0e8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugin = loadPrickel();
+        ASSERT_TRUE(plugin);
+        setNumberedSteps();
+        plugin->transport.provideTime = c.provideTime;
+        plugin->transport.tempo = c.tempo;
+        plugin->transport.ppqPos = c.position;
+        const Rendered out = render(*plugin, 20000);
+        EXPECT_TRUE(spikesOf(out.left).empty());
+        EXPECT_EQ(out.right, out.left);
+    }
+}
+
+TEST_F(SpikeSequencer, PendingSpikeCompletesWhenTimeInformationStops) {
+    plugin->setParam(1, 1.0f);
+    plugin->setParam(kSwingParam, 1.0f);  // step 1's spike falls on 7580
+    render(*plugin, 11 * 512);           // step 1 began on 5513, in block 10
+    plugin->transport.provideTime = false;
+    const auto spikes = spikesOf(render(*plugin, 8192).left, 11 * 512);
+    EXPECT_EQ(spikes, (std::vector<Spike>{{7580, 1.0f}}));
+}
+
+// Before song position 0 the pattern runs on backwards: a one-beat pre-roll plays steps 12 to 15.
+TEST_F(SpikeSequencer, PreRollPlaysThePatternBackwardsFromZero) {
+    setNumberedSteps();
+    plugin->transport.locate(-1.0, 44100.0);
+    const auto spikes = spikesOf(render(*plugin, 22050 + 10).left);
+    const std::vector<Spike> expected = {
+        {0, 13 / 32.0f}, {5513, 14 / 32.0f}, {11025, 15 / 32.0f}, {16538, 16 / 32.0f}, {22050, 1 / 32.0f}};
+    EXPECT_EQ(spikes, expected);
+}
+
+TEST_F(SpikeSequencer, HumanizeDelaysWithinAThirdOfAStepAndRepeats) {
+    auto humanized = [](float amount, std::size_t frames) {
+        auto p = loadPrickel();
+        for (int s = 0; s < 32; ++s) p->setParam(s, 1.0f);
+        p->setParam(kLoopLenParam, 1.0f);
+        p->setParam(kHumanizeParam, amount);
+        return spikesOf(render(*p, frames).left);
+    };
+    const auto first = humanized(1.0f, 44100 * 4);
+    EXPECT_EQ(humanized(1.0f, 44100 * 4), first) << "every instance starts from the same seed";
+    ASSERT_EQ(first.size(), 32u);
+    bool delayed = false;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const auto stepStart = static_cast<std::size_t>(std::ceil(i * 5512.5));
+        ASSERT_GE(first[i].sample, stepStart) << i;
+        ASSERT_LE(first[i].sample, stepStart + 1 + 5512.5 / 3.0) << i;
+        delayed = delayed || first[i].sample != stepStart;
+    }
+    EXPECT_TRUE(delayed);
+
+    // With "Humanize" at 0 no number is drawn: one render plays eight steps with it at 0 and then
+    // turns it on; another has no time information for those eight steps, so none of them begins.
+    // From step 8 on both draw the same numbers.
+    auto withZero = loadPrickel();
+    auto withoutSteps = loadPrickel();
+    for (auto* p : {withZero.get(), withoutSteps.get()}) {
+        for (int s = 0; s < 32; ++s) p->setParam(s, 1.0f);
+        p->setParam(kLoopLenParam, 1.0f);
+    }
+    EXPECT_EQ(spikesOf(render(*withZero, 44100).left).size(), 8u);
+    withoutSteps->transport.provideTime = false;
+    EXPECT_TRUE(spikesOf(render(*withoutSteps, 44100).left).empty());
+    withoutSteps->transport.provideTime = true;
+    withZero->setParam(kHumanizeParam, 1.0f);
+    withoutSteps->setParam(kHumanizeParam, 1.0f);
+    const auto late = spikesOf(render(*withZero, 2 * 44100).left);
+    EXPECT_EQ(late.size(), 16u);
+    EXPECT_EQ(spikesOf(render(*withoutSteps, 2 * 44100).left), late);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The program chunk: the program record, then the paths of the loaded samples, from which setChunk
+// loads them again. The layout is described in docs/chunk-format.md. A chunk comes from a project
+// file that anyone may have written, so it is checked whole before anything changes.
+#include <cstring>
+
+#include "trigger/engine/TriggerEffect.h"
+
+namespace {
+
+constexpr int32 kRecordSize = sizeof(ProgramRecord);
+constexpr int32 kOlderRecordSize = 252;
+constexpr std::uint32_t kSamplePartVersion = 1;
+constexpr std::uint32_t kMaxPathLength = 255;
+
+void put32(unsigned char* p, std::uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+std::uint32_t get32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// "DRSP", version 1, a count of 0 to 9, then each path as a length of 1 to 255 and its bytes; not a
+// byte missing or left over, and no zero byte inside a path.
+bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kSlotCount][256]) {
+    if (size < 12 || std::memcmp(p, "DRSP", 4) != 0 || get32(p + 4) != kSamplePartVersion) return false;
+    const std::uint32_t count = get32(p + 8);
+    if (count > static_cast<std::uint32_t>(kSlotCount)) return false;
+    std::int64_t at = 12;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (size - at < 4) return false;
+        const std::uint32_t length = get32(p + at);
+        at += 4;
+        if (length == 0 || length > kMaxPathLength || size - at < std::int64_t(length)) return false;
+        if (std::memchr(p + at, 0, length)) return false;
+        std::memcpy(paths[k], p + at, length);
+        paths[k][length] = 0;
+        at += length;
+    }
+    return at == size;
+}
+
+}  // namespace
+
+int32 TriggerEffect::getChunk(void** data, bool isPreset) {
+    const ProgramRecord& program = programs[isPreset ? curProgram : 0];
+    std::memcpy(chunkBuffer, &program, kRecordSize);
+    unsigned char* p = chunkBuffer + kRecordSize;
+    std::memcpy(p, "DRSP", 4);
+    put32(p + 4, kSamplePartVersion);
+    unsigned char* countField = p + 8;
+    p += 12;
+    std::uint32_t count = 0;
+    const int32 loaded = sampleCount.load();
+    for (int32 k = 0; k < loaded; ++k) {
+        const std::size_t length = std::strlen(slotPaths[k]);
+        if (length == 0 || length > kMaxPathLength) break;  // every slot of the set holds a path
+        put32(p, static_cast<std::uint32_t>(length));
+        std::memcpy(p + 4, slotPaths[k], length);
+        p += 4 + length;
+        ++count;
+    }
+    put32(countField, count);
+    if (data) *data = chunkBuffer;
+    return static_cast<int32>(p - chunkBuffer);
+}
+
+int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
+    if (!data || byteSize <= 0) return 0;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    char paths[kSlotCount][256] = {};
+    const bool older = byteSize == kOlderRecordSize;
+    if (!older && byteSize != kRecordSize &&
+        (byteSize < kRecordSize || !parseSamplePart(bytes + kRecordSize, byteSize - kRecordSize, paths)))
+        return 0;
+
+    const int32 target = isPreset ? curProgram : 0;
+    ProgramRecord record = programs[target];
+    if (older) {
+        // The older record lacks the magic, which keeps its value; two modes were on other scales.
+        std::memcpy(&record, bytes, kOlderRecordSize);
+        record.values[kMultiMode] /= 2.5f;
+        record.values[kPlayMode] *= 0.5f;
+    } else {
+        std::memcpy(&record, bytes, kRecordSize);
+    }
+    enterVoiceGuard();  // the voices read the velocity splits
+    programs[target] = record;
+    leaveVoiceGuard();
+    std::memcpy(slotPaths, paths, sizeof slotPaths);
+    setProgram(curProgram);
+    return 1;
+}

@@ -1,0 +1,76 @@
+// MIDI input: notes and bends become trigger events of the coming block; controllers act at once.
+#include <algorithm>
+#include <cmath>
+
+#include "trigger/engine/TriggerEffect.h"
+
+int32 TriggerEffect::processEvents(VstEvents* list) {
+    eventCount = 0;
+    nextEvent = 0;
+    // The last entry always ends the list; a block with more messages than fit drops the rest.
+    constexpr int32 kRoom = kMaxTriggerEvents - 1;
+    int32 latestFrame = 0;
+    const int32 count = list ? list->numEvents : 0;
+    for (int32 e = 0; e < count; ++e) {
+        const VstEvent* event = list->events[e];
+        if (!event || event->type != kVstMidiType) continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        // Events before the block or out of order are applied at the nearest sample that keeps the
+        // order; those past its end at its last sample (by the processing).
+        const int32 frame = std::max(midi->deltaFrames, latestFrame);
+        int32 status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
+        const int32 d1 = static_cast<unsigned char>(midi->midiData[1]) & 0x7F;
+        const int32 d2 = static_cast<unsigned char>(midi->midiData[2]) & 0x7F;
+        const float velocity = static_cast<float>(d2) / 127.0f;
+        if (status == 0x90 && d2 == 0) status = 0x80;
+
+        auto append = [&](int32 kind, float value, float bend) {
+            events[eventCount++] = {kind, frame, value, bend};
+            latestFrame = frame;
+        };
+        switch (status) {
+            case 0x90: {
+                // A new note ends the current hit and starts the next at the same sample.
+                const int32 needed = heldNotes > 0 ? 2 : 1;
+                if (eventCount + needed <= kRoom) {
+                    if (heldNotes > 0) append(kEventRelease, 0.0f, 0.0f);
+                    append(kEventNote, velocity, 0.0f);
+                }
+                heldNotes += 1;
+                break;
+            }
+            case 0x80:
+                if (heldNotes > 0) {
+                    if (heldNotes == 1 && eventCount < kRoom) append(kEventRelease, 0.0f, 0.0f);
+                    heldNotes -= 1;
+                }
+                break;
+            case 0xB0:
+                switch (d1) {
+                    case 70: setParameter(kSampleSelect, std::floor(8.0f * velocity + 0.5f) * 0.125f); break;
+                    case 71: setParameter(kDryLevel, velocity); break;
+                    case 72: setParameter(kWetLevel, velocity); break;
+                    case 73:
+                        setParameter(kDryLevel, (1.0f - velocity) * 0.5f);
+                        setParameter(kWetLevel, velocity * 0.5f);
+                        break;
+                    default: break;
+                }
+                break;
+            case 0xE0: {
+                int32 bend = d1 + 128 * d2 - 8192;
+                if (bend > 500)
+                    bend -= 500;
+                else if (bend < -500)
+                    bend += 500;
+                else
+                    bend = 0;
+                if (eventCount < kRoom) append(kEventBend, 0.0f, static_cast<float>(bend) / 7692.0f);
+                break;
+            }
+            default: break;
+        }
+    }
+    events[eventCount].frame = -1;
+    return 1;
+}
