@@ -18,13 +18,8 @@ int runChunk(int argc, char** argv) {
 
     if (options.has("load")) {
         const std::string path = options.get("load");
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return usageError("cannot open " + path);
         std::vector<std::uint8_t> bytes;
-        unsigned char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-        std::fclose(f);
+        if (!readFileBytes(path, bytes)) return usageError("cannot open " + path);
         if (!plugin->setChunk(bytes, program)) {
             std::fprintf(stderr, "plughost: the plug-in refused the chunk in %s\n", path.c_str());
             return 1;

@@ -31,6 +31,35 @@ std::unique_ptr<PluginInstance> openPlugin(const std::string& path, const Option
     return plugin;
 }
 
+bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.clear();
+    unsigned char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool applyChunkOptions(PluginInstance& plugin, const Options& options) {
+    for (const char* name : {"chunk", "program-chunk"}) {
+        if (!options.has(name)) continue;
+        const std::string path = options.get(name);
+        std::vector<std::uint8_t> bytes;
+        if (!readFileBytes(path, bytes)) {
+            usageError("cannot read " + path);
+            return false;
+        }
+        if (!plugin.setChunk(bytes, name[0] == 'p')) {
+            std::fprintf(stderr, "plughost: the plug-in refused the chunk in %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool applySets(PluginInstance& plugin, const Options& options) {
     for (const std::string& assignment : options.all("set")) {
         const size_t equals = assignment.rfind('=');

@@ -22,7 +22,7 @@ void showProgress(size_t done, size_t total, bool terminal) {
 int runRender(int argc, char** argv) {
     Options options(argc, argv, 3, {});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"in", "out", "set", "rate", "block", "tempo", "start", "seconds"});
+    if (auto name = options.unknown({"in", "out", "set", "rate", "block", "tempo", "start", "seconds", "chunk", "program-chunk"});
         !name.empty())
         return usageError("unknown option --" + name);
     if (!options.has("out")) return usageError("render needs --out OUT.wav");
@@ -47,6 +47,8 @@ int runRender(int argc, char** argv) {
     auto plugin = openPlugin(argv[2], options);
     if (!plugin) return 1;
     if (!options.has("rate") && options.has("in")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
+    // The chunk first, so that --set changes what it holds.
+    if (!applyChunkOptions(*plugin, options)) return 1;
     if (!applySets(*plugin, options)) return 2;
     plugin->transport.tempo = tempo;
     plugin->transport.locate(startPosition, plugin->sampleRate);
