@@ -20,6 +20,17 @@ echo "== A drum loop of our own, rendered through Drumlet2 at its defaults"
 bash scripts/make-drum-loop.sh "$out"
 "$host" render "$drumlet" --in "$out/drumloop.wav" --out "$out/drumloop-through-drumlet2.wav"
 
+echo "== The kicks reinforced with a deeper sample: a preset with the sample, the dry sound kept"
+bash scripts/make-preset.sh "$host" "$drumlet" "$out/kick-reinforce.chunk" \
+  --set "LowCut Freq=0" --set "HighCut Freq=0.15" --set "Trigger Level=0.35" --set "Dry Level=0.5" -- \
+  "$out/kick-sample.wav"
+"$host" render "$drumlet" --in "$out/drumloop.wav" --chunk "$out/kick-reinforce.chunk" \
+  --out "$out/drumloop-kick-reinforced.wav"
+
+echo "== The kicks replaced: the same preset with the dry sound off"
+"$host" render "$drumlet" --in "$out/drumloop.wav" --chunk "$out/kick-reinforce.chunk" --set "Dry Level=0" \
+  --out "$out/drumloop-kick-replaced.wav"
+
 echo
 echo "Demo files in $out:"
 ls -1 "$out"
