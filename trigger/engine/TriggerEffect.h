@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "host/AudioEffect.h"
 #include "trigger/engine/AudioGuard.h"
@@ -75,6 +76,19 @@ public:
     virtual float getParameterDefault(int32 index);
 
     int32 getSampleCount() const { return sampleCount; }
+
+    // The path of the latest load attempt made through the editor: what it shows and where "next"
+    // and "prev" start. A path too long to keep whole is not kept at all.
+    void setCurrentSamplePath(const char* path) {
+        const std::size_t length = path ? std::strlen(path) : 0;
+        if (length >= sizeof currentSamplePath) {
+            currentSamplePath[0] = 0;
+            return;
+        }
+        std::memcpy(currentSamplePath, path ? path : "", length + 1);
+    }
+    // text: at least 256 bytes.
+    void getCurrentSamplePath(char* text) const { std::memcpy(text, currentSamplePath, sizeof currentSamplePath); }
 
     // The sample set. These run on the thread that drives the editor (or, for program and chunk
     // changes, the host's thread); decoding and every allocation and release happen outside the

@@ -1,0 +1,67 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/Directory.h"
+
+namespace platform {
+
+const char kPathSeparator = '/';
+
+namespace {
+struct Entry {
+    std::string name;
+    bool isFolder;
+};
+struct Listing {
+    std::vector<Entry> entries;
+    std::size_t position = 0;
+};
+}  // namespace
+
+bool DirectoryListing::open(const char* folder) {
+    close();
+    if (!folder || !*folder) return false;
+    DIR* dir = opendir(folder);
+    if (!dir) return false;
+    Listing* listing = new (std::nothrow) Listing;
+    if (!listing) {
+        closedir(dir);
+        return false;
+    }
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        // A link is taken for what it names, as the loaders will open it; one that names nothing
+        // counts as a file, which then fails to load like any other file that is no sample.
+        struct stat info;
+        const bool isFolder = fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        listing->entries.push_back(Entry{entry->d_name, isFolder});
+    }
+    closedir(dir);
+    std::sort(listing->entries.begin(), listing->entries.end(),
+              [](const Entry& a, const Entry& b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
+    state = listing;
+    return true;
+}
+
+bool DirectoryListing::next(const char*& name, bool& isFolder) {
+    Listing* listing = static_cast<Listing*>(state);
+    if (!listing || listing->position >= listing->entries.size()) return false;
+    const Entry& entry = listing->entries[listing->position++];
+    name = entry.name.c_str();
+    isFolder = entry.isFolder;
+    return true;
+}
+
+void DirectoryListing::close() {
+    delete static_cast<Listing*>(state);
+    state = nullptr;
+}
+
+}  // namespace platform
