@@ -132,7 +132,9 @@ TEST(WavBytes, ChunkLayouts) {
         const Decoded d = decodeWav(c.file);
         EXPECT_EQ(d.rate, c.rate);
         EXPECT_TRUE(d.guardsZero);
-        if (c.rate != 0) EXPECT_EQ(d.left, c.expected);
+        if (c.rate != 0) {
+            EXPECT_EQ(d.left, c.expected);
+        }
     }
 }
 
@@ -165,7 +167,8 @@ TEST(WavBytes, FilesOnDiskAndFilesThatAreNot) {
     int32 frames = 0;
     float* left = nullptr;
     float* right = nullptr;
-    Decoded d = takeArrays(readWavFile(folder.file("tone.wav").c_str(), frames, left, right), frames, left, right);
+    const double rate = readWavFile(folder.file("tone.wav").c_str(), frames, left, right);
+    const Decoded d = takeArrays(rate, frames, left, right);
     EXPECT_EQ(d.rate, 48000.0);
     EXPECT_EQ(d.frames, 10);
     EXPECT_TRUE(d.stereo);
@@ -248,13 +251,16 @@ TEST(AiffBytes, ConversionAndChunkLayouts) {
         const Decoded d = decodeAiff(c.file);
         EXPECT_EQ(d.rate, c.rate);
         EXPECT_TRUE(d.guardsZero);
-        if (c.rate != 0) EXPECT_EQ(d.left, c.left);
+        if (c.rate != 0) {
+            EXPECT_EQ(d.left, c.left);
+        }
     }
 }
 
 TEST(AiffBytes, SoundTheFileEndsInsideKeepsTheWholeFramesThere) {
     Bytes file = form("AIFF", {chunk("COMM", commContent(1, 100, 16), true),
                                chunk("SSND", ssndContent({0x40, 0, 0x20, 0, 0x10}), true, 0xFFFFFFF0)});
+    file.pop_back();  // the file ends after the fifth byte: half a frame, which is dropped
     largestAllocation = 0;
     const Decoded d = decodeAiff(file);
     EXPECT_EQ(d.rate, 44100.0);

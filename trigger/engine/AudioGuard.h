@@ -24,6 +24,21 @@ private:
     std::atomic<bool> held{false};
 };
 
+// A float that one thread writes whole and another reads, where a stale value is harmless: the
+// audio thread reads parameters once per block while the host or the editor may be setting them.
+class RelaxedFloat {
+public:
+    constexpr explicit RelaxedFloat(float initial = 0.0f) : value(initial) {}
+    operator float() const { return value.load(std::memory_order_relaxed); }
+    RelaxedFloat& operator=(float newValue) {
+        value.store(newValue, std::memory_order_relaxed);
+        return *this;
+    }
+
+private:
+    std::atomic<float> value;
+};
+
 // Scoped entry for threads that may wait.
 class AudioGuardScope {
 public:

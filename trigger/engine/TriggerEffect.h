@@ -161,7 +161,7 @@ private:
     // The record, then the sample part: tag, version, count and nine paths of up to 255 bytes.
     static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255);
     unsigned char chunkBuffer[kChunkCapacity] = {};
-    float paramValues[kTriggerParamCount] = {};
+    RelaxedFloat paramValues[kTriggerParamCount];
     ChebyshevFilter highCutFilter;
     ChebyshevFilter lowCutFilter;
     PeakFilter peakFilter;
@@ -180,7 +180,7 @@ private:
     float bendAmount = 0.0f;
     int32 holdCounter = 0;
     float hitPeak = 0.0f;
-    float preGain = 1.0f;
+    RelaxedFloat preGain{1.0f};
     float excess = 0.0f;
     float hitVelocity = 0.0f;
     std::atomic<int32> appliedSelection{-1};
