@@ -36,7 +36,7 @@ TEST_F(SpikeSequencer, WorkedTimingsAt120BeatsPerMinute) {
     struct Case {
         const char* what;
         std::vector<std::pair<int, float>> settings;
-        std::vector<Spike> spikes;  // within the first 11000 samples
+        std::vector<Spike> spikes;  // within the first 12000 samples
     };
     const Case cases[] = {
         {"step 1 begins on sample 5513", {{1, 1.0f}}, {{5513, 1.0f}}},
@@ -56,7 +56,7 @@ TEST_F(SpikeSequencer, WorkedTimingsAt120BeatsPerMinute) {
         plugin = loadPrickel();
         ASSERT_TRUE(plugin);
         for (const auto& [index, value] : c.settings) plugin->setParam(index, value);
-        const Rendered out = render(*plugin, 11000);
+        const Rendered out = render(*plugin, 12000);
         EXPECT_EQ(spikesOf(out.left), c.spikes);
         EXPECT_EQ(out.right, out.left);
     }
@@ -83,7 +83,7 @@ TEST_F(SpikeSequencer, LoopLengthAndStepOffsetPickThePatternStep) {
         setNumberedSteps();
         plugin->setParam(kLoopLenParam, stepsValue(3));
         plugin->setParam(kStepOffsetParam, stepsValue(c.offset));
-        const auto spikes = spikesOf(render(*plugin, 8 * 5513).left);
+        const auto spikes = spikesOf(render(*plugin, 44100).left);  // steps 0 to 7
         EXPECT_EQ(stepsPlayed(spikes), c.steps);
     }
 }
@@ -208,13 +208,17 @@ TEST_F(SpikeSequencer, PendingSpikeCompletesWhenTimeInformationStops) {
     EXPECT_EQ(spikes, (std::vector<Spike>{{7580, 1.0f}}));
 }
 
-// Before song position 0 the pattern runs on backwards: a one-beat pre-roll plays steps 12 to 15.
+// Before song position 0 the pattern runs on backwards: a two-beat pre-roll plays steps 8 to 15.
+// (It starts at -2 rather than -1: a first block at -1, the position a new instance last "rendered",
+// counts as a transport that has not moved.)
 TEST_F(SpikeSequencer, PreRollPlaysThePatternBackwardsFromZero) {
     setNumberedSteps();
-    plugin->transport.locate(-1.0, 44100.0);
-    const auto spikes = spikesOf(render(*plugin, 22050 + 10).left);
-    const std::vector<Spike> expected = {
-        {0, 13 / 32.0f}, {5513, 14 / 32.0f}, {11025, 15 / 32.0f}, {16538, 16 / 32.0f}, {22050, 1 / 32.0f}};
+    plugin->transport.locate(-2.0, 44100.0);
+    const auto spikes = spikesOf(render(*plugin, 44100 + 10).left);
+    std::vector<Spike> expected;
+    for (int i = 0; i < 8; ++i)
+        expected.push_back({static_cast<std::size_t>(std::ceil(i * 5512.5)), (9 + i) / 32.0f});
+    expected.push_back({44100, 1 / 32.0f});
     EXPECT_EQ(spikes, expected);
 }
 
@@ -240,16 +244,18 @@ TEST_F(SpikeSequencer, HumanizeDelaysWithinAThirdOfAStepAndRepeats) {
 
     // With "Humanize" at 0 no number is drawn: one render plays eight steps with it at 0 and then
     // turns it on; another has no time information for those eight steps, so none of them begins.
-    // From step 8 on both draw the same numbers.
+    // From step 8 (sample 44100) on both draw the same numbers.
     auto withZero = loadPrickel();
     auto withoutSteps = loadPrickel();
     for (auto* p : {withZero.get(), withoutSteps.get()}) {
         for (int s = 0; s < 32; ++s) p->setParam(s, 1.0f);
         p->setParam(kLoopLenParam, 1.0f);
     }
-    EXPECT_EQ(spikesOf(render(*withZero, 44100).left).size(), 8u);
+    // A whole number of blocks: a short last block would make the next one move by less than half a
+    // block, which counts as a stopped transport.
+    EXPECT_EQ(spikesOf(render(*withZero, 86 * 512).left).size(), 8u);
     withoutSteps->transport.provideTime = false;
-    EXPECT_TRUE(spikesOf(render(*withoutSteps, 44100).left).empty());
+    EXPECT_TRUE(spikesOf(render(*withoutSteps, 86 * 512).left).empty());
     withoutSteps->transport.provideTime = true;
     withZero->setParam(kHumanizeParam, 1.0f);
     withoutSteps->setParam(kHumanizeParam, 1.0f);
