@@ -98,10 +98,14 @@ SampleVoice::Zone SampleVoice::findZone(float v) const {
         const float width = s[n - 2];
         return {k, n - 2, width > 0.0f ? x * (s[n - 2] - v) / width : 1.0f};
     }
+    // Splits set by hand or read from a project need not descend; a zone they leave without width,
+    // or a weight they would make negative or NaN, must still give a sound rather than NaN.
     const float a = s[k - 1] - v;
     const float b = v - s[k];
-    if (a < b) return {k, k - 1, x * 2.0f * a / (a + b)};
-    return {k, k + 1, x * 2.0f * b / (a + b)};
+    const float width = a + b;
+    if (!(width > 0.0f)) return {k, k + 1, 1.0f};
+    const Zone zone = a < b ? Zone{k, k - 1, x * 2.0f * a / width} : Zone{k, k + 1, x * 2.0f * b / width};
+    return {zone.index, zone.neighbour, zone.weight >= 0.0f ? zone.weight : 0.0f};
 }
 
 void addSampleFrame(const SampleSlot& slot, double position, float gain, bool loop, float& left, float& right) {

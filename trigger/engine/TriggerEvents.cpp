@@ -7,7 +7,9 @@
 int32 TriggerEffect::processEvents(VstEvents* list) {
     eventCount = 0;
     nextEvent = 0;
-    // The last entry always ends the list; a block with more messages than fit drops the rest.
+    // The last entry always ends the list. A block with more messages than fit drops the bends that
+    // find no room, while a note or release takes the place of the last entry: the trigger then ends
+    // the block as the messages left it, and a note that was let go does not stay held.
     constexpr int32 kRoom = kMaxTriggerEvents - 1;
     int32 latestFrame = 0;
     const int32 count = list ? list->numEvents : 0;
@@ -25,23 +27,25 @@ int32 TriggerEffect::processEvents(VstEvents* list) {
         if (status == 0x90 && d2 == 0) status = 0x80;
 
         auto append = [&](int32 kind, float value, float bend) {
-            events[eventCount++] = {kind, frame, value, bend};
+            if (eventCount < kRoom)
+                events[eventCount++] = {kind, frame, value, bend};
+            else if (kind != kEventBend)
+                events[kRoom - 1] = {kind, frame, value, bend};
+            else
+                return;
             latestFrame = frame;
         };
         switch (status) {
             case 0x90: {
                 // A new note ends the current hit and starts the next at the same sample.
-                const int32 needed = heldNotes > 0 ? 2 : 1;
-                if (eventCount + needed <= kRoom) {
-                    if (heldNotes > 0) append(kEventRelease, 0.0f, 0.0f);
-                    append(kEventNote, velocity, 0.0f);
-                }
+                if (heldNotes > 0) append(kEventRelease, 0.0f, 0.0f);
+                append(kEventNote, velocity, 0.0f);
                 heldNotes += 1;
                 break;
             }
             case 0x80:
                 if (heldNotes > 0) {
-                    if (heldNotes == 1 && eventCount < kRoom) append(kEventRelease, 0.0f, 0.0f);
+                    if (heldNotes == 1) append(kEventRelease, 0.0f, 0.0f);
                     heldNotes -= 1;
                 }
                 break;
@@ -65,7 +69,7 @@ int32 TriggerEffect::processEvents(VstEvents* list) {
                     bend += 500;
                 else
                     bend = 0;
-                if (eventCount < kRoom) append(kEventBend, 0.0f, static_cast<float>(bend) / 7692.0f);
+                append(kEventBend, 0.0f, static_cast<float>(bend) / 7692.0f);
                 break;
             }
             default: break;

@@ -2,10 +2,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
 
 namespace {
+
+// Pitch factor of a velocity. In double precision, so that every platform's library rounds it to the
+// same float.
+float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
 
 // Raises a meter shared with the editor to at least value; the editor may reset it meanwhile.
 void raiseMeter(std::atomic<float>& meter, float value) {
@@ -26,6 +31,7 @@ void TriggerEffect::process(float** inputs, float** outputs, int32 sampleFrames)
 
 void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool accumulate) {
     if (n <= 0 || !inputs || !outputs || !inputs[0] || !outputs[0]) return;
+    const DenormalGuard flushDenormals;
     BlockPins pins;
     pins.in1 = inputs[0];
     pins.in2 = isInputConnected(1) ? inputs[1] : nullptr;
@@ -48,6 +54,15 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     // in pieces that fit, so that processing never allocates.
     std::int32_t piece = sideChain.capacity();
     if (accumulate) piece = std::min({piece, savedLeft.capacity(), savedRight.capacity()});
+    if (piece <= 0) {
+        // No scratch memory at all: silence rather than a block that never ends.
+        if (!accumulate) {
+            std::fill_n(pins.out1, n, 0.0f);
+            if (pins.out2) std::fill_n(pins.out2, n, 0.0f);
+        }
+        if (withVoices) voiceGuard.leave();
+        return;
+    }
     for (int32 first = 0; first < n; first += piece) {
         const int32 length = std::min(piece, n - first);
         BlockPins part = pins;
@@ -180,11 +195,13 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                 // the hit goes on
             } else if (hitPeak >= threshold) {
                 // The hit is still rising: the voice follows.
-                if (voices) mainVoice->retarget(v * levelMod + 1.0f - levelMod, std::exp2(pitchMod * v), v);
+                if (voices) mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
                 hitVelocity = v;
                 if (filterMod > 0.0f) setTone(excess);
                 hitPeak = a;
             } else {
+                // Without the voices this block, the hit is still detected and keeps its velocity.
+                if (!voices) hitVelocity = external == 1.0f && audition == 1.0f ? 10.0f : v;
                 if (voices) {
                     if (!slotZeroLoaded) {
                         mainVoice->stop();
@@ -202,11 +219,11 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                         } else if (multiMode == kModeManual) {
                             if (selectedLoaded) {
                                 mainVoice->manualIndex = selected;
-                                mainVoice->start(level, std::exp2(pitchMod * v), v, layers, kModeManual, loop);
+                                mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, kModeManual, loop);
                                 hitVelocity = v;
                             }
                         } else {
-                            mainVoice->start(level, std::exp2(pitchMod * v), v, layers, multiMode, loop);
+                            mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
                             hitVelocity = v;
                         }
                     }
@@ -223,7 +240,7 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
             meters.bent = true;
             if (!(w == bentVelocity)) {
                 bentVelocity = w;
-                bentRate = std::exp2(pitchMod * w);
+                bentRate = pitchFactor(pitchMod * w);
             }
             if (voices) mainVoice->retarget(c * levelMod + 1.0f - levelMod, bentRate, c);
             if (filterMod > 0.0f) setTone(c);
