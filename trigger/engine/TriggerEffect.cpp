@@ -239,7 +239,8 @@ void TriggerEffect::setParameter(int32 index, float value) {
 }
 
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
-    if (index == kPreTriggerGain) preGain = std::pow(10.0f, getParameterReal(kPreTriggerGain) / 20.0f);
+    if (index == kPreTriggerGain)  // in double, so that every platform's library rounds it alike
+        preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
     if (!touchesSlotsOrVoices(index)) return;
     if (!prepareSlotSideEffect(index)) return;
     // Whoever holds the guard applies it before leaving: this thread now if the guard is free,
