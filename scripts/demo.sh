@@ -31,6 +31,16 @@ echo "== The kicks replaced: the same preset with the dry sound off"
 "$host" render "$drumlet" --in "$out/drumloop.wav" --chunk "$out/kick-reinforce.chunk" --set "Dry Level=0" \
   --out "$out/drumloop-kick-replaced.wav"
 
+echo "== Prickel: a two-bar pattern at 120 BPM, sixteenths with swing, flams on the offbeats, a little humanize"
+prickel=build/release/spike/Prickel.so
+# Loop Len 32 (1), Unit "16" (0.5), Swing 40%, Flam 30%, Humanize 10%; levels of a kick-and-hat figure.
+pattern=(--set "Loop Len=1" --set "Unit=0.5" --set "Swing Amount=0.4" --set "Flam Amount=0.3" --set "Humanize=0.1")
+for s in 0 8 16 24 27; do pattern+=(--set "Level $s=1"); done
+for s in 4 12 20 28; do pattern+=(--set "Level $s=0.75" --set "Flam $s=1"); done
+for s in 2 6 10 14 18 22 26 30; do pattern+=(--set "Level $s=0.375"); done
+"$host" render "$prickel" --seconds 8 --tempo 120 "${pattern[@]}" --out "$out/prickel-pattern.wav"
+"$host" chunk "$prickel" --save "$out/prickel-pattern.chunk" "${pattern[@]}" >/dev/null
+
 echo
 echo "Demo files in $out:"
 ls -1 "$out"

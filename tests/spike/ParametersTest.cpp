@@ -198,8 +198,7 @@ TEST_F(SpikeParameters, ChunkCarriesEverySettingAndAllPatterns) {
 
     // One byte short, one too many, or none: refused, and nothing changes.
     const auto before = fresh->getChunk(false);
-    auto shorter = bank;
-    shorter.pop_back();
+    const std::vector<std::uint8_t> shorter(bank.begin(), bank.begin() + (kChunkBytes - 1));
     auto longer = bank;
     longer.push_back(0);
     for (const auto& wrong : {shorter, longer, std::vector<std::uint8_t>{}}) {
