@@ -58,6 +58,9 @@ public:
     int getMouseButtons();
     void getMouseLocation(CPoint& where);
     bool inMouseLoop() const { return mouseDepth > 0; }
+    // True once no further input can come (a headless script that ran out): loops that wait for a
+    // click give up then.
+    bool mouseInputEnded() const { return !window || window->inputEnded(); }
 
     CDrawContext* getDrawContext() { return context; }
     const PixelSurface& getSurface() const { return surface; }
