@@ -204,7 +204,7 @@ TEST_F(SpikeParameters, ChunkCarriesEverySettingAndAllPatterns) {
     for (const auto& wrong : {shorter, longer, std::vector<std::uint8_t>{}}) {
         SCOPED_TRACE(wrong.size());
         std::vector<std::uint8_t> altered = wrong;
-        for (std::size_t i = 0; i < altered.size(); i += 4) putChunkFloat(altered, i, 1.0f);
+        for (std::size_t i = 0; i + 4 <= altered.size(); i += 4) putChunkFloat(altered, i, 1.0f);
         EXPECT_FALSE(fresh->setChunk(altered, false));
         EXPECT_FALSE(fresh->setChunk(altered, true));
         EXPECT_EQ(fresh->getChunk(false), before);
