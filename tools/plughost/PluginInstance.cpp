@@ -1,5 +1,7 @@
 #include "tools/plughost/PluginInstance.h"
 
+#include "platform/EditorWindow.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +106,7 @@ intptr PluginInstance::answerHost(int32 opcode, int32 index, intptr value, void*
             if (!text) return 0;
             for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow"})
                 if (std::strcmp(text, yes) == 0) return 1;
+            if (offerHeadlessParent && std::strcmp(text, platform::kHeadlessParentCanDo) == 0) return 1;
             return 0;
         }
         case audioMasterIdle:

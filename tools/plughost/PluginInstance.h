@@ -103,6 +103,8 @@ public:
     int32 processLevel = 0;
     bool wantsMidi = false;
     std::vector<HostCall> hostCalls;  // automation and edit brackets, in order
+    // Set when the editor is opened on a platform::HeadlessParent instead of a window.
+    bool offerHeadlessParent = false;
 
     intptr answerHost(int32 opcode, int32 index, intptr value, void* ptr, float opt);
 

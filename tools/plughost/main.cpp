@@ -16,7 +16,12 @@ void printUsage() {
         "      [--rate HZ] [--block N]\n"
         "      offline processing into a 32-bit float WAV\n"
         "  chunk PLUGIN (--save FILE | --load FILE) [--program] [--set ...]\n"
-        "      program chunks to and from files (bank chunk unless --program)\n",
+        "      program chunks to and from files (bank chunk unless --program)\n"
+        "  editor PLUGIN --png OUT.png [--set ...] [--idle N]\n"
+        "      the editor drawn headless into a PNG, after N idles (default 1)\n"
+        "  editor PLUGIN --window [--seconds S] [--calls] [--set ...]\n"
+        "      the editor in a window, idled at 30 Hz until closed or S seconds passed;\n"
+        "      --calls prints automation and edit brackets, then the edited values\n",
         stderr);
 }
 
@@ -31,6 +36,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "info") == 0) return plughost::runInfo(argc, argv);
     if (std::strcmp(command, "render") == 0) return plughost::runRender(argc, argv);
     if (std::strcmp(command, "chunk") == 0) return plughost::runChunk(argc, argv);
+    if (std::strcmp(command, "editor") == 0) return plughost::runEditor(argc, argv);
     printUsage();
     return 2;
 }

@@ -1,0 +1,148 @@
+// plughost editor: opens a plug-in's editor headless and writes its picture into a PNG, or shows it
+// in a real top-level window and drives its idle as a DAW does.
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+
+#include "platform/EditorWindow.h"
+#include "tools/plughost/Commands.h"
+
+namespace plughost {
+
+namespace {
+
+constexpr int kIdleMilliseconds = 33;  // 30 Hz, a common host's editor idle
+
+bool editorSize(PluginInstance& plugin, int& width, int& height) {
+    if (!(plugin.effect()->flags & effFlagsHasEditor)) {
+        std::fprintf(stderr, "plughost: the plug-in has no editor\n");
+        return false;
+    }
+    ERect* rect = nullptr;
+    if (plugin.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect) {
+        std::fprintf(stderr, "plughost: the plug-in did not report its editor's size\n");
+        return false;
+    }
+    width = rect->right - rect->left;
+    height = rect->bottom - rect->top;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+        std::fprintf(stderr, "plughost: the editor reported an unusable size %d x %d\n", width, height);
+        return false;
+    }
+    return true;
+}
+
+// Prints the host calls recorded since the last print (from), and notes the parameters edited.
+void printCalls(PluginInstance& plugin, std::size_t& from, std::set<int>& touched) {
+    for (; from < plugin.hostCalls.size(); ++from) {
+        const HostCall& call = plugin.hostCalls[from];
+        if (call.opcode == audioMasterAutomate) {
+            std::printf("automate %d %.6f\n", call.index, static_cast<double>(call.opt));
+            touched.insert(call.index);
+        } else if (call.opcode == audioMasterBeginEdit) {
+            std::printf("begin edit %d\n", call.index);
+        } else if (call.opcode == audioMasterEndEdit) {
+            std::printf("end edit %d\n", call.index);
+        }
+    }
+    std::fflush(stdout);
+}
+
+int renderPng(PluginInstance& plugin, const std::string& out, long idles) {
+    int width = 0, height = 0;
+    if (!editorSize(plugin, width, height)) return 1;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    platform::HeadlessParent parent{platform::kHeadlessParentMagic, width, height, rgba.data(), 0};
+    plugin.offerHeadlessParent = true;
+    if (plugin.dispatch(effEditOpen, 0, 0, &parent) == 0) {
+        std::fprintf(stderr, "plughost: the editor did not open\n");
+        return 1;
+    }
+    for (long i = 0; i < idles; ++i) plugin.dispatch(effEditIdle);
+    plugin.dispatch(effEditClose);
+    plugin.offerHeadlessParent = false;
+    if (parent.presents == 0) {
+        std::fprintf(stderr, "plughost: the editor drew nothing (it does not draw without a window)\n");
+        return 1;
+    }
+    if (!stbi_write_png(out.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        std::fprintf(stderr, "plughost: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int showWindow(PluginInstance& plugin, double seconds, bool calls) {
+    int width = 0, height = 0;
+    if (!editorSize(plugin, width, height)) return 1;
+    const std::string title = "plughost: " + plugin.effectName();
+    platform::HostWindow* window = platform::HostWindow::open(width, height, title.c_str());
+    if (!window) {
+        std::fprintf(stderr, "plughost: cannot open a window (no display?)\n");
+        return 1;
+    }
+    if (plugin.dispatch(effEditOpen, 0, 0, window->handle()) == 0) {
+        std::fprintf(stderr, "plughost: the editor did not open\n");
+        delete window;
+        return 1;
+    }
+    if (calls) {
+        std::printf("editor open %d x %d\n", width, height);
+        std::fflush(stdout);
+    }
+    std::size_t printed = plugin.hostCalls.size();
+    std::set<int> touched;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (!window->processEvents()) break;
+        plugin.dispatch(effEditIdle);
+        if (calls) printCalls(plugin, printed, touched);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds > 0.0 && elapsed >= seconds) break;
+        platform::sleepMilliseconds(kIdleMilliseconds);
+    }
+    plugin.dispatch(effEditClose);
+    delete window;
+    if (calls) {
+        printCalls(plugin, printed, touched);
+        // What a host reads back after the edits.
+        for (const int index : touched)
+            std::printf("value %d %.6f %s\n", index, static_cast<double>(plugin.getParam(index)),
+                        plugin.paramDisplay(index).c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runEditor(int argc, char** argv) {
+    Options options(argc, argv, 3, {"window", "calls"});
+    if (!options.ok()) return usageError(options.errorText());
+    if (auto name = options.unknown({"png", "window", "seconds", "idle", "calls", "set", "rate", "block", "chunk",
+                                     "program-chunk"});
+        !name.empty())
+        return usageError("unknown option --" + name);
+    const bool window = options.has("window");
+    if (window == options.has("png")) return usageError("editor needs either --png OUT.png or --window");
+    long idles = 1;
+    if (options.has("idle") && (!parseInt(options.get("idle"), idles) || idles < 1 || idles > 100000))
+        return usageError("--idle must be 1 to 100000");
+    double seconds = 0.0;
+    if (options.has("seconds") && (!parseDouble(options.get("seconds"), seconds) || !(seconds > 0.0 && seconds <= 86400.0)))
+        return usageError("--seconds must be a positive number of seconds");
+    auto plugin = openPlugin(argv[2], options);
+    if (!plugin) return 1;
+    if (!applyChunkOptions(*plugin, options)) return 1;
+    if (!applySets(*plugin, options)) return 2;
+    plugin->resume();
+    return window ? showWindow(*plugin, seconds, options.has("calls")) : renderPng(*plugin, options.get("png"), idles);
+}
+
+}  // namespace plughost
