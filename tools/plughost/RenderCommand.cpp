@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "platform/Terminal.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/MidiFile.h"
 
 namespace plughost {
 
@@ -17,12 +19,113 @@ void showProgress(size_t done, size_t total, bool terminal) {
     std::fflush(stderr);
 }
 
+// The MIDI messages of --note and --midi, in the order they are due, with their frames.
+struct FramedMidi {
+    long long frame;
+    VstMidiEvent event;
+};
+
+bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMidi>& out) {
+    std::vector<TimedMidi> messages;
+    std::string error;
+    for (const std::string& path : options.all("midi")) {
+        std::vector<std::uint8_t> bytes;
+        std::vector<TimedMidi> fromFile;
+        if (!readFileBytes(path, bytes)) {
+            usageError("cannot read " + path);
+            return false;
+        }
+        if (!readMidiFile(bytes, fromFile, &error)) {
+            usageError(path + ": " + error);
+            return false;
+        }
+        messages.insert(messages.end(), fromFile.begin(), fromFile.end());
+    }
+    std::vector<TimedMidi> notes;
+    for (const std::string& text : options.all("note")) {
+        if (!parseNoteOption(text, notes, &error)) {
+            usageError(error);
+            return false;
+        }
+    }
+    messages.insert(messages.end(), notes.begin(), notes.end());
+    for (const TimedMidi& m : messages) {
+        FramedMidi framed{std::llround(m.seconds * sampleRate), {}};
+        framed.event.type = kVstMidiType;
+        framed.event.byteSize = sizeof(VstMidiEvent);
+        for (int i = 0; i < 3; ++i) framed.event.midiData[i] = static_cast<char>(m.bytes[i]);
+        out.push_back(framed);
+    }
+    // A note off due at the same frame as a note on goes first, so that a note repeated without a
+    // gap sounds again; otherwise the files' order and the options' order stand.
+    auto isNoteOff = [](const VstMidiEvent& e) {
+        const int status = static_cast<unsigned char>(e.midiData[0]) & 0xF0;
+        return status == 0x80 || (status == 0x90 && e.midiData[2] == 0);
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const FramedMidi& a, const FramedMidi& b) {
+        if (a.frame != b.frame) return a.frame < b.frame;
+        return isNoteOff(a.event) && !isNoteOff(b.event);
+    });
+    return true;
+}
+
+void put32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Drumlet2 keeps its samples as file paths after its program record in the program chunk, so the
+// paths of --sample are handed over in that form: the current record, "DRSP", version 1, the count,
+// then each path's length and bytes.
+bool applySampleOptions(PluginInstance& plugin, const Options& options) {
+    const std::vector<std::string> paths = options.all("sample");
+    if (paths.empty()) return true;
+    if (plugin.effectName() != "Drumlet2") {
+        usageError("--sample is for Drumlet2 only");
+        return false;
+    }
+    if (paths.size() > 9) {
+        usageError("at most nine --sample files");
+        return false;
+    }
+    std::vector<std::uint8_t> chunk = plugin.getChunk(true);
+    constexpr size_t kRecordSize = 260;
+    if (chunk.size() < kRecordSize) {
+        usageError("the plug-in's program chunk is too short to hold samples");
+        return false;
+    }
+    chunk.resize(kRecordSize);
+    chunk.insert(chunk.end(), {'D', 'R', 'S', 'P'});
+    put32(chunk, 1);
+    put32(chunk, static_cast<std::uint32_t>(paths.size()));
+    for (const std::string& given : paths) {
+        std::error_code failed;
+        const std::string path = std::filesystem::absolute(given, failed).string();
+        std::FILE* probe = failed ? nullptr : std::fopen(path.c_str(), "rb");
+        if (probe) std::fclose(probe);
+        if (!probe) {
+            usageError("cannot read " + given);
+            return false;
+        }
+        if (path.size() > 255 || path.find('\0') != std::string::npos) {
+            usageError(given + ": the path must be at most 255 bytes");
+            return false;
+        }
+        put32(chunk, static_cast<std::uint32_t>(path.size()));
+        chunk.insert(chunk.end(), path.begin(), path.end());
+    }
+    if (!plugin.setChunk(chunk, true)) {
+        usageError("the plug-in refused the samples");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int runRender(int argc, char** argv) {
     Options options(argc, argv, 3, {});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"in", "out", "set", "rate", "block", "tempo", "start", "seconds", "chunk", "program-chunk"});
+    if (auto name = options.unknown({"in", "out", "set", "rate", "block", "tempo", "start", "seconds", "chunk", "program-chunk", "note", "midi", "sample"});
         !name.empty())
         return usageError("unknown option --" + name);
     if (!options.has("out")) return usageError("render needs --out OUT.wav");
@@ -49,7 +152,10 @@ int runRender(int argc, char** argv) {
     if (!options.has("rate") && options.has("in")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
     // The chunk first, so that --set changes what it holds.
     if (!applyChunkOptions(*plugin, options)) return 1;
+    if (!applySampleOptions(*plugin, options)) return 2;
     if (!applySets(*plugin, options)) return 2;
+    std::vector<FramedMidi> midi;
+    if (!collectMidi(options, plugin->sampleRate, midi)) return 2;
     plugin->transport.tempo = tempo;
     plugin->transport.locate(startPosition, plugin->sampleRate);
 
@@ -71,8 +177,17 @@ int runRender(int argc, char** argv) {
     float* outputs[2] = {outLeft.data(), outRight.data()};
 
     const bool terminal = platform::isTerminal(stderr);
+    size_t nextMidi = 0;
+    std::vector<VstMidiEvent> blockEvents;
     for (size_t start = 0; start < frames; start += block) {
         const int32 n = static_cast<int32>(std::min<size_t>(block, frames - start));
+        blockEvents.clear();
+        while (nextMidi < midi.size() && midi[nextMidi].frame < static_cast<long long>(start + n)) {
+            VstMidiEvent event = midi[nextMidi++].event;
+            event.deltaFrames = static_cast<int32>(std::max<long long>(0, midi[nextMidi - 1].frame - static_cast<long long>(start)));
+            blockEvents.push_back(event);
+        }
+        plugin->sendEvents(blockEvents);
         std::fill(inLeft.begin(), inLeft.end(), 0.0f);
         std::fill(inRight.begin(), inRight.end(), 0.0f);
         const size_t available = start < input.frames() ? std::min<size_t>(n, input.frames() - start) : 0;

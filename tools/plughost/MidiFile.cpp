@@ -1,0 +1,212 @@
+#include "tools/plughost/MidiFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "tools/plughost/Options.h"
+
+namespace plughost {
+
+namespace {
+
+// A reader over bytes that anyone may have written: every read checks what is left.
+class ByteReader {
+public:
+    ByteReader(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
+    bool atEnd() const { return at >= size; }
+    std::size_t left() const { return size - at; }
+    bool byte(std::uint8_t& value) {
+        if (at >= size) return false;
+        value = data[at++];
+        return true;
+    }
+    bool peek(std::uint8_t& value) const {
+        if (at >= size) return false;
+        value = data[at];
+        return true;
+    }
+    bool bigEndian(int bytes, std::uint32_t& value) {
+        if (left() < static_cast<std::size_t>(bytes)) return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i) value = value << 8 | data[at++];
+        return true;
+    }
+    // A variable-length quantity: at most four bytes, seven bits each.
+    bool varLength(std::uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint8_t b;
+            if (!byte(b)) return false;
+            value = value << 7 | (b & 0x7F);
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+    bool skip(std::uint32_t bytes) {
+        if (left() < bytes) return false;
+        at += bytes;
+        return true;
+    }
+    const std::uint8_t* here() const { return data + at; }
+
+private:
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+struct TickedMidi {
+    std::uint64_t tick;
+    std::uint8_t bytes[3];
+};
+
+int dataBytesOf(std::uint8_t status) {
+    const std::uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+// One track chunk's events: channel messages into out, tempo changes into tempos (tick -> microseconds
+// per quarter note).
+bool readTrack(ByteReader track, std::vector<TickedMidi>& out, std::map<std::uint64_t, std::uint32_t>& tempos,
+               std::string* error) {
+    std::uint64_t tick = 0;
+    std::uint8_t running = 0;
+    while (!track.atEnd()) {
+        std::uint32_t delta;
+        if (!track.varLength(delta)) return fail(error, "a track ends inside an event time");
+        tick += delta;
+        std::uint8_t first;
+        if (!track.peek(first)) return fail(error, "a track ends after an event time");
+        if (first == 0xFF) {  // meta event: type, length, data
+            std::uint8_t type;
+            std::uint32_t length;
+            track.byte(first);
+            if (!track.byte(type) || !track.varLength(length) || track.left() < length)
+                return fail(error, "a meta event runs past its track");
+            if (type == 0x51 && length == 3) {
+                const std::uint8_t* p = track.here();
+                tempos[tick] = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+            }
+            track.skip(length);
+            if (type == 0x2F) return true;  // end of track
+            running = 0;
+            continue;
+        }
+        if (first == 0xF0 || first == 0xF7) {  // system exclusive: length and data, skipped
+            std::uint32_t length;
+            track.byte(first);
+            if (!track.varLength(length) || !track.skip(length)) return fail(error, "a sysex event runs past its track");
+            running = 0;
+            continue;
+        }
+        TickedMidi message{tick, {0, 0, 0}};
+        if (first & 0x80) {
+            track.byte(first);
+            if (first >= 0xF0) return fail(error, "a system message that a file may not hold");
+            running = first;
+        } else if (running == 0) {
+            return fail(error, "data without a status byte");
+        }
+        message.bytes[0] = running;
+        for (int i = 0; i < dataBytesOf(running); ++i) {
+            std::uint8_t value;
+            if (!track.byte(value)) return fail(error, "a track ends inside a message");
+            if (value & 0x80) return fail(error, "a status byte where data was due");
+            message.bytes[1 + i] = value;
+        }
+        out.push_back(message);
+    }
+    return true;  // a missing end-of-track event is forgiven
+}
+
+}  // namespace
+
+bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>& messages, std::string* error) {
+    messages.clear();
+    ByteReader file(data.data(), data.size());
+    std::uint32_t tag, headerLength, format, trackCount, division;
+    if (!file.bigEndian(4, tag) || tag != 0x4D546864)  // "MThd"
+        return fail(error, "not a Standard MIDI File");
+    if (!file.bigEndian(4, headerLength) || headerLength < 6 || !file.bigEndian(2, format) ||
+        !file.bigEndian(2, trackCount) || !file.bigEndian(2, division) || !file.skip(headerLength - 6))
+        return fail(error, "the MIDI file header is cut short");
+    if (format > 1) return fail(error, "MIDI file format 2 (independent sequences) is not supported");
+    if (division == 0) return fail(error, "the MIDI file gives no time division");
+
+    std::vector<TickedMidi> ticked;
+    std::map<std::uint64_t, std::uint32_t> tempos;
+    for (std::uint32_t t = 0; t < trackCount && !file.atEnd(); ++t) {
+        std::uint32_t chunkTag, length;
+        if (!file.bigEndian(4, chunkTag) || !file.bigEndian(4, length) || file.left() < length)
+            return fail(error, "a chunk of the MIDI file runs past its end");
+        ByteReader chunk(file.here(), length);
+        file.skip(length);
+        if (chunkTag != 0x4D54726B) {  // not "MTrk": chunks of other kinds are skipped
+            ++trackCount;
+            continue;
+        }
+        if (!readTrack(chunk, ticked, tempos, error)) return false;
+    }
+    std::stable_sort(ticked.begin(), ticked.end(),
+                     [](const TickedMidi& a, const TickedMidi& b) { return a.tick < b.tick; });
+
+    // Ticks to seconds: SMPTE division counts frames of a rate, otherwise ticks per quarter note at
+    // the tempo in force (120 beats per minute until the file says otherwise).
+    if (division & 0x8000) {
+        const int framesPerSecond = -static_cast<int>(static_cast<std::int8_t>(division >> 8));
+        const int ticksPerFrame = static_cast<int>(division & 0xFF);
+        if (framesPerSecond <= 0 || ticksPerFrame == 0) return fail(error, "the MIDI file's SMPTE division is invalid");
+        const double rate = (framesPerSecond == 29 ? 29.97 : framesPerSecond) * ticksPerFrame;
+        for (const TickedMidi& m : ticked) messages.push_back({static_cast<double>(m.tick) / rate, {m.bytes[0], m.bytes[1], m.bytes[2]}});
+        return true;
+    }
+    const double ticksPerQuarter = static_cast<double>(division);
+    auto tempo = tempos.begin();
+    std::uint64_t anchorTick = 0;
+    double anchorSeconds = 0.0, secondsPerTick = 0.5 / ticksPerQuarter;
+    for (const TickedMidi& m : ticked) {
+        while (tempo != tempos.end() && tempo->first <= m.tick) {
+            anchorSeconds += static_cast<double>(tempo->first - anchorTick) * secondsPerTick;
+            anchorTick = tempo->first;
+            secondsPerTick = tempo->second * 1.0e-6 / ticksPerQuarter;
+            ++tempo;
+        }
+        messages.push_back({anchorSeconds + static_cast<double>(m.tick - anchorTick) * secondsPerTick,
+                            {m.bytes[0], m.bytes[1], m.bytes[2]}});
+    }
+    return true;
+}
+
+bool parseNoteOption(const std::string& text, std::vector<TimedMidi>& messages, std::string* error) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = text.find(':', from);
+        fields.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+        if (colon == std::string::npos) break;
+        from = colon + 1;
+    }
+    const std::string usage = "--note " + text + ": expected SECONDS:KEY:VELOCITY[:LENGTH]";
+    if (fields.size() < 3 || fields.size() > 4) return fail(error, usage);
+    double seconds, length = 0.1;
+    long key, velocity;
+    if (!parseDouble(fields[0], seconds) || !(seconds >= 0.0 && seconds <= 86400.0))
+        return fail(error, usage + ", SECONDS from 0 to 86400");
+    if (!parseInt(fields[1], key) || key < 0 || key > 127) return fail(error, usage + ", KEY from 0 to 127");
+    if (!parseInt(fields[2], velocity) || velocity < 1 || velocity > 127)
+        return fail(error, usage + ", VELOCITY from 1 to 127");
+    if (fields.size() == 4 && (!parseDouble(fields[3], length) || !(length > 0.0 && length <= 86400.0)))
+        return fail(error, usage + ", LENGTH above 0 seconds");
+    messages.push_back({seconds, {0x90, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity)}});
+    messages.push_back({seconds + length, {0x80, static_cast<std::uint8_t>(key), 0}});
+    return true;
+}
+
+}  // namespace plughost
