@@ -1,24 +1,347 @@
 #include "trigger/editor/TriggerEditor.h"
 
-TriggerEditor::TriggerEditor(AudioEffect* effect) : AEffEditor(effect) {
+#include <cstring>
+#include <new>
+
+#include "TriggerArtwork.h"
+#include "controls/TextButton.h"
+#include "controls/ValueKnob.h"
+#include "kit/Bitmap.h"
+#include "kit/Frame.h"
+#include "kit/SplashScreen.h"
+#include "trigger/editor/CMeterFader.h"
+#include "trigger/editor/CModeMenu.h"
+#include "trigger/editor/CSlotSelector.h"
+#include "trigger/editor/CTextDisplay.h"
+#include "trigger/editor/CTrackSlider.h"
+#include "trigger/editor/CZoneMeter.h"
+#include "trigger/engine/ParamIndex.h"
+#include "trigger/engine/TriggerEffect.h"
+#include "trigger/samples/FileSelection.h"
+
+namespace {
+
+enum Artwork { kBackgroundBitmap = 10001, kKnobBitmap = 10002, kTrackBitmap = 10003, kAboutBitmap = 10004 };
+
+constexpr float kNothingNew = -0.1f;
+constexpr int kKnobRange = 100;
+constexpr int kSliderRange = 121;
+
+const char* const kPlayModeEntries[] = {"gate", "one shot", "loop"};
+const char* const kMultiModeEntries[] = {"dynamic", "sequence", "random", "stack", "dynastack", "manual"};
+
+// The order in which refreshControls sets the plain parameter controls.
+const int kRefreshOrder[] = {5, 0, 1, 9, 6, 10, 15, 16, 21, 17, 2, 3, 4, 20, 7, 8, 13, 12, 14};
+
+}  // namespace
+
+const float* TriggerEditor::Waves::getDisplayedOverview(int channel) const {
+    TriggerEffect* effect = editor->plugin();
+    return effect ? effect->getDisplayedOverview(channel) : nullptr;
+}
+
+float TriggerEditor::Waves::getDisplayedGain() const {
+    TriggerEffect* effect = editor->plugin();
+    return effect ? effect->getDisplayedGain() : 1.0f;
+}
+
+TriggerEditor::TriggerEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
+    CBitmap::registerResources(TriggerArtwork, TriggerArtwork_count);
     rect.top = 0;
     rect.left = 0;
     rect.bottom = 200;
     rect.right = 600;
 }
 
-bool TriggerEditor::getRect(ERect** out) {
-    *out = &rect;
-    return true;
+TriggerEditor::~TriggerEditor() {
+    delete frame;
+    frame = nullptr;
+    clearControls();
+}
+
+TriggerEffect* TriggerEditor::plugin() const { return static_cast<TriggerEffect*>(effect); }
+
+void TriggerEditor::clearControls() {
+    for (CControl*& control : byTag) control = nullptr;
+    filterListen = nullptr;
+    playMode = multiMode = nullptr;
+    crossfadeKnob = panoramaKnob = nullptr;
+    triggerFader = nullptr;
+    zoneMeter = nullptr;
+    waveDisplay = nullptr;
+    loadButton = removeButton = nextButton = prevButton = nullptr;
+    pathDisplay = nullptr;
+    slotSelector = nullptr;
+    aboutPanel = nullptr;
+}
+
+CValueKnob* TriggerEditor::addKnob(int x, int y, int tag, CBitmap* face) {
+    CValueKnob* knob = new (std::nothrow) CValueKnob(CRect(x, y, x + 37, y + 39), this, tag, kKnobRange, face,
+                                                     CPoint(0, 0), plugin());
+    if (!knob) return nullptr;
+    knob->setDefaultValue(plugin() ? plugin()->getParameterDefault(tag) : 0.5f);
+    if (!frame->addView(knob)) return nullptr;
+    byTag[tag] = knob;
+    return knob;
+}
+
+CTrackSlider* TriggerEditor::addSlider(const CRect& area, int tag, CBitmap* track) {
+    CTrackSlider* slider = new (std::nothrow) CTrackSlider(area, this, tag, kSliderRange, track, CPoint(0, 0), plugin());
+    if (!slider) return nullptr;
+    slider->setDefaultValue(plugin() ? plugin()->getParameterDefault(tag) : 0.5f);
+    if (!frame->addView(slider)) return nullptr;
+    byTag[tag] = slider;
+    return slider;
+}
+
+// Adds a view and returns it, or null when it could not be made or added.
+template <typename View>
+static View* added(CFrame* frame, View* view) {
+    return view && frame->addView(view) ? view : nullptr;
 }
 
 bool TriggerEditor::open(void* ptr) {
-    AEffEditor::open(ptr);
+    AEffGUIEditor::open(ptr);
+    delete frame;
+    clearControls();
+
+    CBitmap* background = new (std::nothrow) CBitmap(kBackgroundBitmap);
+    const bool haveBackground = background && background->isLoaded();
+    // The frame is 100 pixels wider than the window the host is told of; that strip is unused.
+    const int width = haveBackground ? background->getWidth() : rect.right;
+    const int height = haveBackground ? background->getHeight() : rect.bottom;
+    frame = new (std::nothrow) CFrame(CRect(0, 0, width + 100, height), ptr, this);
+    if (!frame || !frame->isOpen()) {
+        if (background) background->forget();
+        delete frame;
+        frame = nullptr;
+        return false;
+    }
+    if (haveBackground) frame->setBackground(background);
+    if (background) background->forget();
+
+    CBitmap* knobFace = new (std::nothrow) CBitmap(kKnobBitmap);
+    CBitmap* track = new (std::nothrow) CBitmap(kTrackBitmap);
+    CBitmap* about = new (std::nothrow) CBitmap(kAboutBitmap);
+
+    filterListen = added(frame, new (std::nothrow) CTextToggle(CRect(12, 179, 82, 193), this, kFilterListen, "check filter"));
+    byTag[kFilterListen] = filterListen;
+    playMode = added(frame, new (std::nothrow) CModeMenu(CRect(98, 179, 150, 193), this, kPlayMode, kPlayModeEntries, 3));
+    byTag[kPlayMode] = playMode;
+    multiMode = added(frame, new (std::nothrow) CModeMenu(CRect(487, 80, 547, 95), this, kMultiMode, kMultiModeEntries, 6));
+    byTag[kMultiMode] = multiMode;
+    addSlider(CRect(9, 35, 28, 178), kLowCutFreq, track);
+    addSlider(CRect(29, 35, 48, 178), kHighCutFreq, track);
+    addKnob(49, 32, kPeakFreq, knobFace);
+    addKnob(49, 82, kPeakGain, knobFace);
+    addKnob(49, 132, kPeakQ, knobFace);
+    addKnob(97, 32, kPreTriggerGain, knobFace);
+    addKnob(97, 81, kHoldTime, knobFace);
+    addKnob(97, 132, kTriggerSmooth, knobFace);
+    addKnob(485, 20, kLevelMod, knobFace);
+    addKnob(520, 20, kFilterMod, knobFace);
+    addKnob(555, 20, kPitchMod, knobFace);
+    crossfadeKnob = addKnob(545, 70, kCrossfade, knobFace);
+    addKnob(520, 120, kDryLevel, knobFace);
+    addKnob(555, 120, kWetLevel, knobFace);
+    addKnob(418, 32, kSampleLevel, knobFace);
+    addKnob(418, 82, kSamplePitch, knobFace);
+    panoramaKnob = addKnob(418, 132, kSamplePanorama, knobFace);
+
+    triggerFader = new (std::nothrow) CMeterFader(CRect(135, 33, 150, 162), this, kTriggerLevel);
+    if (triggerFader) {
+        triggerFader->setDecay(0.04f);
+        triggerFader->setHold(7);
+    }
+    triggerFader = added(frame, triggerFader);
+    byTag[kTriggerLevel] = triggerFader;
+    // Its tag is never consulted: the editor knows it by identity.
+    zoneMeter = new (std::nothrow) CZoneMeter(CRect(466, 30, 481, 159), this, 0);
+    if (zoneMeter) {
+        zoneMeter->setDecay(0.04f);
+        zoneMeter->setHold(7);
+    }
+    zoneMeter = added(frame, zoneMeter);
+    waveDisplay = added(frame, new (std::nothrow) CWaveDisplay(CRect(180, 30, 415, 160), &waves));
+    loadButton = added(frame, new (std::nothrow) CTextButton(CRect(180, 179, 235, 193), this, kButtonTag, "load smp"));
+    removeButton = added(frame, new (std::nothrow) CTextButton(CRect(240, 179, 315, 193), this, kButtonTag, "remove smp"));
+    nextButton = added(frame, new (std::nothrow) CTextButton(CRect(375, 179, 405, 193), this, kButtonTag, "next"));
+    prevButton = added(frame, new (std::nothrow) CTextButton(CRect(340, 179, 370, 193), this, kButtonTag, "prev"));
+    pathDisplay = added(frame, new (std::nothrow) CTextDisplay(CRect(205, 9, 450, 20)));
+    slotSelector = added(frame, new (std::nothrow) CSlotSelector(CRect(160, 35, 175, 171), this, kSampleSelect));
+    if (slotSelector) slotSelector->cellCount = 5;
+    byTag[kSampleSelect] = slotSelector;
+    aboutPanel = added(frame, new (std::nothrow) CSplashScreen(CRect(470, 162, 598, 182), this, kButtonTag, about,
+                                                               CRect(375, 25, 575, 175)));
+
+    if (knobFace) knobFace->forget();
+    if (track) track->forget();
+    if (about) about->forget();
+
+    refreshControls();
     return true;
 }
 
-void TriggerEditor::close() { AEffEditor::close(); }
+void TriggerEditor::close() {
+    AEffGUIEditor::close();
+    clearControls();
+}
 
-void TriggerEditor::setParameter(int32, float) {}
+void TriggerEditor::setParameter(int32 index, float) {
+    TriggerEffect* effect = plugin();
+    if (!frame || !effect || index < 0 || index >= kParameterCount) return;
+    // The plug-in's own value, not the one passed: the plug-in may have adjusted it.
+    if (CControl* control = byTag[index]) {
+        control->setValue(effect->getParameter(index));
+        control->setDirty(true);
+    }
+    if (index == kSampleLevel && waveDisplay) waveDisplay->setDirty(true);
+    if (index == kMultiMode) {
+        const int mode = static_cast<int>(effect->getParameterReal(kMultiMode));
+        // Only "dynamic" and "dynastack" choose by velocity zone, with their crossfade.
+        const bool zoned = mode == 0 || mode == 4;
+        if (zoneMeter) {
+            zoneMeter->hideMarkers = !zoned;
+            zoneMeter->setDirty(true);
+        }
+        if (crossfadeKnob) {
+            crossfadeKnob->inactive = !zoned;
+            crossfadeKnob->setDirty(true);
+        }
+    }
+}
 
-void TriggerEditor::refreshControls() {}
+void TriggerEditor::refreshControls() {
+    TriggerEffect* effect = plugin();
+    if (!effect) return;
+    for (int tag : kRefreshOrder)
+        if (CControl* control = byTag[tag]) {
+            control->setValue(effect->getParameter(tag));
+            control->setDirty(true);
+        }
+    setParameter(kMultiMode, effect->getParameter(kMultiMode));
+    if (crossfadeKnob) {
+        crossfadeKnob->setValue(effect->getParameter(kCrossfade));
+        crossfadeKnob->setDirty(true);
+    }
+    const int count = effect->getSampleCount();
+    if (slotSelector && zoneMeter) {
+        slotSelector->setValue(effect->getParameter(kSampleSelect));
+        const int cells = count + 1;
+        slotSelector->cellCount = static_cast<std::int16_t>(cells > 9 ? 9 : cells);
+        slotSelector->setDirty(true);
+    }
+    if (pathDisplay) {
+        char path[256];
+        effect->getCurrentSamplePath(path);
+        path[sizeof path - 1] = 0;
+        const std::size_t length = std::strlen(path);
+        if (length > static_cast<std::size_t>(kShownPathLength)) {
+            std::memcpy(pathDisplay->text, path + length - kShownPathLength, kShownPathLength + 1);
+            pathDisplay->text[0] = '.';
+            pathDisplay->text[1] = '.';
+        } else {
+            std::memcpy(pathDisplay->text, path, length + 1);
+        }
+        pathDisplay->setDirty(true);
+    }
+    if (waveDisplay) waveDisplay->setDirty(true);
+    if (zoneMeter) {
+        zoneMeter->splitCount = count > 0 ? (count - 1 > CZoneMeter::kMaxSplits ? CZoneMeter::kMaxSplits : count - 1) : 0;
+        for (int i = 0; i < CZoneMeter::kMaxSplits; ++i) zoneMeter->splits[i] = effect->getVelocitySplit(i);
+        zoneMeter->setDirty(true);
+    }
+    for (CTextButton* button : {loadButton, removeButton, nextButton, prevButton})
+        if (button) button->setDirty(true);
+    if (panoramaKnob) {
+        panoramaKnob->inactive = !effect->secondOutputConnected.load(std::memory_order_relaxed);
+        panoramaKnob->setDirty(true);
+    }
+}
+
+void TriggerEditor::idle() {
+    AEffGUIEditor::idle();
+    TriggerEffect* effect = plugin();
+    if (!effect || !frame) return;
+    // Read and reset in one step, so that a level the processing raises in between is not lost.
+    const float detector = effect->detectorLevel.exchange(kNothingNew);
+    if (triggerFader) {
+        if (detector != kNothingNew) triggerFader->setLevel(detector);
+        triggerFader->setDirty(true);  // the peak falls back at every idle
+    }
+    const float hit = effect->hitLevel.exchange(kNothingNew);
+    if (zoneMeter) {
+        if (hit != kNothingNew) zoneMeter->setLevel(hit);
+        zoneMeter->crossfade = effect->getParameter(kCrossfade);
+        zoneMeter->setDirty(true);
+    }
+    if (waveDisplay) {
+        if (waveDisplay->pendingPath[0]) {
+            char path[CWaveDisplay::kPendingPathSize];
+            std::memcpy(path, waveDisplay->pendingPath, sizeof path);
+            path[sizeof path - 1] = 0;
+            waveDisplay->pendingPath[0] = 0;
+            loadPath(path);
+        }
+        if (waveDisplay && effect->getDisplayedOverview(0))
+            effect->auditionLevel.store(waveDisplay->getAuditionLevel(), std::memory_order_relaxed);
+    }
+}
+
+void TriggerEditor::valueChanged(CDrawContext*, CControl* control) {
+    TriggerEffect* effect = plugin();
+    if (!control) return;
+    if (control == loadButton) {
+        if (control->getValue() > 0.0f && effect && waveDisplay)
+            chooseSampleFile("Load AIFF or WAV Sample", waveDisplay->pendingPath);
+        wait(200);
+        control->setValue(0.0f);
+        control->setDirty(true);
+        return;
+    }
+    if (control == removeButton) {
+        if (control->getValue() != 0.0f && effect) effect->removeSelectedSample();
+    } else if (control == nextButton || control == prevButton) {
+        if (control->getValue() != 0.0f) stepSample(control == nextButton);
+    } else if (control == zoneMeter) {
+        const int index = zoneMeter->dragIndex;
+        if (effect && index >= 0 && index < CZoneMeter::kMaxSplits) effect->setVelocitySplit(index, zoneMeter->splits[index]);
+    } else if (effect && (control == playMode || control == multiMode)) {
+        const int entries = static_cast<CModeMenu*>(control)->getEntryCount();
+        effect->setParameterAutomated(control->getTag(), control->getValue() / static_cast<float>(entries - 1));
+    } else if (effect && control->getTag() >= 0 && control->getTag() < kParameterCount) {
+        effect->setParameterAutomated(control->getTag(), control->getValue());
+    }
+    // Drawn at the next turn of the idle, which also shows it: mouse loops run one at once.
+    if (frame && frame->isChild(control)) control->setDirty(true);
+}
+
+void TriggerEditor::stepSample(bool forward) {
+    TriggerEffect* effect = plugin();
+    if (!effect) return;
+    char start[256];
+    effect->getCurrentSamplePath(start);
+    start[sizeof start - 1] = 0;
+    char working[256];
+    std::memcpy(working, start, sizeof working);
+    // Files that do not load are skipped; the walk ends once it has come round to where it started,
+    // that is when every file of the folder was tried. The bound covers a folder that keeps changing.
+    for (int tries = 0; tries < 100000; ++tries) {
+        findNeighbourFile(working, working, forward);
+        if (!working[0]) return;
+        if (loadPath(working)) return;
+        if (std::strcmp(working, start) == 0) return;
+    }
+}
+
+bool TriggerEditor::loadPath(const char* path) {
+    TriggerEffect* effect = plugin();
+    if (!effect || !path) return false;
+    // A path the plug-in cannot keep whole is refused before anything changes.
+    if (std::strlen(path) > kMaxSamplePath) return false;
+    effect->setCurrentSamplePath(path);
+    const bool loaded = effect->loadSample(path, -1);
+    if (waveDisplay) waveDisplay->setDirty(true);
+    refreshControls();
+    return loaded;
+}

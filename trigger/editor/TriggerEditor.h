@@ -1,20 +1,95 @@
-// Drumlet2's editor. Reports a 600 x 200 window to the host.
+// Drumlet2's editor: one fixed window (600 x 200 as the host sees it) with a control for every
+// parameter, the waveform of the selected sample with its path, the detector and velocity meters,
+// the buttons that load, remove and step through sample files, and the about panel. It is the
+// listener of all its controls and passes every change on to the plug-in, which calls back with
+// setParameter and refreshControls.
 #pragma once
 
-#include "host/AudioEffect.h"
+#include "kit/AEffGUIEditor.h"
+#include "kit/View.h"
+#include "trigger/editor/CWaveDisplay.h"
 
-class TriggerEditor : public AEffEditor {
+class TriggerEffect;
+class CValueKnob;
+class CTextButton;
+class CTextToggle;
+class CMeterFader;
+class CZoneMeter;
+class CTrackSlider;
+class CSlotSelector;
+class CModeMenu;
+class CTextDisplay;
+class CSplashScreen;
+
+class TriggerEditor : public AEffGUIEditor, public CControlListener {
 public:
-    explicit TriggerEditor(AudioEffect* effect);
+    static constexpr int kButtonTag = 9999;
+    static constexpr int kParameterCount = 22;
+    // Longest path display before it is cut to ".." and the end of the path.
+    static constexpr int kShownPathLength = 50;
 
-    bool getRect(ERect** rect) override;
+    explicit TriggerEditor(AudioEffect* effect);
+    ~TriggerEditor() override;
+
     bool open(void* ptr) override;
     void close() override;
+    void idle() override;
+    void setParameter(int32 index, float value) override;
+    void valueChanged(CDrawContext* context, CControl* control) override;
 
-    // Called by the plug-in after every parameter change and after changes that touch many controls.
-    virtual void setParameter(int32 index, float value);
     virtual void refreshControls();
+    // Loads a file into the selected slot; false when it does not load.
+    virtual bool loadPath(const char* path);
+    // "next" and "prev": the neighbouring file of the current sample's folder that loads.
+    virtual void stepSample(bool forward);
+
+    // The controls while the window is open, null while it is closed.
+    CControl* getControl(int tag) const { return tag >= 0 && tag < kParameterCount ? byTag[tag] : nullptr; }
+    CWaveDisplay* getWaveDisplay() const { return waveDisplay; }
+    CZoneMeter* getZoneMeter() const { return zoneMeter; }
+    CMeterFader* getTriggerFader() const { return triggerFader; }
+    CSlotSelector* getSlotSelector() const { return slotSelector; }
+    CValueKnob* getCrossfadeKnob() const { return crossfadeKnob; }
+    CValueKnob* getPanoramaKnob() const { return panoramaKnob; }
+    CTextDisplay* getPathDisplay() const { return pathDisplay; }
+    CTextButton* getLoadButton() const { return loadButton; }
+    CTextButton* getRemoveButton() const { return removeButton; }
+    CTextButton* getNextButton() const { return nextButton; }
+    CTextButton* getPrevButton() const { return prevButton; }
+    CSplashScreen* getAboutPanel() const { return aboutPanel; }
 
 private:
-    ERect rect;
+    // The plug-in's overviews as the waveform view reads them.
+    class Waves : public WaveSource {
+    public:
+        explicit Waves(TriggerEditor* editor) : editor(editor) {}
+        const float* getDisplayedOverview(int channel) const override;
+        float getDisplayedGain() const override;
+
+    private:
+        TriggerEditor* editor;
+    };
+
+    TriggerEffect* plugin() const;
+    void clearControls();
+    CValueKnob* addKnob(int x, int y, int tag, CBitmap* face);
+    CTrackSlider* addSlider(const CRect& rect, int tag, CBitmap* track);
+
+    Waves waves{this};
+    CControl* byTag[kParameterCount] = {};
+    CTextToggle* filterListen = nullptr;
+    CModeMenu* playMode = nullptr;
+    CModeMenu* multiMode = nullptr;
+    CValueKnob* crossfadeKnob = nullptr;
+    CValueKnob* panoramaKnob = nullptr;
+    CMeterFader* triggerFader = nullptr;
+    CZoneMeter* zoneMeter = nullptr;
+    CWaveDisplay* waveDisplay = nullptr;
+    CTextButton* loadButton = nullptr;
+    CTextButton* removeButton = nullptr;
+    CTextButton* nextButton = nullptr;
+    CTextButton* prevButton = nullptr;
+    CTextDisplay* pathDisplay = nullptr;
+    CSlotSelector* slotSelector = nullptr;
+    CSplashScreen* aboutPanel = nullptr;
 };

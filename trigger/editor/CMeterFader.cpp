@@ -1,0 +1,71 @@
+#include "trigger/editor/CMeterFader.h"
+
+#include <new>
+
+#include "controls/ControlColors.h"
+#include "controls/SmoothDisc.h"
+#include "kit/Frame.h"
+
+CMeterFader::CMeterFader(const CRect& rect, CControlListener* listener, int tag) : CControl(rect, listener, tag) {}
+
+CMeterFader::~CMeterFader() { delete offscreen; }
+
+bool CMeterFader::attached(CView* parent) {
+    delete offscreen;
+    // One pixel more each way: the outline through the corners reaches the right and bottom edges.
+    offscreen = new (std::nothrow) COffscreenContext(frame, size.width() + 1, size.height() + 1);
+    return CControl::attached(parent);
+}
+
+bool CMeterFader::removed(CView* parent) {
+    delete offscreen;
+    offscreen = nullptr;
+    return CControl::removed(parent);
+}
+
+void CMeterFader::draw(CDrawContext* context) {
+    if (!offscreen || !offscreen->isValid() || !context) return;
+    const int W = size.width(), H = size.height();
+    meter.step();
+    meter.drawBackground(offscreen, W, H);
+    bounceValue();
+    offscreen->setFrameColor(controls::kDarkText);
+    offscreen->setFillColor(controls::kDarkText);
+    const int y = static_cast<int>((1.0f - value) * static_cast<float>(H - 8)) + 3;
+    offscreen->moveTo(CPoint(0, y));
+    offscreen->lineTo(CPoint(W - 1, y));
+    fillSmoothDisc(offscreen, static_cast<float>(W - 1) * 0.5f + 0.5f, static_cast<float>(y) + 0.5f,
+                   dragging ? 3.0f : 2.5f);
+    offscreen->copyFrom(context, size);
+    setDirty(false);
+}
+
+void CMeterFader::mouse(CDrawContext* context, CPoint& where) {
+    if (!mouseEnabled || !context) return;
+    const int pressButtons = context->getMouseButtons();
+    if (!(pressButtons & kLButton)) return;
+    const float travel = static_cast<float>(size.height() - 6);
+    const int origin = size.top + 2;
+    FineDrag drag(value, pressButtons);
+    if (frame) {
+        frame->beginEdit(tag);
+        frame->setFocusView(this);
+    }
+    dragging = true;
+    for (;;) {
+        const int state = context->getMouseButtons();
+        if (!(state & kLButton)) break;
+        const float pointer = 1.0f - static_cast<float>(where.y - origin) / travel;
+        float v = drag.follow(value, state, pointer);
+        if (v < 0.0f) v = 0.0f;
+        if (v > 1.0f) v = 1.0f;
+        const float before = value;
+        value = v;
+        if (value != before && listener) listener->valueChanged(context, this);
+        context->getMouseLocation(where);
+        doIdleStuff();
+    }
+    dragging = false;
+    setDirty(true);
+    if (frame) frame->endEdit(tag);
+}

@@ -1,0 +1,29 @@
+// The column of numbered cells that selects the sample slot ("Sample Select"): cell k is the
+// value k / 8, and only the slots in use and the next free one have a cell.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/DrawContext.h"
+#include "kit/View.h"
+
+class CSlotSelector : public CControl {
+public:
+    static constexpr int kMaxCells = 9;
+
+    CSlotSelector(const CRect& size, CControlListener* listener, int tag);
+    ~CSlotSelector() override;
+
+    void draw(CDrawContext* context) override;
+    void mouse(CDrawContext* context, CPoint& where) override;
+    bool attached(CView* parent) override;
+    bool removed(CView* parent) override;
+
+    // Written by the editor: 1..9.
+    std::int16_t cellCount = 1;
+
+private:
+    std::int16_t width;
+    std::int16_t height;
+    COffscreenContext* offscreen = nullptr;
+};

@@ -1,0 +1,35 @@
+// A vertical slider drawn on a track bitmap, with its parameter's value and unit underneath, read
+// straight from the plug-in. Shift makes a drag ten times finer; Control with a left click
+// restores the default value.
+#pragma once
+
+#include "kit/DrawContext.h"
+#include "kit/View.h"
+
+class AudioEffectX;
+
+class CTrackSlider : public CControl {
+public:
+    static constexpr int kMargin = 6;
+    static constexpr float kFineDivisor = 10.0f;
+
+    // range: the handle's travel in pixels plus the margin.
+    CTrackSlider(const CRect& size, CControlListener* listener, int tag, int range, CBitmap* track,
+                 const CPoint& offset, AudioEffectX* effect);
+    ~CTrackSlider() override;
+
+    void draw(CDrawContext* context) override;
+    void mouse(CDrawContext* context, CPoint& where) override;
+    bool attached(CView* parent) override;
+    bool removed(CView* parent) override;
+
+    int getTravel() const { return travel; }
+    bool isDragging() const { return dragging; }
+
+private:
+    AudioEffectX* effect;
+    CPoint offset;
+    int travel;
+    bool dragging = false;
+    COffscreenContext* offscreen = nullptr;
+};

@@ -1,0 +1,116 @@
+#include "trigger/editor/CWaveDisplay.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "controls/ControlColors.h"
+#include "kit/Frame.h"
+#include "trigger/samples/SampleSlot.h"
+
+namespace {
+
+constexpr CColor kOuterBand = controls::kFrameGrey;
+constexpr CColor kInnerBand = controls::kDimText;
+
+// Pixels a magnitude covers from the centre line, clipped at the channel's half height.
+int bandPixels(float magnitude, float gain, float halfHeight) {
+    float scaled = std::fabs(magnitude) * gain;
+    if (!(scaled < 1.0f)) scaled = 1.0f;  // also a NaN
+    return static_cast<int>(halfHeight * scaled + 0.5f);
+}
+
+// One column of rows [top, bottom); nothing when bottom lies above top.
+void fillBand(CDrawContext* context, int column, int top, int bottom, const CColor& color) {
+    if (bottom <= top) return;
+    context->setFillColor(color);
+    context->fillRect(CRect(column - 1, top - 1, column + 1, bottom));
+}
+
+void drawChannel(CDrawContext* context, const float* overview, int columns, int centre, float halfHeight, float gain) {
+    for (int c = 0; c < columns; ++c) {
+        const float* group = overview + 4 * c;
+        const int upperOuter = bandPixels(group[0], gain, halfHeight);
+        const int lowerOuter = bandPixels(group[1], gain, halfHeight);
+        const int upperInner = bandPixels(group[2], gain, halfHeight);
+        const int lowerInner = bandPixels(group[3], gain, halfHeight);
+        // The upper band keeps at least one pixel, so silence still shows as a line.
+        fillBand(context, c, centre - (upperOuter > 1 ? upperOuter : 1), centre - upperInner, kOuterBand);
+        fillBand(context, c, centre - upperInner, centre + lowerInner, kInnerBand);
+        fillBand(context, c, centre + lowerInner, centre + lowerOuter, kOuterBand);
+    }
+}
+
+}  // namespace
+
+CWaveDisplay::CWaveDisplay(const CRect& rect, const WaveSource* source) : CParamDisplay(rect), source(source) {}
+
+CWaveDisplay::~CWaveDisplay() { delete offscreen; }
+
+bool CWaveDisplay::attached(CView* parent) {
+    delete offscreen;
+    offscreen = new (std::nothrow) COffscreenContext(frame, size.width(), size.height());
+    return CParamDisplay::attached(parent);
+}
+
+bool CWaveDisplay::removed(CView* parent) {
+    delete offscreen;
+    offscreen = nullptr;
+    return CParamDisplay::removed(parent);
+}
+
+void CWaveDisplay::draw(CDrawContext* context) {
+    if (!offscreen || !offscreen->isValid() || !context) return;
+    const int W = size.width(), H = size.height();
+    offscreen->setFillColor(controls::kBackground);
+    offscreen->setFrameColor(controls::kBackground);
+    offscreen->fillRect(CRect(0, 0, W, H));
+    offscreen->drawRect(CRect(0, 0, W, H));
+
+    const float* left = source ? source->getDisplayedOverview(0) : nullptr;
+    if (!left) {
+        controls::setSmallFont(offscreen);
+        offscreen->setFontColor(controls::kDarkText);
+        offscreen->setFillColor(controls::kBackground);
+        const CRect hint(5, H / 2 - 6, W, H / 2 + 6);
+        offscreen->fillRect(hint);
+        offscreen->drawString("Sample not loaded. Drag'n drop AiFF/WAV file here", hint, true, kLeftText);
+    } else {
+        const float* right = source->getDisplayedOverview(1);
+        const float gain = source->getDisplayedGain();
+        // The overviews hold one group per column of a view this wide, and no more.
+        const int columns = W < kOverviewWidth ? W : kOverviewWidth;
+        if (!right) {
+            drawChannel(offscreen, left, columns, H / 2, H * 0.5f, gain);
+        } else {
+            drawChannel(offscreen, left, columns, H / 4, H * 0.25f, gain);
+            drawChannel(offscreen, right, columns, 3 * H / 4, H * 0.25f, gain);
+        }
+    }
+    offscreen->copyFrom(context, size);
+    setDirty(false);
+}
+
+bool CWaveDisplay::onDrop(void** items, int count, int type, CPoint&) {
+    if (count < 1 || type != kDropFiles || !items || !items[0]) return false;
+    const char* path = static_cast<const char*>(items[0]);
+    const std::size_t length = std::strlen(path);
+    if (length == 0 || length >= sizeof pendingPath) return false;
+    std::memcpy(pendingPath, path, length + 1);
+    return true;
+}
+
+void CWaveDisplay::mouse(CDrawContext* context, CPoint& where) {
+    if (!mouseEnabled || !context) return;
+    const int buttons = context->getMouseButtons();
+    if (!(buttons & kLButton)) return;
+    float level = 1.0f;
+    if (buttons & kShift) {
+        level = 1.0f - static_cast<float>(where.y - size.top) / static_cast<float>(size.bottom - size.top);
+        if (level < 0.0f) level = 0.0f;
+        if (level >= 1.0f) level = 0.9999f;
+    }
+    auditionLevel = level;
+    while (context->getMouseButtons() & kLButton) doIdleStuff();
+    auditionLevel = 0.0f;
+}

@@ -1,0 +1,41 @@
+// The velocity meter: the velocity of the latest hits against the zones of the loaded samples. A
+// marker per split between two zones, widened into a ramp by the crossfade, each zone numbered;
+// the markers can be dragged, never closer than 0.02 to their neighbours.
+#pragma once
+
+#include "kit/DrawContext.h"
+#include "kit/View.h"
+#include "trigger/editor/LevelMeter.h"
+
+class CZoneMeter : public CControl {
+public:
+    static constexpr int kMaxSplits = 8;
+    static constexpr float kMinGap = 0.02f;
+
+    CZoneMeter(const CRect& size, CControlListener* listener, int tag);
+    ~CZoneMeter() override;
+
+    void draw(CDrawContext* context) override;
+    void mouse(CDrawContext* context, CPoint& where) override;
+    bool attached(CView* parent) override;
+    bool removed(CView* parent) override;
+
+    void setLevel(float level) { meter.level = level; }
+    void setDecay(float decay) { meter.decay = decay; }
+    void setHold(int hold) { meter.hold = hold; }
+    const LevelMeter& getMeter() const { return meter; }
+
+    // Written by the editor: splits ordered from the top zone down, all in 0..1.
+    int splitCount = 0;
+    float splits[kMaxSplits] = {};
+    int dragIndex = -1;
+    float crossfade = 0.0f;
+    bool hideMarkers = false;
+
+private:
+    void drawMarker(int index, int innerHeight);
+    void drawZoneNumber(int number, float middle, int innerHeight);
+
+    LevelMeter meter;
+    COffscreenContext* offscreen = nullptr;
+};
