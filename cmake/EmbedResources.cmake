@@ -8,8 +8,6 @@
 # bitmap such as 10001_background.png; -1 when the name has none), the bytes and their count.
 # The files are re-read at build time whenever they change.
 
-set(EMBED_RESOURCES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
-
 if(CMAKE_SCRIPT_MODE_FILE)
   # Script mode: cmake -DINPUT=file -DOUTPUT=file.inc -DSYMBOL=name -P EmbedResources.cmake
   file(READ ${INPUT} hex HEX)
@@ -23,6 +21,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 function(embed_resources target name)
+  # The function is seen from every folder; the script is this file wherever it is called from.
+  set(EMBED_RESOURCES_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/embedded/${name})
   set(includes "")
   set(entries "")
