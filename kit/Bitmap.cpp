@@ -90,7 +90,20 @@ void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offse
         std::uint32_t* row = target.pixels + static_cast<std::size_t>(y) * target.width;
         for (int x = visible.left; x < visible.right; ++x) {
             const int sx = offset.x + (x - area.left);
-            if (sx >= 0 && sx < width) row[x] = source[sx];
+            if (sx < 0 || sx >= width) continue;
+            const std::uint32_t p = source[sx];
+            const unsigned alpha = p >> 24;
+            if (alpha == 255) {
+                row[x] = p;
+            } else if (alpha != 0) {
+                // Artwork with soft edges lies over what is there; the surface keeps its own alpha.
+                const unsigned inverse = 255 - alpha;
+                const std::uint32_t d = row[x];
+                auto mix = [&](int shift) {
+                    return (((p >> shift) & 0xff) * alpha + ((d >> shift) & 0xff) * inverse + 127) / 255 << shift;
+                };
+                row[x] = (d & 0xff000000u) | mix(16) | mix(8) | mix(0);
+            }
         }
     }
 }

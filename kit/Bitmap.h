@@ -27,7 +27,8 @@ public:
     int getResourceId() const { return resourceId; }
     std::uint32_t* pixels() { return data; }
 
-    // Copies the pixels starting at offset into rect of the context; what lies outside either is left alone.
+    // Copies the pixels starting at offset into rect of the context; what lies outside either is left
+    // alone. Opaque pixels are copied, transparent ones skipped, the others blended over the surface.
     void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint());
 
     void remember() { ++references; }
