@@ -121,7 +121,8 @@ void addSampleFrame(const SampleSlot& slot, double position, float gain, bool lo
         const double wrapped = std::fmod(p, end);
         p = wrapped == 0.0 ? end : wrapped;
     }
-    if (p >= end) return;
+    // Also refuses a position that a rate of NaN or infinity (from a project file's values) made.
+    if (!(p >= 0.0 && p < end)) return;
     const float g = slot.gain * gain;
     const std::int32_t i = static_cast<std::int32_t>(p);  // p >= 0, so truncation is the floor
     const float f = static_cast<float>(p - i);

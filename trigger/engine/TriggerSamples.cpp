@@ -25,6 +25,13 @@ float pitchForRate(double fileRate, double hostRate) {
 
 const SampleSettings kDefaultSettings = {0.5f, 0.5f, 0.5f};
 
+// Settings come from hosts and project files as any float; the voices turn them into a gain, a rate
+// and a pan matrix, where a value outside 0..1 (or NaN) would make the rate step past the arrays.
+float playbackValue(float v) {
+    if (std::isnan(v)) return 0.5f;
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
 }  // namespace
 
 int32 TriggerEffect::selectedSlot() { return truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1); }
@@ -50,9 +57,9 @@ void TriggerEffect::setSlotPath(int32 index, const char* path) {
 }
 
 void TriggerEffect::stageSlotPlayback(int32 index, const SampleSettings& settings) {
-    stagedPlayback[index].gain.store(gainOf(settings.level), std::memory_order_relaxed);
-    stagedPlayback[index].rateRatio.store(rateRatioOf(settings.pitch), std::memory_order_relaxed);
-    stagedPlayback[index].panPosition.store(settings.panorama, std::memory_order_relaxed);
+    stagedPlayback[index].gain.store(gainOf(playbackValue(settings.level)), std::memory_order_relaxed);
+    stagedPlayback[index].rateRatio.store(rateRatioOf(playbackValue(settings.pitch)), std::memory_order_relaxed);
+    stagedPlayback[index].panPosition.store(playbackValue(settings.panorama), std::memory_order_relaxed);
     stagedSlots.fetch_or(1u << index);
 }
 
@@ -93,7 +100,7 @@ bool TriggerEffect::prepareSlotSideEffect(int32 index) {
                 settings.level = value;
             else
                 settings.panorama = value;
-            if (index == kSampleLevel) displayedGain.store(gainOf(value), std::memory_order_relaxed);
+            if (index == kSampleLevel) displayedGain.store(gainOf(playbackValue(value)), std::memory_order_relaxed);
             stageSlotPlayback(s, settings);
             return true;
         }

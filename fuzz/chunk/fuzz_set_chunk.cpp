@@ -1,0 +1,37 @@
+// setChunk on bytes from the fuzzer, as a host hands over a project file's chunk; then the state it
+// left is saved again, displayed and played.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "trigger/engine/TriggerEffect.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TriggerEffect effect(nullptr);
+    effect.setSampleRate(44100.0f);
+    effect.setBlockSize(64);
+    effect.resume();
+    // The plug-in may not keep the host's pointer nor write through it.
+    std::vector<std::uint8_t> bytes(data, data + size);
+    const bool isPreset = size % 2 == 0;
+    const int32 accepted = effect.setChunk(bytes.empty() ? nullptr : bytes.data(), static_cast<int32>(size), isPreset);
+    if (accepted != 0 && accepted != 1) std::abort();
+
+    void* saved = nullptr;
+    const int32 savedSize = effect.getChunk(&saved, isPreset);
+    // Whatever came in, the chunk handed out is a record and a sample part.
+    if (savedSize < static_cast<int32>(sizeof(ProgramRecord)) + 12 || !saved) std::abort();
+    char text[256];
+    for (int32 i = 0; i < kTriggerParamCount; ++i) {
+        effect.getParameterDisplay(i, text);
+        effect.getParameterLabel(i, text);
+    }
+
+    float in[64] = {}, left[64], right[64];
+    in[3] = 1.0f;  // a hit
+    float* inputs[2] = {in, in};
+    float* outputs[2] = {left, right};
+    for (int block = 0; block < 4; ++block) effect.processReplacing(inputs, outputs, 64);
+    return 0;
+}
