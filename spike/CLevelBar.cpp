@@ -55,6 +55,7 @@ float CLevelBar::quantize(float v) { return std::floor(v * 8.0f + 0.5f) / 8.0f; 
 
 void CLevelBar::mouse(CDrawContext* context, CPoint& where) {
     if (!mouseEnabled || !context) return;
+    const float valueBefore = value;
     int buttons = context->getMouseButtons();
     setValue(1.0f - static_cast<float>(where.y - size.top) / static_cast<float>(barRange));
     if (buttons & kShift) setValue(quantize(value));
@@ -66,8 +67,15 @@ void CLevelBar::mouse(CDrawContext* context, CPoint& where) {
         frame->setFocusView(this);
     }
     dragging = true;
-    // The click itself sets the level: a press released before the first poll below still counts.
-    if (isDirty() && listener) listener->valueChanged(context, this);
+    // Every new value is reported once, the click's own too: a press released before the first
+    // poll below still sets the level.
+    float reported = valueBefore;
+    auto report = [&] {
+        if (value == reported) return;
+        reported = value;
+        if (listener) listener->valueChanged(context, this);
+    };
+    report();
     for (;;) {
         buttons = context->getMouseButtons();
         if (!(buttons & kLButton)) break;
@@ -77,7 +85,7 @@ void CLevelBar::mouse(CDrawContext* context, CPoint& where) {
         setValue(startValue - static_cast<float>(movement) / static_cast<float>(barRange));
         if (buttons & kShift) setValue(quantize(value));
         bounceValue();
-        if (isDirty() && listener) listener->valueChanged(context, this);
+        report();
         doIdleStuff();
     }
     dragging = false;

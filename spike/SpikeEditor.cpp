@@ -165,8 +165,15 @@ void SpikeEditor::applyPendingValues() {
 void SpikeEditor::automate(CControl* control, int index, float value) {
     if (!control) return;
     control->setValue(value);
-    effect->setParameterAutomated(index, value);
+    sendToPlugin(index, value);
     control->setDirty(true);
+}
+
+void SpikeEditor::sendToPlugin(int index, float value) {
+    effect->setParameterAutomated(index, value);
+    // The plug-in's echo of this value needs no second delivery: the control holds it already, and
+    // a later idle must not put it back over a newer value the user gives the control meanwhile.
+    pendingParams[index / 32].fetch_and(~(std::uint32_t{1} << (index % 32)), std::memory_order_relaxed);
 }
 
 void SpikeEditor::randomizePattern() {
@@ -211,6 +218,6 @@ void SpikeEditor::valueChanged(CDrawContext*, CControl* control) {
     } else if (control == pasteButton) {
         if (pressed) pastePattern();
     } else if (control->getTag() >= 0 && control->getTag() < kParams) {
-        effect->setParameterAutomated(control->getTag(), value);
+        sendToPlugin(control->getTag(), value);
     }
 }

@@ -56,6 +56,7 @@ private:
     // On the editor's thread: the values noted by setParameter and refreshControls reach the controls.
     void applyPendingValues();
     void automate(CControl* control, int index, float value);
+    void sendToPlugin(int index, float value);
     void randomizePattern();
     void copyPattern();
     void pastePattern();
