@@ -1,0 +1,198 @@
+// Drumlet2's cost per frame against LSP Trigger Stereo at its defaults, on the same drum-like input
+// (a hit four times a second), in one run:
+//   defaults  Drumlet2 at its defaults with one stereo sample;
+//   worst     all three detector filters and the tone filter on, nine samples in "dynastack" with
+//             crossfade, both voices sounding;
+//   tail      the worst setting on silence, ten seconds after its last hit, against the same setting on
+//             silence that never held a hit: decaying filters and voices must not get slower.
+// Prints ns per frame and the ratios at the end.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/DrumletSamples.h"
+#include "tools/plughost/PluginInstance.h"
+
+namespace {
+
+constexpr int32 kBlock = 512;
+constexpr float kRate = 44100.0f;
+constexpr int kHitSpacing = 11025;        // four hits a second
+constexpr int kInputBlocks = 345;         // about four seconds
+const std::string kSampleFolder = "/tmp/drumlet2-engine-bench";
+
+struct Input {
+    std::vector<float> left, right;
+};
+
+// Decaying low sine plus noise, like a kick with some snare in it.
+const Input& drumInput() {
+    static Input input = [] {
+        Input in;
+        const int frames = kInputBlocks * kBlock;
+        in.left.resize(frames);
+        in.right.resize(frames);
+        std::uint32_t noise = 12345;
+        for (int i = 0; i < frames; ++i) {
+            const double t = (i % kHitSpacing) / 44100.0;
+            noise = noise * 1664525u + 1013904223u;
+            const double n = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+            const double envelope = 0.9 * std::exp(-t / 0.03);
+            in.left[i] = static_cast<float>(envelope * (0.7 * std::sin(2 * M_PI * 60 * t) + 0.3 * n));
+            in.right[i] = static_cast<float>(envelope * (0.7 * std::sin(2 * M_PI * 62 * t) + 0.3 * n));
+        }
+        return in;
+    }();
+    return input;
+}
+
+// Stereo samples of a second, each a little different.
+std::vector<std::string> sampleFiles(int count) {
+    std::vector<std::string> paths;
+    std::string command = "mkdir -p " + kSampleFolder;
+    if (std::system(command.c_str()) != 0) return paths;
+    for (int k = 0; k < count; ++k) {
+        std::vector<std::vector<float>> channels(2, std::vector<float>(44100));
+        for (int i = 0; i < 44100; ++i) {
+            const double t = i / 44100.0;
+            channels[0][i] = static_cast<float>(std::exp(-t * 4) * std::sin(2 * M_PI * (50 + 10 * k) * t));
+            channels[1][i] = static_cast<float>(std::exp(-t * 5) * std::sin(2 * M_PI * (55 + 10 * k) * t));
+        }
+        const std::string path = kSampleFolder + "/sample" + std::to_string(k) + ".wav";
+        if (!drumlet::writeSampleFile(path, channels)) return {};
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+enum class Setup { Defaults, Worst, Lsp };
+
+std::unique_ptr<plughost::PluginInstance> loadPlugin(Setup setup) {
+    std::string error;
+    auto plugin = plughost::PluginInstance::load(setup == Setup::Lsp ? LSP_TRIGGER_PATH : DRUMLET2_PATH, &error);
+    if (!plugin) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    plugin->setSampleRate(kRate);
+    plugin->setBlockSize(kBlock);
+    if (setup == Setup::Worst) {
+        plugin->setParam(0, 0.2f);   // low cut
+        plugin->setParam(1, 0.6f);   // high cut
+        plugin->setParam(3, 0.7f);   // peak gain
+        plugin->setParam(8, 1.0f);   // trigger smooth 50 ms: the release voice fades for most of a beat
+        plugin->setParam(16, 0.5f);  // filter mod: the tone filters run
+        plugin->setParam(18, 0.8f);  // dynastack
+        plugin->setParam(19, 0.5f);  // crossfade 50 %
+    }
+    if (setup != Setup::Lsp) {
+        const auto paths = sampleFiles(setup == Setup::Worst ? 9 : 1);
+        if (paths.empty() || !drumlet::loadSamples(*plugin, paths)) {
+            std::fprintf(stderr, "Drumlet2 did not take the samples\n");
+            return nullptr;
+        }
+    }
+    plugin->processLevel = 2;  // realtime
+    plugin->resume();
+    return plugin;
+}
+
+void runBlocks(benchmark::State& state, plughost::PluginInstance& plugin, bool silent) {
+    const Input& input = drumInput();
+    std::vector<float> zeros(kBlock, 0.0f), outLeft(kBlock), outRight(kBlock);
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    int block = 0;
+    for (auto _ : state) {
+        float* inputs[2] = {silent ? zeros.data() : const_cast<float*>(input.left.data()) + block * kBlock,
+                            silent ? zeros.data() : const_cast<float*>(input.right.data()) + block * kBlock};
+        plugin.processReplacing(inputs, outputs, kBlock);
+        benchmark::DoNotOptimize(outLeft.data());
+        benchmark::DoNotOptimize(outRight.data());
+        benchmark::ClobberMemory();
+        if (++block == kInputBlocks) block = 0;
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+void Benchmark(benchmark::State& state, Setup setup) {
+    auto plugin = loadPlugin(setup);
+    if (!plugin) {
+        state.SkipWithError("the plug-in did not load");
+        return;
+    }
+    runBlocks(state, *plugin, false);
+}
+
+// After hits, ten seconds of silence before timing: by then every recursion has decayed as far as it
+// ever will.
+void SilentTail(benchmark::State& state, bool afterHits) {
+    auto plugin = loadPlugin(Setup::Worst);
+    if (!plugin) {
+        state.SkipWithError("Drumlet2 did not load");
+        return;
+    }
+    std::vector<float> zeros(kBlock, 0.0f), outLeft(kBlock), outRight(kBlock);
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    if (afterHits) {
+        const Input& input = drumInput();
+        for (int b = 0; b < kHitSpacing / kBlock + 1; ++b) {
+            float* inputs[2] = {const_cast<float*>(input.left.data()) + b * kBlock,
+                                const_cast<float*>(input.right.data()) + b * kBlock};
+            plugin->processReplacing(inputs, outputs, kBlock);
+        }
+    }
+    float* silence[2] = {zeros.data(), zeros.data()};
+    for (int b = 0; b < 10 * 44100 / kBlock; ++b) plugin->processReplacing(silence, outputs, kBlock);
+    runBlocks(state, *plugin, true);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() / kBlock;
+    }
+    double perFrame(const std::string& name) const {
+        const auto found = nanoseconds.find(name);
+        return found == nanoseconds.end() ? 0.0 : found->second;
+    }
+    std::map<std::string, double> nanoseconds;
+};
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Benchmark, Drumlet2Defaults, Setup::Defaults)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(Benchmark, Drumlet2Worst, Setup::Worst)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(Benchmark, LspTrigger, Setup::Lsp)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SilentTail, AfterHits, true)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(SilentTail, NeverHit, false)->Unit(benchmark::kNanosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double defaults = reporter.perFrame("Benchmark/Drumlet2Defaults");
+    const double worst = reporter.perFrame("Benchmark/Drumlet2Worst");
+    const double lsp = reporter.perFrame("Benchmark/LspTrigger");
+    const double tail = reporter.perFrame("SilentTail/AfterHits");
+    const double fresh = reporter.perFrame("SilentTail/NeverHit");
+    std::printf("\nns per frame at 44100 Hz, blocks of %d, a hit four times a second\n", kBlock);
+    std::printf("Drumlet2 defaults %.2f, worst case %.2f, LSP Trigger Stereo %.2f\n", defaults, worst, lsp);
+    if (lsp > 0.0) {
+        std::printf("ratio (a) defaults / LSP: %.3f (goal at most 0.5)\n", defaults / lsp);
+        std::printf("ratio (b) worst case / LSP: %.3f (goal at most 1.0)\n", worst / lsp);
+    }
+    if (fresh > 0.0)
+        std::printf("silent tail after hits / silence never hit: %.3f (about 1: no denormal slowdown)\n", tail / fresh);
+    return 0;
+}
