@@ -1,0 +1,125 @@
+-- The Ardour side of ardour-session.sh, run by ardour7-lua on the dummy audio backend.
+-- usage: ardour-session.lua create WORK FRAMES
+--        ardour-session.lua export WORK FRAMES N   (N = 1: then saves the session; N = 2: after reloading)
+local phase, work, frames, pass = arg[1], arg[2], tonumber(arg[3]), arg[4]
+local exportPreset = "6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13"
+
+-- Prickel's pattern as a user sets it through the host, normalized values by parameter index:
+-- loop length 12, step offset 2, swing 50 %, flam amount 50 %, unit "16".
+local prickelSettings = {
+  {65, 1 / 15},                            -- pattern B first, so that A is not the only one in use
+  {1, 0.6}, {5, 0.4}, {37, 1.0},           -- B: steps 1 and 5, a flam on 5
+  {65, 0},                                 -- back to pattern A, the one that plays
+  {0, 1.0}, {3, 0.5}, {6, 0.75}, {10, 0.25}, {38, 1.0},  -- A: four steps, a flam on step 6
+  {64, 11 / 31}, {70, 2 / 31}, {67, 0.5}, {68, 0.5}, {66, 0.5},
+}
+
+local function fail(text)
+  print("FAIL: " .. text)
+  io.stdout:flush()
+  os.exit(1)
+end
+
+local function plugin(track)
+  local route = Session:route_by_name(track)
+  if route:isnil() then fail("no track " .. track) end
+  local proc = route:nth_plugin(0)
+  if proc:isnil() then fail("no plug-in on track " .. track) end
+  return proc
+end
+
+local function addTrack(name)
+  local tracks = Session:new_audio_track(2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
+    ARDOUR.TrackMode.Normal, true)
+  if tracks:size() ~= 1 then fail("cannot add track " .. name) end
+  return tracks:front()
+end
+
+local function insert(track, name)
+  local proc = ARDOUR.LuaAPI.new_plugin(Session, name, ARDOUR.PluginType.LXVST, "")
+  if proc:isnil() then fail(name .. " is not among Ardour's LXVST plug-ins") end
+  if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then fail("cannot insert " .. name) end
+end
+
+-- Mute is applied by the process thread in its next cycle: wait for it, so that neither an export nor
+-- a save can come first.
+local function mute(track, on)
+  local control = Session:route_by_name(track):mute_control()
+  control:set_value(on and 1 or 0, PBD.GroupControlDisposition.NoGroup)
+  for _ = 1, 500 do
+    if (control:get_value() ~= 0) == on then return end
+    ARDOUR.LuaAPI.usleep(10000)
+  end
+  fail("track " .. track .. " did not " .. (on and "mute" or "unmute"))
+end
+
+local function export(track, folder)
+  local other = track == "drums" and "spikes" or "drums"
+  mute(other, true)
+  local e = Session:simple_export()
+  e:set_name(track)
+  e:set_folder(folder)
+  e:set_range(0, frames)
+  if not e:set_preset(exportPreset) then fail("no export preset " .. exportPreset) end
+  if not e:run_export() then fail("export of " .. track .. " failed") end
+  mute(other, false)
+end
+
+-- Every parameter as the plug-in reports it, and Prickel's pattern B seen by switching to it and back.
+local function dumpParameters(path)
+  local f = assert(io.open(path, "w"))
+  local function dump(tag, proc, count)
+    for i = 0, count - 1 do
+      f:write(string.format("%s %d %.9g\n", tag, i, ARDOUR.LuaAPI.get_processor_param(proc, i, true)))
+    end
+  end
+  local drumlet, prickel = plugin("drums"), plugin("spikes")
+  dump("Drumlet2", drumlet, 22)
+  dump("Prickel", prickel, 71)
+  local current = ARDOUR.LuaAPI.get_processor_param(prickel, 65, true)
+  ARDOUR.LuaAPI.set_processor_param(prickel, 65, 1 / 15)
+  dump("PrickelB", prickel, 64)
+  ARDOUR.LuaAPI.set_processor_param(prickel, 65, current)
+  f:close()
+end
+
+if not AudioEngine:set_backend("None (Dummy)", "", "") then fail("no dummy backend") end
+AudioEngine:start(false)
+
+if phase == "create" then
+  if not create_session(work .. "/session", "session", 44100) then fail("cannot create the session") end
+  if Session:nominal_sample_rate() ~= 44100 then fail("session rate " .. Session:nominal_sample_rate()) end
+  -- A new session runs at 120 quarter notes per minute, the tempo the checks expect.
+  local tempo = Temporal.TempoMap.read():tempo_at(Temporal.timepos_t(0)):quarter_notes_per_minute()
+  if tempo ~= 120 then fail("session tempo " .. tempo) end
+  local drums = addTrack("drums")
+  -- A region of the loop's length, whose files the driver then fills with the loop; without fades, so
+  -- that the plug-in gets the loop unchanged.
+  local region = drums:bounce_range(0, frames, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, "")
+  if region:isnil() then fail("cannot bounce the placeholder region") end
+  region:to_audioregion():set_fade_in_active(false)
+  region:to_audioregion():set_fade_out_active(false)
+  drums:playlist():add_region(region, Temporal.timepos_t(0), 1, false, 0, 0, false)
+  insert(drums, "Drumlet2")
+  local spikes = addTrack("spikes")
+  insert(spikes, "Prickel")
+  local prickel = plugin("spikes")
+  for _, setting in ipairs(prickelSettings) do
+    if not ARDOUR.LuaAPI.set_processor_param(prickel, setting[1], setting[2]) then
+      fail("cannot set Prickel parameter " .. setting[1])
+    end
+  end
+  Session:save_state("", false, false, false, false, false)
+elseif phase == "export" then
+  if not load_session(work .. "/session", "session") then fail("cannot load the session") end
+  local folder = work .. "/export" .. pass
+  export("drums", folder)
+  export("spikes", folder)
+  dumpParameters(folder .. "/parameters.txt")
+  if pass == "1" then Session:save_state("", false, false, false, false, false) end
+  close_session()
+else
+  fail("unknown phase " .. tostring(phase))
+end
+print(phase .. " " .. (pass or "") .. " done")
+io.stdout:flush()
