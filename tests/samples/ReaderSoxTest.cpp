@@ -91,4 +91,30 @@ TEST(SoxFiles, EveryAcceptedFormatMatchesSoxDecoding) {
     }
 }
 
+// plughost reads its input with the same readers: an AIFF-C float file and a 24-bit WAV pass through
+// the dry path unchanged.
+TEST(SoxFiles, PlughostReadsItsInputWithTheReaders) {
+    ScratchFolder folder;
+    for (const char* options : {"-t aifc -b 32 -e floating-point", "-t wav -b 24 -e signed-integer"}) {
+        SCOPED_TRACE(options);
+        const std::string in = folder.file("in"), out = folder.file("out.wav");
+        ASSERT_EQ(run(std::string("sox -D -n -r 32000 -c 2 ") + options + " '" + in + "' synth 0.1 sine 300 sine 700"), 0);
+        const std::vector<float> expected = soxDecode(in);
+        ASSERT_EQ(run(std::string(PLUGHOST_PATH) + " render " + DRUMLET2_PATH + " --in '" + in + "' --out '" + out +
+                      "' --set 'Dry Level=0.5' --set 'Wet Level=0'"),
+                  0);
+        int32 frames = 0;
+        float* left = nullptr;
+        float* right = nullptr;
+        const double rate = readWavFile(out.c_str(), frames, left, right);
+        const Decoded rendered = takeArrays(rate, frames, left, right);
+        EXPECT_EQ(rendered.rate, 32000.0);
+        ASSERT_EQ(static_cast<size_t>(rendered.frames) * 2, expected.size());
+        for (int32 i = 0; i < rendered.frames; ++i) {
+            ASSERT_EQ(rendered.left[i], expected[2 * i]) << i;
+            ASSERT_EQ(rendered.right[i], expected[2 * i + 1]) << i;
+        }
+    }
+}
+
 }  // namespace

@@ -12,7 +12,7 @@ struct Audio {
     size_t frames() const { return channels.empty() ? 0 : channels[0].size(); }
 };
 
-// Reads a WAV or AIFF file; false with a message when it cannot.
+// Reads a WAV or AIFF file with the sample readers; false with a message when they refuse it.
 bool readAudioFile(const std::string& path, Audio& audio, std::string* error);
 bool writeFloatWav(const std::string& path, const Audio& audio, std::string* error);
 
