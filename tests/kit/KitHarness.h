@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ public:
         frame = new CFrame(CRect(0, 0, width, height), nullptr, this);
     }
     int idles = 0;
+    std::function<void()> afterIdle;  // looks at the window from inside mouse loops
     void idle() override {
         ++idles;
         AEffGUIEditor::idle();
+        if (afterIdle) afterIdle();
     }
 };
 
