@@ -40,6 +40,10 @@ for s in 4 12 20 28; do pattern+=(--set "Level $s=0.75" --set "Flam $s=1"); done
 for s in 2 6 10 14 18 22 26 30; do pattern+=(--set "Level $s=0.375"); done
 "$host" render "$prickel" --seconds 8 --tempo 120 "${pattern[@]}" --out "$out/prickel-pattern.wav"
 "$host" chunk "$prickel" --save "$out/prickel-pattern.chunk" "${pattern[@]}" >/dev/null
+echo "== Prickel's editor showing that pattern (the README's picture)"
+mkdir -p docs
+"$host" editor "$prickel" --png "$out/prickel-editor.png" --idle 2 "${pattern[@]}"
+cp "$out/prickel-editor.png" docs/prickel-editor.png
 
 echo
 echo "Demo files in $out:"
