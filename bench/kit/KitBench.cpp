@@ -1,0 +1,113 @@
+// Drawing speed of the kit: a full redraw of a 700 x 200 editor full of knobs and texts, and an
+// idle in which only two meters changed.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "controls/ControlColors.h"
+#include "controls/SmoothDisc.h"
+#include "controls/TextButton.h"
+#include "controls/ValueKnob.h"
+#include "host/AudioEffect.h"
+#include "kit/Kit.h"
+
+namespace {
+
+intptr quietHost(AEffect*, int32 opcode, int32, intptr, void*, float) { return opcode == audioMasterVersion ? 2400 : 0; }
+
+class TextEffect : public AudioEffectX {
+public:
+    TextEffect() : AudioEffectX(quietHost, 1, 128) {}
+    void getParameterDisplay(int32 index, char* text) override { std::snprintf(text, 9, "%d.%02d", index % 20, index); }
+    void getParameterLabel(int32 index, char* text) override { std::strcpy(text, index % 2 ? "dB" : "Hz"); }
+};
+
+// A level meter as the editors draw theirs: an off-screen bar with a peak line and a handle.
+class Meter : public CControl {
+public:
+    explicit Meter(const CRect& r) : CControl(r) {}
+    bool attached(CView* parent) override {
+        offscreen = new COffscreenContext(frame, size.width(), size.height());
+        return CControl::attached(parent);
+    }
+    bool removed(CView* parent) override {
+        delete offscreen;
+        offscreen = nullptr;
+        return CControl::removed(parent);
+    }
+    void draw(CDrawContext* context) override {
+        const int w = size.width(), h = size.height();
+        offscreen->setFillColor(controls::kBackground);
+        offscreen->setFrameColor(controls::kBackground);
+        offscreen->fillRect(CRect(0, 0, w, h));
+        offscreen->drawRect(CRect(0, 0, w, h));
+        offscreen->setFrameColor(controls::kFrameGrey);
+        offscreen->drawRect(CRect(0, 2, w - 1, h - 4));
+        offscreen->setFillColor(controls::kMeterBar);
+        offscreen->fillRect(CRect(1, static_cast<int>((1.0f - value) * (h - 7)) + 3, w - 2, h - 5));
+        offscreen->setFillColor(controls::kDarkText);
+        fillSmoothDisc(offscreen, (w - 1) * 0.5f + 0.5f, h * 0.5f, 2.5f);
+        offscreen->copyFrom(context, size);
+        setDirty(false);
+    }
+
+private:
+    COffscreenContext* offscreen = nullptr;
+};
+
+struct Editor {
+    TextEffect effect;
+    CFrame frame{CRect(0, 0, 700, 200), nullptr, nullptr};
+    Meter* meters[2] = {};
+
+    Editor() {
+        auto* background = new CBitmap(700, 200);
+        for (int i = 0; i < 700 * 200; ++i) background->pixels()[i] = CColor(190 + i % 7, 190, 190).packed();
+        frame.setBackground(background);
+        background->forget();
+        auto* face = new CBitmap(37, 39);
+        for (int i = 0; i < 37 * 39; ++i) face->pixels()[i] = CColor(214, 214, 214 - i % 5).packed();
+        int tag = 0;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 17; ++column) {
+                const int x = 5 + column * 40, y = 5 + row * 42;
+                frame.addView(new CValueKnob(CRect(x, y, x + 37, y + 39), nullptr, tag++, 100, face, CPoint(), &effect));
+            }
+        face->forget();
+        const char* captions[] = {"load smp", "remove smp", "prev", "next", "randomize", "copy", "paste", "check filter"};
+        for (int i = 0; i < 8; ++i)
+            frame.addView(new CTextButton(CRect(5 + i * 70, 178, 70 + i * 70, 192), nullptr, 9999, captions[i]));
+        meters[0] = new Meter(CRect(660, 30, 675, 159));
+        meters[1] = new Meter(CRect(680, 30, 695, 159));
+        frame.addView(meters[0]);
+        frame.addView(meters[1]);
+        frame.idle();
+    }
+};
+
+void FullRedraw700x200(benchmark::State& state) {
+    Editor editor;
+    for (auto _ : state) {
+        editor.frame.redraw();
+        editor.frame.idle();
+    }
+    state.counters["views"] = editor.frame.getNbViews();
+}
+BENCHMARK(FullRedraw700x200)->Unit(benchmark::kMicrosecond);
+
+void IdleWithTwoMetersDirty(benchmark::State& state) {
+    Editor editor;
+    float level = 0.0f;
+    for (auto _ : state) {
+        level = level > 0.9f ? 0.0f : level + 0.05f;
+        editor.meters[0]->setValue(level);
+        editor.meters[1]->setValue(1.0f - level);
+        editor.frame.idle();
+    }
+}
+BENCHMARK(IdleWithTwoMetersDirty)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
