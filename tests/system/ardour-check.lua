@@ -67,7 +67,12 @@ local function checkDrums(exportPath)
   -- The offset Ardour adds, from the first sample that rises above -60 dB in each file. Ardour delays
   -- every track by the latency its plug-ins report and exports the master bus aligned to the timeline;
   -- Drumlet2 reports none, so the offset must be 0.
-  local offset = firstAbove(export[1], 1e-3) - firstAbove(reference[1], 1e-3)
+  local onset, referenceOnset = firstAbove(export[1], 1e-3), firstAbove(reference[1], 1e-3)
+  if not onset or not referenceOnset then
+    check(false, (onset and "plughost's render" or exportPath) .. " is silent")
+    return
+  end
+  local offset = onset - referenceOnset
   check(offset == 0, "offset of Ardour's export against plughost's render: " .. offset .. " samples")
   local worst, at, changed = 0, 0, 0
   for c = 1, 2 do

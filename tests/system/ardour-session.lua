@@ -28,9 +28,10 @@ local function plugin(track)
   return proc
 end
 
+-- The inputs stay unconnected, so that nothing but the track's region reaches its plug-in.
 local function addTrack(name)
   local tracks = Session:new_audio_track(2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
-    ARDOUR.TrackMode.Normal, true)
+    ARDOUR.TrackMode.Normal, false)
   if tracks:size() ~= 1 then fail("cannot add track " .. name) end
   return tracks:front()
 end
