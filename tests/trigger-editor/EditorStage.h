@@ -1,0 +1,73 @@
+// Drumlet2 in the test's own process with its editor open on a headless frame, and a host that
+// records what the plug-in tells it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "kit/Frame.h"
+#include "platform/EditorWindow.h"
+#include "trigger/editor/TriggerEditor.h"
+#include "trigger/engine/TriggerEffect.h"
+
+struct HostCallRecord {
+    int32 opcode;
+    int32 index;
+    float opt;
+};
+
+class EditorStage {
+public:
+    EditorStage() {
+        current() = this;
+        effect = std::make_unique<TriggerEffect>(&EditorStage::host);
+        effect->setSampleRate(44100.0f);
+        effect->setBlockSize(256);
+        effect->resume();
+        editor = static_cast<TriggerEditor*>(effect->getEditor());
+        EXPECT_TRUE(editor->open(nullptr));
+    }
+    ~EditorStage() {
+        editor->close();
+        effect.reset();
+        current() = nullptr;
+    }
+
+    CDrawContext* context() { return editor->getFrame()->getDrawContext(); }
+    platform::HeadlessWindow* window() { return static_cast<platform::HeadlessWindow*>(editor->getFrame()->getWindow()); }
+    std::vector<float> automated(int index) const {
+        std::vector<float> values;
+        for (const HostCallRecord& call : calls)
+            if (call.opcode == audioMasterAutomate && call.index == index) values.push_back(call.opt);
+        return values;
+    }
+    // Runs one block, so the plug-in sees which outputs the host connected.
+    void processBlock() {
+        std::vector<float> in1(256, 0.0f), in2(256, 0.0f), out1(256), out2(256);
+        float* inputs[] = {in1.data(), in2.data()};
+        float* outputs[] = {out1.data(), out2.data()};
+        effect->processReplacing(inputs, outputs, 256);
+    }
+
+    std::unique_ptr<TriggerEffect> effect;
+    TriggerEditor* editor = nullptr;
+    std::vector<HostCallRecord> calls;
+    bool secondOutputConnected = true;
+
+private:
+    static EditorStage*& current() {
+        static EditorStage* stage = nullptr;
+        return stage;
+    }
+    static intptr VST_CALL host(AEffect*, int32 opcode, int32 index, intptr value, void*, float opt) {
+        EditorStage* stage = current();
+        if (opcode == audioMasterVersion) return 2400;
+        if (!stage) return 0;
+        stage->calls.push_back(HostCallRecord{opcode, index, opt});
+        // 0 means connected.
+        if (opcode == audioMasterPinConnected && value == 1 && index == 1) return stage->secondOutputConnected ? 0 : 1;
+        return 0;
+    }
+};
