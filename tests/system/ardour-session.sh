@@ -68,6 +68,7 @@ u32le() {
   u32le 1
   u32le 2
   for sample in "$material/kick-sample.wav" "$material/snap.wav"; do
+    [ ${#sample} -le 255 ] || { echo "the sample path $sample is longer than a chunk holds" >&2; exit 1; }
     u32le ${#sample}
     printf %s "$sample"
   done
