@@ -116,8 +116,9 @@ TEST(ValueKnob, PointerRunsOnARadiusOfThirteenFromLowerLeftOverTopToLowerRight) 
         // Exactly one dark blob: nothing dark far from the pointer.
         for (int y = 30; y < 67; ++y)
             for (int x = 20; x < 57; ++x) {
-                if (bench.pixel(x, y) == CColor(51, 51, 51))
+                if (bench.pixel(x, y) == CColor(51, 51, 51)) {
                     EXPECT_LE(std::hypot(x + 0.5 - (20 + c.x), y + 0.5 - (30 + c.y)), 2.5) << c.value;
+                }
             }
     }
 }
