@@ -149,7 +149,7 @@ private:
     void renderBlock(float** inputs, float** outputs, int32 sampleFrames, bool accumulate);
     // Plays frames firstFrame.. of the block, at most the scratch buffers' size; lastFrame ends the block.
     void renderPiece(const BlockPins& pins, int32 frames, int32 firstFrame, int32 lastFrame, bool voices,
-                     Meters& meters);
+                     bool accumulate, Meters& meters);
     void applyEvent(TriggerEvent& event);
     void refreshEditor();
 

@@ -52,8 +52,7 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
 
     // The scratch buffers were sized for the block size the host announced. A longer block is played
     // in pieces that fit, so that processing never allocates.
-    std::int32_t piece = sideChain.capacity();
-    if (accumulate) piece = std::min({piece, savedLeft.capacity(), savedRight.capacity()});
+    const int32 piece = std::min({sideChain.capacity(), savedLeft.capacity(), savedRight.capacity()});
     if (piece <= 0) {
         // No scratch memory at all: silence rather than a block that never ends.
         if (!accumulate) {
@@ -70,16 +69,7 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
         if (part.in2) part.in2 += first;
         part.out1 += first;
         if (part.out2) part.out2 += first;
-        if (accumulate) {
-            std::copy_n(part.out1, length, savedLeft.data());
-            if (part.out2) std::copy_n(part.out2, length, savedRight.data());
-        }
-        renderPiece(part, length, first, n - 1, voicesUsable, meters);
-        if (accumulate) {
-            for (int32 i = 0; i < length; ++i) part.out1[i] += savedLeft.data()[i];
-            if (part.out2)
-                for (int32 i = 0; i < length; ++i) part.out2[i] += savedRight.data()[i];
-        }
+        renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
     }
 
     if (withVoices) voiceGuard.leave();
@@ -105,8 +95,60 @@ void TriggerEffect::applyEvent(TriggerEvent& event) {
     event.frame = -1;
 }
 
+namespace {
+
+// The detector filters that are switched on, all in one pass so that their recursions overlap;
+// each works on a copy that the compiler keeps in registers.
+template <bool kLow, bool kHigh, bool kPeak>
+void filterDetector(ChebyshevFilter& lowCut, ChebyshevFilter& highCut, PeakFilter& peak, float* d, int32 n) {
+    ChebyshevFilter low = lowCut, high = highCut;
+    PeakFilter band = peak;
+    for (int32 i = 0; i < n; ++i) {
+        float x = d[i];
+        if constexpr (kLow) x = low.process(x);
+        if constexpr (kHigh) x = high.process(x);
+        if constexpr (kPeak) x = band.process(x);
+        d[i] = x;
+    }
+    if constexpr (kLow) lowCut = low;
+    if constexpr (kHigh) highCut = high;
+    if constexpr (kPeak) peak = band;
+}
+
+using DetectorPass = void (*)(ChebyshevFilter&, ChebyshevFilter&, PeakFilter&, float*, int32);
+constexpr DetectorPass kDetectorPasses[8] = {
+    filterDetector<false, false, false>, filterDetector<false, false, true>, filterDetector<false, true, false>,
+    filterDetector<false, true, true>,   filterDetector<true, false, false>, filterDetector<true, false, true>,
+    filterDetector<true, true, false>,   filterDetector<true, true, true>,
+};
+
+// tone(s) = 4 * filter(0.25 * s) over a run of samples, each with its own coefficient, exactly as
+// ToneFilter::process would give them one by one; both channels in one pass.
+template <bool kStereo>
+void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float* right, const float* coefficients,
+             int32 n) {
+    ToneFilter l = leftFilter, r = rightFilter;
+    for (int32 i = 0; i < n; ++i) {
+        l.coefficient = coefficients[i];
+        left[i] = 4.0f * l.process(0.25f * left[i]);
+        if constexpr (kStereo) {
+            r.coefficient = coefficients[i];
+            right[i] = 4.0f * r.process(0.25f * right[i]);
+        }
+    }
+    leftFilter = l;
+    if constexpr (kStereo) rightFilter = r;
+}
+
+}  // namespace
+
+// The piece is played in passes: the detector signal and its filters; then, sample by sample, the
+// events, the hit detection and the voices, whose sound goes to savedLeft and savedRight; then the
+// tone filters over the runs where a voice sounded; then the mix with the dry input, which replaces
+// or (accumulate) adds to the outputs. Inputs are read before the outputs are written at every
+// sample, so a host may hand the same arrays for both.
 void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
-                                Meters& meters) {
+                                bool accumulate, Meters& meters) {
     const float* in1 = pins.in1;
     const float* in2 = pins.in2;
     float* out1 = pins.out1;
@@ -138,21 +180,21 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
     } else {
         for (int32 i = 0; i < n; ++i) d[i] = std::clamp(in1[i] * 0.25f, -0.5f, 0.5f);
     }
-    if (paramValues[kLowCutFreq] > 0.0f) {
-        lowCutFilter.configure(getParameterReal(kLowCutFreq), true, 10.0f);
-        for (int32 i = 0; i < n; ++i) d[i] = lowCutFilter.process(d[i]);
-    }
-    if (paramValues[kHighCutFreq] < 1.0f) {
-        highCutFilter.configure(getParameterReal(kHighCutFreq), false, 10.0f);
-        for (int32 i = 0; i < n; ++i) d[i] = highCutFilter.process(d[i]);
-    }
-    if (paramValues[kPeakGain] != 0.5f) {
-        peakFilter.configure(getParameterReal(kPeakFreq), getParameterReal(kPeakGain), getParameterReal(kPeakQ), 4);
-        for (int32 i = 0; i < n; ++i) d[i] = peakFilter.process(d[i]);
-    }
+    const bool lowCutOn = paramValues[kLowCutFreq] > 0.0f;
+    const bool highCutOn = paramValues[kHighCutFreq] < 1.0f;
+    const bool peakOn = paramValues[kPeakGain] != 0.5f;
+    if (lowCutOn) lowCutFilter.configure(getParameterReal(kLowCutFreq), true, 10.0f);
+    if (highCutOn) highCutFilter.configure(getParameterReal(kHighCutFreq), false, 10.0f);
+    if (peakOn) peakFilter.configure(getParameterReal(kPeakFreq), getParameterReal(kPeakGain), getParameterReal(kPeakQ), 4);
+    if (lowCutOn || highCutOn || peakOn)
+        kDetectorPasses[(lowCutOn ? 4 : 0) + (highCutOn ? 2 : 0) + (peakOn ? 1 : 0)](lowCutFilter, highCutFilter,
+                                                                                     peakFilter, d, n);
     if (listen) {
-        for (int32 i = 0; i < n; ++i) out1[i] = 4.0f * d[i];
-        if (out2) std::copy_n(out1, n, out2);
+        for (int32 i = 0; i < n; ++i) {
+            const float x = 4.0f * d[i];
+            out1[i] = accumulate ? out1[i] + x : x;
+            if (out2) out2[i] = accumulate ? out2[i] + x : x;
+        }
     }
 
     const bool slotZeroLoaded = voices && slots[0].channelData[0] != nullptr;
@@ -166,6 +208,11 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         toneFilterLeft.setCutoff(f);
         toneFilterRight.setCutoff(f);
     };
+    // The voices' sound of each sample; d[i], read by then, becomes the tone filters' coefficient
+    // for that sample, or -1 where no voice sounded.
+    float* wetLeft = savedLeft.data();
+    float* wetRight = savedRight.data();
+    constexpr float kSilent = -1.0f;
 
     for (int32 i = 0; i < n; ++i) {
         const int32 frame = firstFrame + i;
@@ -173,10 +220,8 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         while (events[nextEvent].frame >= 0 && (events[nextEvent].frame <= frame || frame == lastFrame))
             applyEvent(events[nextEvent++]);
 
-        const float dryL = in1[i];
-        const float dryR = in2 ? in2[i] : in1[i];
-
         float a = std::min(std::fabs(d[i] * gainIn * 4.0f), 1.0f);
+        d[i] = kSilent;
         if (a > meters.detector) meters.detector = a;
         const float external = audition + midiTrigger;
         float v = (a - threshold) / range;
@@ -259,8 +304,6 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         }
 
         if (listen) continue;  // the voices stand still
-        float left = dry * dryL;
-        float right = dry * dryR;
         if (voices && (mainVoice->isPlaying() || releaseVoice->isPlaying())) {
             float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
             mainVoice->render(aL, aR);
@@ -268,17 +311,51 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
             const float sumL = aL + bL;
             const float sumR = aR + bR;
             if (out2) {
-                const float toneL = filterMod != 0.0f ? 4.0f * toneFilterLeft.process(0.25f * sumL) : sumL;
-                const float toneR = filterMod != 0.0f ? 4.0f * toneFilterRight.process(0.25f * sumR) : sumR;
-                left = wet * toneL + left;
-                right = wet * toneR + right;
+                wetLeft[i] = sumL;
+                wetRight[i] = sumR;
             } else {
-                const float mono = (sumL + sumR) * 0.5f;
-                left = wet * (filterMod != 0.0f ? 4.0f * toneFilterLeft.process(0.25f * mono) : mono) + left;
+                wetLeft[i] = (sumL + sumR) * 0.5f;
             }
+            d[i] = toneFilterLeft.coefficient;
         }
-        out1[i] = left;
-        if (out2) out2[i] = right;
+    }
+    if (listen) return;
+
+    if (filterMod != 0.0f) {
+        for (int32 i = 0; i < n;) {
+            if (d[i] == kSilent) {
+                ++i;
+                continue;
+            }
+            int32 end = i + 1;
+            while (end < n && d[end] != kSilent) ++end;
+            if (out2)
+                toneRun<true>(toneFilterLeft, toneFilterRight, wetLeft + i, wetRight + i, d + i, end - i);
+            else
+                toneRun<false>(toneFilterLeft, toneFilterRight, wetLeft + i, wetRight + i, d + i, end - i);
+            i = end;
+        }
+    }
+
+    if (!out2) {
+        for (int32 i = 0; i < n; ++i) {
+            float left = dry * in1[i];
+            if (d[i] != kSilent) left = wet * wetLeft[i] + left;
+            out1[i] = accumulate ? out1[i] + left : left;
+        }
+        return;
+    }
+    for (int32 i = 0; i < n; ++i) {
+        const float dryL = in1[i];
+        const float dryR = in2 ? in2[i] : dryL;
+        float left = dry * dryL;
+        float right = dry * dryR;
+        if (d[i] != kSilent) {
+            left = wet * wetLeft[i] + left;
+            right = wet * wetRight[i] + right;
+        }
+        out1[i] = accumulate ? out1[i] + left : left;
+        out2[i] = accumulate ? out2[i] + right : right;
     }
 }
 
