@@ -113,6 +113,8 @@ if phase == "create" then
   Session:save_state("", false, false, false, false, false)
 elseif phase == "export" then
   if not load_session(work .. "/session", "session") then fail("cannot load the session") end
+  -- The dummy backend's cycle, which plughost's render and the spike timing in the checks assume.
+  if Session:get_block_size() ~= 1024 then fail("block size " .. Session:get_block_size() .. ", not 1024") end
   local folder = work .. "/export" .. pass
   export("drums", folder)
   export("spikes", folder)
