@@ -27,8 +27,8 @@ caption 56 129 "peak Q"
 caption 101 29 "pre gain"
 caption 106 78 "hold"
 caption 101 129 "smooth"
-caption 131 30 "trigger"
-caption 160 30 "smp"
+caption 134 30 "trig"
+caption 159 30 "slot"
 caption 180 18 "file"
 caption 104 176 "play mode"
 caption 421 29 "smp level"
@@ -71,8 +71,8 @@ convert -size 19x143 "xc:$panel" \
 
 convert -size 200x150 "xc:#e4e6e8" \
   -fill none -stroke '#0099cc' -draw "rectangle 0 0 199 149" -draw "rectangle 3 3 196 146" \
-  -stroke none -fill '#0099cc' -font "$bold" -pointsize 24 -annotate +40+50 "Drumlet2" \
-  -fill "$text" -font "$regular" -pointsize 12 -annotate +40+72 "drum trigger and sample replacer" \
-  -annotate +40+92 "by Morvane" -annotate +40+110 "version 2.3.2" \
-  -fill '#666666' -pointsize 9 -annotate +40+135 "click to close" \
+  -stroke none -fill '#0099cc' -font "$bold" -pointsize 24 -annotate +20+50 "Drumlet2" \
+  -fill "$text" -font "$regular" -pointsize 11 -annotate +20+72 "drum trigger and sample replacer" \
+  -annotate +20+92 "by Morvane" -annotate +20+110 "version 2.3.2" \
+  -fill '#666666' -pointsize 9 -annotate +20+135 "click to close" \
   -strip PNG24:"$here/10004_about.png"
