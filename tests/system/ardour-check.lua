@@ -90,10 +90,11 @@ local function checkDrums(exportPath)
 end
 
 -- Where Prickel's spikes must fall, by its sequencer's rules, for the song positions Ardour hands it.
--- Ardour 7 counts musical time in ticks of 1/1920 quarter note and gives each block the position of
--- its first sample rounded to the nearest tick: one superclock tick is 1/282240000 s, so a sample is
--- 6400 of them and a tick at 120 BPM 73500. A tick is 11.48 samples here, so a block's position is up
--- to 5.7 samples early or late, and every spike in that block moves with it.
+-- Ardour 7 keeps audio time in superclocks (282240000 a second: 6400 per sample at 44.1 kHz) and
+-- musical time in ticks (1920 per quarter note: 73500 superclocks at 120 BPM), and hands each block the
+-- position of its first sample rounded to the nearest tick. A tick is 11.48 samples here, so a block's
+-- position may be up to 5.7 samples early or late and every spike in that block moves with it; a block
+-- that begins just after a step boundary but is placed before it starts that step once more.
 local function ardourPosition(sample)
   local ticks = (sample * 6400 + 73500 // 2) // 73500
   return ticks // 1920 + (ticks % 1920) / 1920.0
