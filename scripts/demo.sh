@@ -31,6 +31,11 @@ echo "== The kicks replaced: the same preset with the dry sound off"
 "$host" render "$drumlet" --in "$out/drumloop.wav" --chunk "$out/kick-reinforce.chunk" --set "Dry Level=0" \
   --out "$out/drumloop-kick-replaced.wav"
 
+echo "== Drumlet2's editor with that preset's kick sample (the README's picture)"
+mkdir -p docs
+"$host" editor "$drumlet" --png "$out/drumlet2-editor.png" --idle 2 --chunk "$out/kick-reinforce.chunk"
+cp "$out/drumlet2-editor.png" docs/drumlet2-editor.png
+
 echo "== Prickel: a two-bar pattern at 120 BPM, sixteenths with swing, flams on the offbeats, a little humanize"
 prickel=build/release/spike/Prickel.so
 # Loop Len 32 (1), Unit "16" (0.5), Swing 40%, Flam 30%, Humanize 10%; levels of a kick-and-hat figure.
