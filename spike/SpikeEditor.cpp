@@ -68,6 +68,7 @@ CControl* SpikeEditor::controlFor(int index) const {
 }
 
 bool SpikeEditor::open(void* ptr) {
+    if (frame) close();  // a host that opens twice gets one window, not two
     AEffGUIEditor::open(ptr);
     CBitmap* background = new (std::nothrow) CBitmap(kBackgroundBitmap);
     if (!background) {
