@@ -83,7 +83,7 @@ TEST(MidiFile, RefusesWhatItCannotRead) {
         Bytes file;
     } cases[] = {
         {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 0}},
-        {"header cut short", Bytes(header(0, 1, 96).begin(), header(0, 1, 96).begin() + 10)},
+        {"header cut short", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}},
         {"format 2", join({header(2, 1, 96), track(note)})},
         {"no division", join({header(0, 1, 0), track(note)})},
         {"track longer than the file", join({header(0, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 1, 0}, note})},
