@@ -5,9 +5,43 @@
 #include "kit/DrawContext.h"
 #include "kit/Geometry.h"
 
+#include <atomic>
+
 class CBitmap;
 class CFrame;
 class CControl;
+
+// A value the plug-in may store from its own thread (host automation reaches the editor's
+// setParameter on whatever thread made it) while the editor's thread draws. Read and written
+// whole; it converts to and from its plain type so controls use it as one.
+template <typename T>
+class SharedValue {
+public:
+    SharedValue(T initial = T()) : stored(initial) {}
+    SharedValue(const SharedValue& other) : stored(other.load()) {}
+    SharedValue& operator=(const SharedValue& other) {
+        store(other.load());
+        return *this;
+    }
+    SharedValue& operator=(T v) {
+        store(v);
+        return *this;
+    }
+    operator T() const { return load(); }
+    SharedValue& operator+=(T v) {
+        store(load() + v);
+        return *this;
+    }
+    SharedValue& operator-=(T v) {
+        store(load() - v);
+        return *this;
+    }
+    T load() const { return stored.load(std::memory_order_relaxed); }
+    void store(T v) { stored.store(v, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> stored;
+};
 
 // Types of dropped items.
 enum CDropType {
@@ -47,7 +81,7 @@ public:
 protected:
     CRect size;
     CFrame* frame = nullptr;
-    bool dirty = true;
+    SharedValue<bool> dirty{true};
     bool mouseEnabled = true;
 
     friend class CFrame;
@@ -94,7 +128,7 @@ public:
 protected:
     CControlListener* listener;
     int tag;
-    float value = 0.0f;
+    SharedValue<float> value{0.0f};
     float oldValue = 0.0f;
     float defaultValue = 0.5f;
     float vmin = 0.0f;

@@ -1,5 +1,6 @@
 // A small plug-in whose editor is made of the kit and the shared controls only: two knobs, a toggle,
 // a menu and a button. The tests open it through plughost, headless and in a real window.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,7 +118,7 @@ public:
         values[index] = value;
         if (auto* e = static_cast<KitTestEditor*>(getEditor())) e->setParameter(index, value);
     }
-    float getParameter(int32 index) override { return index >= 0 && index < kParamCount ? values[index] : 0.0f; }
+    float getParameter(int32 index) override { return index >= 0 && index < kParamCount ? values[index].load() : 0.0f; }
     void getParameterName(int32 index, char* text) override { copyText(text, index >= 0 && index < kParamCount ? kNames[index] : ""); }
     void getParameterLabel(int32 index, char* text) override {
         copyText(text, index == kGain ? "dB" : index == kFrequency ? "Hz" : "");
@@ -145,7 +146,8 @@ public:
     }
 
 private:
-    float values[kParamCount] = {};
+    // Automation may arrive on the audio thread while the editor reads the values.
+    std::atomic<float> values[kParamCount] = {};
 };
 
 }  // namespace
