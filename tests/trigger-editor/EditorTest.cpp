@@ -95,6 +95,10 @@ TEST(TriggerEditor, PathDisplayKeepsTheEndOfLongPaths) {
         stage.editor->refreshControls();
         EXPECT_EQ(std::string(stage.editor->getPathDisplay()->text), c.shown);
     }
+    // A program change forgets the path, and the display shows it.
+    stage.effect->setCurrentSamplePath(fifty.c_str());
+    stage.effect->setProgram(0);
+    EXPECT_EQ(std::string(stage.editor->getPathDisplay()->text), "");
 }
 
 TEST(TriggerEditor, SelectorAndZonesFollowTheSampleCount) {

@@ -324,6 +324,8 @@ void TriggerEffect::setProgram(int32 program) {
     std::memcpy(values, programs[curProgram].values, sizeof values);
     for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
     restoreSamples();
+    // The path of the last load belongs to the program that was left; "next" has nothing to start from.
+    currentSamplePath[0] = 0;
     refreshEditor();
 }
 
