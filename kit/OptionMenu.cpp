@@ -79,7 +79,6 @@ COptionMenu::COptionMenu(const CRect& rect, CControlListener* listener, int tag,
     setListener(listener);
     setTag(tag);
     if (backgroundWhenClicked) backgroundWhenClicked->remember();
-    vmax = 0.0f;
 }
 
 COptionMenu::~COptionMenu() {
@@ -95,14 +94,12 @@ bool COptionMenu::addEntry(const char* text, int index) {
     std::strncpy(entries[index], text ? text : "", kMaxEntryLength);
     entries[index][kMaxEntryLength] = '\0';
     ++entryCount;
-    vmax = static_cast<float>(entryCount - 1);
     setDirty(true);
     return true;
 }
 
 bool COptionMenu::removeAllEntry() {
     entryCount = 0;
-    vmax = 0.0f;
     setDirty(true);
     return true;
 }

@@ -1,7 +1,8 @@
 // A pop-up menu control. A click opens the list of entries over the frame, drawn by the kit; the
 // list is modal: the mouse chooses an entry (press, move and release on it, or a second click on
 // it), or a click outside closes it unchanged. Choosing entry k sets the value to k and tells the
-// listener.
+// listener. The control's range stays 0 to 1: subclasses that show a fraction clamp with
+// bounceValue, and the listener turns the index into what the plug-in takes.
 #pragma once
 
 #include "kit/View.h"
