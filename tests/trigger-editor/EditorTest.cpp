@@ -143,6 +143,17 @@ TEST(TriggerEditor, MultiModeMenuShowsZonesOnlyForVelocityModes) {
         EXPECT_EQ(stage.editor->getCrossfadeKnob()->inactive, !c.zoned);
     }
 
+    // Chosen with the mouse from the kit's list: press, move to "stack" (the fourth entry, 16 pixels
+    // each from the menu's top edge) and release there.
+    stage.calls.clear();
+    stage.window()->script(kLButton, 500, 85);
+    stage.window()->script(kLButton, 500, 80 + 1 + 3 * 16 + 8);
+    stage.window()->script(0, 500, 80 + 1 + 3 * 16 + 8);
+    stage.window()->script(0, 500, 80 + 1 + 3 * 16 + 8);
+    stage.window()->press(500, 85, kLButton);
+    EXPECT_EQ(stage.automated(kMultiMode), std::vector<float>{0.6f});
+    EXPECT_TRUE(stage.editor->getZoneMeter()->hideMarkers);
+
     // Play Mode scales by its three entries.
     auto* play = static_cast<CModeMenu*>(stage.editor->getControl(kPlayMode));
     stage.calls.clear();
