@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "tests/samples/SampleBytes.h"
 #include "trigger/engine/ParamIndex.h"
@@ -196,6 +197,51 @@ TEST_F(SampleSet, SelectionAppliesTheSlotsSettingsOnce) {
     effect->setParameter(kSampleSelect, 1.0f);
     EXPECT_EQ(effect->getParameterReal(kSampleSelect), 2.0f);
     EXPECT_EQ(effect->getDisplayedOverview(0), nullptr);
+}
+
+// The overview as an accumulator stepping element by element, the plain form of what the builder
+// computes in runs.
+std::vector<float> plainOverview(const float* values, int32 n) {
+    std::vector<float> overview(kOverviewFloats, 0.0f);
+    if (n < 2) return overview;
+    const float step = static_cast<float>(2 * kOverviewWidth + 2) / static_cast<float>(n - 1);
+    double acc = 0.0;
+    float hi = 0.0f, lo = 0.0f;
+    size_t at = 0;
+    for (int32 i = 0; i <= n - 2; ++i) {
+        hi = std::max(hi, values[i]);
+        lo = std::min(lo, values[i]);
+        acc += step;
+        if (acc < 1.0) continue;
+        while (acc >= 1.0) {
+            if (at + 1 < overview.size()) {
+                overview[at] = std::sqrt(std::fabs(hi));
+                overview[at + 1] = std::sqrt(std::fabs(lo));
+                at += 2;
+            }
+            acc -= 1.0;
+        }
+        hi = lo = 0.0f;
+    }
+    for (int k = 0; k < 4 * (kOverviewWidth + 1); k += 4) {
+        if (overview[k] < overview[k + 2]) std::swap(overview[k], overview[k + 2]);
+        if (overview[k + 1] < overview[k + 3]) std::swap(overview[k + 1], overview[k + 3]);
+    }
+    return overview;
+}
+
+TEST(PeakOverview, MatchesTheElementByElementAccumulator) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (int32 frames : {2, 3, 4, 7, 100, 236, 471, 472, 473, 474, 945, 946, 10007, 44100, 1234567}) {
+        SCOPED_TRACE(frames);
+        std::vector<float> channel(frames + 4, 0.0f);
+        for (int32 i = 0; i < frames; ++i) channel[i + 1] = sample(random);
+        float* overview = buildPeakOverview(channel.data(), frames, kOverviewWidth);
+        ASSERT_NE(overview, nullptr);
+        EXPECT_EQ(std::vector<float>(overview, overview + kOverviewFloats), plainOverview(channel.data(), frames));
+        delete[] overview;
+    }
 }
 
 TEST(PeakOverview, ColumnsCoverTheWholeSample) {

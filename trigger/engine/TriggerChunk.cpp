@@ -1,5 +1,5 @@
 // The program chunk: the program record, then the paths of the loaded samples, from which setChunk
-// loads them again. The layout is described in docs/chunk-format.md. A chunk comes from a project
+// loads them again. The layout is described in docs/preset-chunk.md. A chunk comes from a project
 // file that anyone may have written, so it is checked whole before anything changes.
 #include <cstring>
 

@@ -52,13 +52,17 @@ inline float decodeOne(const unsigned char* p) {
     }
 }
 
+// The block has just been filled front to back, so its end is the part most likely still in the
+// cache: the frames are converted from the last to the first, which also leaves the start of the
+// arrays in the cache for the overview that follows. None of the three overlaps another.
 template <SampleEncoding E, int Width>
-void decodeFrames(const unsigned char* data, std::int64_t frames, float* left, float* right) {
+void decodeFrames(const unsigned char* __restrict data, std::int64_t frames, float* __restrict left,
+                  float* __restrict right) {
     if (!right) {
-        for (std::int64_t i = 0; i < frames; ++i) left[i] = decodeOne<E>(data + i * Width);
+        for (std::int64_t i = frames - 1; i >= 0; --i) left[i] = decodeOne<E>(data + i * Width);
         return;
     }
-    for (std::int64_t i = 0; i < frames; ++i) {
+    for (std::int64_t i = frames - 1; i >= 0; --i) {
         left[i] = decodeOne<E>(data + i * 2 * Width);
         right[i] = decodeOne<E>(data + i * 2 * Width + Width);
     }

@@ -1,6 +1,7 @@
 #include "trigger/samples/SampleSlot.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -84,33 +85,62 @@ float* buildPeakOverview(const float* values, int32 frameCount, int width) {
     float* overview = new (std::nothrow) float[floats]();
     if (!overview || !values || frameCount < 2) return overview;
 
+    // Each element adds step to an accumulator, and each whole unit it reaches writes a pair. The
+    // step is a float, m * 2^-shift with an integer m below 2^24, so after element i the count of
+    // pairs written is exactly floor((i + 1) * m / 2^shift): the runs between writes are found in
+    // integers, and each run's peaks come from a plain loop the compiler can vectorise.
     const int pairs = 2 * width + 2;
     const int maxPairs = floats / 2;  // the rounding surplus lands in the spare floats, never beyond
     const float step = static_cast<float>(pairs) / static_cast<float>(frameCount - 1);
-    // Double so that a long sample's many small steps do not drift by whole pairs.
-    double acc = 0.0;
-    float hi = 0.0f;
-    float lo = 0.0f;
-    int written = 0;
-    for (int32 i = 0; i <= frameCount - 2; ++i) {
-        const float value = values[i];
-        if (value > hi) hi = value;
-        if (value < lo) lo = value;
-        acc += step;
-        if (acc >= 1.0) {
-            const float a = std::sqrt(std::fabs(hi));
-            const float b = std::sqrt(std::fabs(lo));
-            do {
-                if (written < maxPairs) {
-                    overview[2 * written] = a;
-                    overview[2 * written + 1] = b;
-                    ++written;
-                }
-                acc -= 1.0;
-            } while (acc >= 1.0);
-            hi = 0.0f;
-            lo = 0.0f;
+    int exponent = 0;
+    const float fraction = std::frexp(step, &exponent);
+    const std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
+    const int shift = 24 - exponent;  // 15..46 for the steps that occur
+    auto pairsAfter = [&](std::int64_t element) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(element + 1) * m) >> shift);
+    };
+
+    const std::int64_t last = frameCount - 2;
+    std::int64_t written = 0;
+    std::int64_t i = 0;
+    while (i <= last) {
+        // The first element at which the count passes written.
+        const std::uint64_t need = (static_cast<std::uint64_t>(written + 1) << shift);
+        std::int64_t j = static_cast<std::int64_t>((need + m - 1) / m) - 1;
+        if (j < i) j = i;
+        const bool writes = j <= last;
+        if (!writes) j = last;
+        // Eight running peaks side by side, merged after: the same peaks as one running pair, as
+        // the comparison never takes a NaN and every lane starts at 0.
+        float his[8] = {}, los[8] = {};
+        std::int64_t k = i;
+        for (; k + 8 <= j + 1; k += 8)
+            for (int lane = 0; lane < 8; ++lane) {
+                const float value = values[k + lane];
+                his[lane] = value > his[lane] ? value : his[lane];
+                los[lane] = value < los[lane] ? value : los[lane];
+            }
+        for (; k <= j; ++k) {
+            his[0] = values[k] > his[0] ? values[k] : his[0];
+            los[0] = values[k] < los[0] ? values[k] : los[0];
         }
+        float hi = 0.0f;
+        float lo = 0.0f;
+        for (int lane = 0; lane < 8; ++lane) {
+            hi = his[lane] > hi ? his[lane] : hi;
+            lo = los[lane] < lo ? los[lane] : lo;
+        }
+        if (!writes) break;
+        const float a = std::sqrt(std::fabs(hi));
+        const float b = std::sqrt(std::fabs(lo));
+        const std::int64_t target = pairsAfter(j);
+        for (; written < target; ++written) {
+            if (written < maxPairs) {
+                overview[2 * written] = a;
+                overview[2 * written + 1] = b;
+            }
+        }
+        i = j + 1;
     }
     for (int group = 0; group <= width; ++group) {
         float* g = overview + 4 * group;
