@@ -1,0 +1,137 @@
+// The sequencer, which skips from one step boundary to the next, against a plain sample-by-sample
+// walk of the same rules, over random settings and a host that changes block sizes, tempo,
+// relocates, stops and sometimes gives no time at all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "spike/SpikeParams.h"
+#include "spike/SpikeRandom.h"
+#include "tests/spike/SpikeRender.h"
+
+using namespace spiketest;
+
+namespace {
+
+struct Settings {
+    float levels[32], flams[32];
+    int loopLength, offset, unit;
+    float swing, flamAmount, humanize;
+};
+
+// The rules one sample at a time, with steps counted by floor (the pattern runs on before position 0).
+class SampleWalk {
+public:
+    explicit SampleWalk(const Settings& settings) : set(settings) {}
+    void setUnit(int unit) { set.unit = unit; }
+
+    void block(bool haveTime, double ppq, double tempo, double rate, int frames, float* out) {
+        if (haveTime)
+            blockPosition = ppq;
+        else
+            tempo = 0.0;
+        const double swingFactor = set.swing * 0.75;
+        const double b = tempo / 60.0;
+        for (int i = 0; i < frames; ++i) out[i] = 0.0f;
+        if (std::fabs(lastRendered - blockPosition) < 0.5 * b * frames / rate) return;
+        lastRendered = blockPosition;
+        const double beatsPerSample = b / rate;
+        const double stepsPerBeat = kSpikeUnits[set.unit].stepsPerBeat;
+        const double samplesPerStep = (rate / b) / stepsPerBeat;
+        const bool steps = tempo > 0.0;
+        if (steps) stepCounter = static_cast<int>(std::floor((blockPosition - beatsPerSample) * stepsPerBeat));
+        for (int i = 0; i < frames; ++i) {
+            if (steps) {
+                const int s = static_cast<int>(std::floor((blockPosition + i * beatsPerSample) * stepsPerBeat));
+                if (s != stepCounter) {
+                    stepCounter = s;
+                    int step = (s + set.offset) % set.loopLength;
+                    if (step < 0) step += set.loopLength;
+                    level = set.levels[step];
+                    countdown = s % 2 != 0 ? static_cast<int>(0.5 * samplesPerStep * swingFactor) + 1 : 1;
+                    flamDelay = set.flams[step] >= 0.5f ? static_cast<int>(0.5 * samplesPerStep * set.flamAmount) : 0;
+                    if (set.humanize != 0.0f) {
+                        const double r = random.next() / static_cast<double>(SpikeRandom::kMax);
+                        countdown += static_cast<int>(set.humanize * (samplesPerStep / 3.0) * r);
+                    }
+                }
+            }
+            if (countdown == 0) continue;
+            if (--countdown != 0) continue;
+            out[i] = level;
+            countdown = flamDelay;
+            flamDelay = 0;
+        }
+    }
+
+private:
+    Settings set;
+    double blockPosition = -1000.0, lastRendered = -1.0;
+    int stepCounter = 0, countdown = 0, flamDelay = 0;
+    float level = 0.0f;
+    SpikeRandom random;
+};
+
+TEST(SpikeSequencerModel, SkippingToBoundariesWritesWhatASampleWalkWrites) {
+    std::mt19937 rng(20261222);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto chance = [&](double p) { return uniform(0.0, 1.0) < p; };
+    std::size_t spikes = 0;
+    for (int scenario = 0; scenario < 24; ++scenario) {
+        SCOPED_TRACE(scenario);
+        Settings set;
+        for (int s = 0; s < 32; ++s) {
+            set.levels[s] = chance(0.7) ? static_cast<float>(std::floor(uniform(1, 9))) / 8.0f : 0.0f;
+            set.flams[s] = chance(0.3) ? 1.0f : 0.0f;
+        }
+        set.loopLength = 1 + static_cast<int>(uniform(0, 32));
+        set.offset = static_cast<int>(uniform(0, 32));
+        set.unit = static_cast<int>(uniform(0, 9));
+        set.swing = chance(0.5) ? static_cast<float>(uniform(0, 1)) : 0.0f;
+        set.flamAmount = static_cast<float>(uniform(0, 1));
+        set.humanize = chance(0.5) ? static_cast<float>(uniform(0, 1)) : 0.0f;
+
+        auto plugin = loadPrickel();
+        ASSERT_TRUE(plugin);
+        for (int s = 0; s < 32; ++s) {
+            plugin->setParam(s, set.levels[s]);
+            plugin->setParam(32 + s, set.flams[s]);
+        }
+        plugin->setParam(kLoopLenParam, stepsValue(set.loopLength - 1));
+        plugin->setParam(kStepOffsetParam, stepsValue(set.offset));
+        plugin->setParam(kUnitParam, set.unit / 8.0f);
+        plugin->setParam(kSwingParam, set.swing);
+        plugin->setParam(kFlamAmountParam, set.flamAmount);
+        plugin->setParam(kHumanizeParam, set.humanize);
+        plugin->transport.locate(uniform(-2.0, 8.0), 44100.0);
+        SampleWalk walk(set);
+
+        std::vector<float> in(1024), left(1024), right(1024), expected(1024);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        for (int b = 0; b < 400; ++b) {
+            auto& t = plugin->transport;
+            if (chance(0.03)) t.locate(uniform(-3.0, 60.0), 44100.0);
+            if (chance(0.03)) t.playing = !t.playing;
+            if (chance(0.02)) t.tempo = uniform(40.0, 300.0);
+            t.provideTime = !chance(0.03);
+            if (chance(0.02)) {
+                const int unit = static_cast<int>(uniform(0, 9));
+                plugin->setParam(kUnitParam, unit / 8.0f);
+                walk.setUnit(unit);
+            }
+            const int frames = chance(0.5) ? 512 : 1 + static_cast<int>(uniform(0, 1024));
+            walk.block(t.provideTime, t.ppqPos, t.tempo, 44100.0, frames, expected.data());
+            plugin->processReplacing(inputs, outputs, frames);
+            for (int i = 0; i < frames; ++i) {
+                ASSERT_EQ(left[i], expected[i]) << "block " << b << " sample " << i;
+                ASSERT_EQ(right[i], expected[i]);
+                spikes += expected[i] != 0.0f;
+            }
+        }
+    }
+    EXPECT_GT(spikes, 100u) << "scenarios that play nothing show nothing";
+}
+
+}  // namespace
