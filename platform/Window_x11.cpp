@@ -50,8 +50,8 @@ constexpr int kMaxDropPaths = 256;
 
 class X11ChildWindow : public EditorWindow {
 public:
-    X11ChildWindow(Display* display, Window window, int width, int height, WindowEvents* events)
-        : display(display), window(window), width(width), height(height), events(events) {
+    X11ChildWindow(Display* display, Window window, WindowEvents* events)
+        : display(display), window(window), events(events) {
         gc = XCreateGC(display, window, 0, nullptr);
         const int screen = DefaultScreen(display);
         visual = DefaultVisual(display, screen);
@@ -280,8 +280,6 @@ private:
 
     Display* display;
     Window window;
-    int width;
-    int height;
     WindowEvents* events;
     GC gc;
     Visual* visual;
@@ -343,7 +341,7 @@ EditorWindow* openChildWindow(void* parent, int width, int height, WindowEvents*
         XCloseDisplay(display);
         return nullptr;
     }
-    EditorWindow* result = new (std::nothrow) X11ChildWindow(display, window, width, height, events);
+    EditorWindow* result = new (std::nothrow) X11ChildWindow(display, window, events);
     if (!result) {
         XDestroyWindow(display, window);
         XCloseDisplay(display);
