@@ -314,4 +314,26 @@ TEST_F(TwoSamples, ValuesOutsideTheRangeNeitherIndexNorCrash) {
     }
 }
 
+// A drum track replaced from the command line: plughost hands its --sample files over in a chunk.
+TEST_F(TwoSamples, PlughostRenderReplacesHitsWithTheGivenSample) {
+    Bytes hit;
+    for (int i = 0; i < 8000; ++i) appendLE(hit, static_cast<std::uint16_t>(i >= 1000 && i < 1010 ? 30000 : 0), 2);
+    const std::string in = folder.file("hit.wav"), out = folder.file("out.wav");
+    writeFile(in, riff({chunk("fmt ", fmtContent(1, 1, 44100, 16), false), chunk("data", hit, false)}));
+    const std::string command = std::string(PLUGHOST_PATH) + " render " + DRUMLET2_PATH + " --in '" + in + "' --out '" +
+                                out + "' --sample '" + paths[0] + "' --set 'Dry Level=0' --set 'Level Mod=0' --set 'Filter Mod=0'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    int32 frames = 0;
+    float* left = nullptr;
+    float* right = nullptr;
+    const double rate = readWavFile(out.c_str(), frames, left, right);
+    const Decoded rendered = takeArrays(rate, frames, left, right);
+    ASSERT_EQ(rendered.frames, 8000);
+    // Silence before the hit, then the steady sample at unity for its 2000 frames.
+    EXPECT_EQ(rendered.left[900], 0.0f);
+    int sounding = 0;
+    for (float v : rendered.left) sounding += std::fabs(v - 0.5f) < 1e-4f;
+    EXPECT_NEAR(sounding, 2000, 4);
+}
+
 }  // namespace
