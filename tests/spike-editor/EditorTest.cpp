@@ -213,6 +213,24 @@ TEST_F(SpikeEditorValues, ControlsShowWhatThePluginHolds) {
     EXPECT_EQ(editor()->getLevelBar(7)->getValue(), 0.75f);
 }
 
+// Turning the Pattern knob shows the other pattern; the host hears of the knob, not of the steps.
+TEST_F(SpikeEditorValues, PatternKnobShowsTheChosenPattern) {
+    effect.setParameter(kPattern, 1.0f / 15.0f);
+    for (int s = 0; s < 32; ++s) effect.setParameter(s, (s % 3) / 2.0f);
+    effect.setParameter(kPattern, 0.0f);
+    idle();
+    state.calls.clear();
+    const CPoint at = centre(editor()->getKnob(kPattern));
+    for (int y : {at.y, at.y - 4, at.y - 4}) script(kLButton, at.x, y);  // 4 of 95 pixels up: pattern B
+    press(at.x, at.y);
+    idle();
+    EXPECT_EQ(effect.getParameterReal(kPattern), 1.0f);
+    for (int s = 0; s < 32; ++s) EXPECT_EQ(editor()->getLevelBar(s)->getValue(), (s % 3) / 2.0f) << s;
+    const auto automated = automations();
+    ASSERT_FALSE(automated.empty());
+    for (const HostCall& call : automated) EXPECT_EQ(call.index, kPattern);
+}
+
 TEST_F(SpikeEditorValues, HighlightFollowsThePlayingStepAndGoesWhenTheTransportStops) {
     effect.setParameter(kLoopLen, 3.0f / 31.0f);  // four steps
     auto highlightedBars = [this] {
