@@ -181,6 +181,46 @@ TEST(WavBytes, FilesOnDiskAndFilesThatAreNot) {
     }
 }
 
+// Sound data of 2 GiB or more is refused with the debug message. The files are sparse, so they take
+// no room on the disk, and the refusal comes before anything of that size is allocated.
+TEST(ReaderFiles, SoundDataOfTwoGibibytesIsRefusedWithTheMessage) {
+    ScratchFolder folder;
+    const Bytes wavHead = riff({chunk("fmt ", fmtContent(1, 2, 44100, 16), false)});
+    Bytes wav = wavHead;
+    appendText(wav, "data");
+    appendLE(wav, 0xFFFFFFF0u, 4);
+    Bytes aiff = form("AIFF", {chunk("COMM", commContent(2, 1, 16), true)});
+    appendText(aiff, "SSND");
+    appendBE(aiff, 0xFFFFFFF0u, 4);
+    appendBE(aiff, 0, 8);
+    struct Case {
+        std::string path;
+        Bytes head;
+        std::string message;
+    };
+    const Case cases[] = {
+        {folder.file("big.wav"), wav, "[Morvane Drumlet2] The file " + folder.file("big.wav") + " is too large to be loaded.\n"},
+        {folder.file("big.aiff"), aiff, "[Morvane Drumlet2] The file is too large to be loaded.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        writeFile(c.path, c.head);
+        std::filesystem::resize_file(c.path, (std::uintmax_t(1) << 31) + 4096);
+        int32 frames = 0;
+        float* left = nullptr;
+        float* right = nullptr;
+        largestAllocation = 0;
+        testing::internal::CaptureStderr();
+        const double rate = c.path.ends_with(".wav") ? readWavFile(c.path.c_str(), frames, left, right)
+                                                      : readAiffFile(c.path.c_str(), frames, left, right);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(rate, 0.0);
+        EXPECT_EQ(left, nullptr);
+        EXPECT_LT(largestAllocation, 1u << 20);
+        std::filesystem::remove(c.path);
+    }
+}
+
 TEST(AiffBytes, ExtendedRates) {
     struct Case {
         Bytes bytes;
