@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "trigger/engine/SampleVoice.h"
@@ -292,3 +293,48 @@ TEST_F(Voices, NothingLoadedStartsNothing) {
 }
 
 }  // namespace
+
+TEST_F(Voices, ARunRendersExactlyWhatFrameByFrameRenderingGives) {
+    // Random stereo and mono slots with a pan and a rate each, a voice gliding through zones while
+    // it plays, and the release voice fading out inside the run.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int j = 0; j < 4; ++j) {
+        std::vector<float> left(300 + 100 * j), right(300 + 100 * j);
+        for (float& x : left) x = uniform(random);
+        for (float& x : right) x = uniform(random);
+        fill(slots[j], left, j % 2 ? std::vector<float>{} : right);
+        slots[j].rateRatio = 0.75f + 0.25f * j;
+        slots[j].setPan(0.2f * j);
+    }
+    splits[0] = 0.75f, splits[1] = 0.5f, splits[2] = 0.25f;
+    for (int mode : {0, 1, 2, 3, 4, 5, 7, 9}) {
+        for (bool loop : {false, true}) {
+            for (bool release : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << (loop ? " looping" : "") << (release ? " release" : ""));
+                SampleVoice a{slots, splits}, b{slots, splits};
+                for (SampleVoice* v : {&a, &b}) {
+                    v->smoothCoeff = 0.97f;
+                    v->crossfadeFactor = 2.0f;
+                    v->manualIndex = 2;
+                    v->start(0.8f, 1.3f, 0.9f, 4, mode, loop);
+                    v->retarget(0.3f, 0.6f, 0.1f);  // glides through every zone
+                }
+                std::vector<float> leftA(700, 0.0f), rightA(700, 0.0f), leftB(700, 0.0f), rightB(700, 0.0f);
+                int playing = 0;
+                for (int i = 0; i < 700; ++i) {
+                    if (a.isPlaying()) ++playing;
+                    if (release)
+                        a.renderRelease(leftA[i], rightA[i]);
+                    else
+                        a.render(leftA[i], rightA[i]);
+                }
+                EXPECT_EQ(b.renderRun(leftB.data(), rightB.data(), 700, release), playing);
+                EXPECT_EQ(leftB, leftA);
+                EXPECT_EQ(rightB, rightA);
+                EXPECT_EQ(b.position, a.position);
+                EXPECT_EQ(b.level, a.level);
+            }
+        }
+    }
+}

@@ -145,9 +145,11 @@ void addSampleFrame(const SampleSlot& slot, double position, float gain, bool lo
     }
 }
 
+std::int32_t SampleVoice::effectiveMode() const { return layerCount < 2 ? kModeSequence : mode; }
+
 // One frame of the sound by the effective mode, and the step to the next frame.
 void SampleVoice::advance(float& left, float& right) {
-    const std::int32_t effective = layerCount < 2 ? kModeSequence : mode;
+    const std::int32_t effective = effectiveMode();
     auto play = [&](std::int32_t j, float g) { addSampleFrame(slots[j], position, g, looping, left, right); };
     switch (effective) {
         case kModeSequence:
@@ -208,4 +210,151 @@ void SampleVoice::renderRelease(float& left, float& right) {
         return;
     }
     advance(left, right);
+}
+
+namespace {
+
+// One layer over a run of frames: what addSampleFrame gives frame by frame, with the position and the
+// gain of each frame. A gain of 0 adds nothing that changes the sum.
+void addLayer(const SampleSlot& slot, const double* positions, const float* gains, std::int32_t n, bool loop,
+              float* left, float* right) {
+    const float* leftData = slot.channelData[0];
+    const float* rightData = slot.channelData[1];
+    const std::int32_t frames = slot.frameCount;
+    if (!leftData || frames <= 0) return;
+    const double end = frames;
+    const double ratio = slot.rateRatio;
+    const float slotGain = slot.gain;
+    const float ll = slot.leftToLeft, rl = slot.rightToLeft, lr = slot.leftToRight, rr = slot.rightToRight;
+    for (std::int32_t k = 0; k < n; ++k) {
+        if (gains[k] == 0.0f) continue;
+        double p = (positions[k] - 1.0) * ratio;
+        if (loop && p > end) {
+            const double wrapped = std::fmod(p, end);
+            p = wrapped == 0.0 ? end : wrapped;
+        }
+        if (p >= end) continue;
+        const float g = slotGain * gains[k];
+        const std::int32_t i = static_cast<std::int32_t>(p);
+        const float f = static_cast<float>(p - i);
+        auto read = [&](const float* d) {
+            if (f == 0.0f) return d[i + 1];
+            const float y0 = d[i], y1 = d[i + 1], y2 = d[i + 2], y3 = d[i + 3];
+            const float c1 = y2 - y0 / 3.0f - y1 / 2.0f - y3 / 6.0f;
+            const float c2 = (y0 + y2) / 2.0f - y1;
+            const float c3 = (y3 - y0) / 6.0f + (y1 - y2) / 2.0f;
+            return y1 + c1 * f + c2 * f * f + c3 * f * f * f;
+        };
+        const float yl = read(leftData) * g;
+        if (rightData) {
+            const float yr = read(rightData) * g;
+            left[k] += ll * yl + rl * yr;
+            right[k] += lr * yl + rr * yr;
+        } else {
+            left[k] += (ll + rl) * yl;
+            right[k] += (lr + rr) * yl;
+        }
+    }
+}
+
+}  // namespace
+
+// The frames are walked twice: once for the glide or fade and the positions, then once per layer.
+// Adding the layers of a frame in slot order gives the same sum as the order render takes: the two
+// layers of a crossfade are added to 0 and to each other, which does not depend on their order, and
+// "stack" and "dynastack" play in slot order anyway.
+std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, bool release) {
+    constexpr std::int32_t kChunk = 128;
+    double positions[kChunk];
+    float levels[kChunk];
+    float gains[kChunk];
+    std::int32_t played = 0;
+    while (played < n && position != 0.0) {
+        const std::int32_t m = n - played < kChunk ? n - played : kChunk;
+        const std::int32_t effective = effectiveMode();
+        const bool sounds = effective == kModeDynamic || effective == kModeSequence || effective == kModeRandom ||
+                            effective == kModeStack || effective == kModeDynastack || effective == kModeManual ||
+                            effective == kModeAudition;
+        float* velocities = gains;  // the velocities of the zone modes, turned into gains below
+        std::int32_t frames = 0;
+        bool ended = false;
+        const float c = smoothCoeff;
+        for (; frames < m; ++frames) {
+            if (release) {
+                level = level * c;
+                if (level < 0.0001f) {
+                    position = 0.0;
+                    ended = true;
+                    break;
+                }
+            } else {
+                level = glide(level, targetLevel, c);
+                rate = glide(rate, targetRate, c);
+                velocity = glide(velocity, targetVelocity, c);
+            }
+            positions[frames] = position;
+            levels[frames] = level;
+            velocities[frames] = velocity;
+            if (effective == kModeAudition)
+                position += 1.0;
+            else if (sounds)
+                position += rate;
+        }
+        float* l = left + played;
+        float* r = right + played;
+        auto play = [&](std::int32_t j, const float* g) { addLayer(slots[j], positions, g, frames, looping, l, r); };
+        switch (effective) {
+            case kModeSequence:
+            case kModeRandom:
+            case kModeManual: play(slotIndex, levels); break;
+            case kModeStack:
+                for (std::int32_t j = 0; j < layerCount; ++j) play(j, levels);
+                break;
+            case kModeAudition:
+                for (std::int32_t k = 0; k < frames; ++k) gains[k] = 1.0f;
+                play(slotIndex, gains);
+                break;
+            case kModeDynamic:
+            case kModeDynastack: {
+                // Zones per frame, then the gain of each layer per frame, 0 where it is silent.
+                std::int32_t zones[kChunk], neighbours[kChunk];
+                float weights[kChunk];
+                std::int32_t lowest = layerCount, highest = -1;
+                Zone zone{0, 0, 0.0f};
+                for (std::int32_t k = 0; k < frames; ++k) {
+                    // Once the glide has settled the velocity, so has its zone.
+                    if (k == 0 || !(velocities[k] == velocities[k - 1])) zone = findZone(velocities[k]);
+                    zones[k] = zone.index;
+                    neighbours[k] = zone.weight >= 1.0f ? -1 : zone.neighbour;
+                    weights[k] = zone.weight;
+                    const std::int32_t low = neighbours[k] >= 0 && neighbours[k] < zone.index ? neighbours[k] : zone.index;
+                    if (low < lowest) lowest = low;
+                    const std::int32_t high = effective == kModeDynastack ? layerCount - 1
+                                              : neighbours[k] > zone.index ? neighbours[k]
+                                                                           : zone.index;
+                    if (high > highest) highest = high;
+                }
+                for (std::int32_t j = lowest; j <= highest; ++j) {
+                    for (std::int32_t k = 0; k < frames; ++k) {
+                        const float lv = levels[k];
+                        const float w = weights[k];
+                        float g = 0.0f;
+                        if (j == zones[k])
+                            g = w >= 1.0f ? lv : lv * std::sqrt((1.0f + w) / 2.0f);
+                        else if (effective == kModeDynamic && j == neighbours[k])
+                            g = lv * std::sqrt((1.0f - w) / 2.0f);
+                        else if (effective == kModeDynastack && j > zones[k])
+                            g = lv;
+                        gains[k] = g;
+                    }
+                    play(j, gains);
+                }
+                break;
+            }
+            default: break;
+        }
+        played += ended ? frames + 1 : frames;
+        if (ended) break;
+    }
+    return played;
 }

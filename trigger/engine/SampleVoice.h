@@ -36,6 +36,10 @@ public:
     // Add one output frame to left and right.
     void render(float& left, float& right);
     void renderRelease(float& left, float& right);
+    // n frames at once, the same as n calls of render (or renderRelease) with left[i] and right[i],
+    // which the caller presets to 0. Returns the frames during which the voice was playing: n, or 0
+    // when idle, or for a release voice whose fade ended inside, up to the frame it ended on.
+    std::int32_t renderRun(float* left, float* right, std::int32_t n, bool release);
 
     // Zone and weight of the velocity-zone choice, for a velocity and at least two layers.
     struct Zone {
@@ -71,6 +75,7 @@ public:
 
 private:
     void advance(float& left, float& right);
+    std::int32_t effectiveMode() const;
 };
 
 // Adds one frame of a slot at a voice position to left and right; nothing for an empty slot or past

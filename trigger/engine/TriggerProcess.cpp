@@ -213,6 +213,38 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
     float* wetLeft = savedLeft.data();
     float* wetRight = savedRight.data();
     constexpr float kSilent = -1.0f;
+    // The voices are rendered in runs, up to the sample where the detection next changes them.
+    int32 rendered = 0;
+    auto renderVoicesTo = [&](int32 upTo) {
+        if (listen || !voices) {
+            rendered = upTo;
+            return;
+        }
+        constexpr int32 kRun = 128;
+        while (rendered < upTo) {
+            if (!mainVoice->isPlaying() && !releaseVoice->isPlaying()) {
+                rendered = upTo;
+                return;
+            }
+            const int32 m = std::min(upTo - rendered, kRun);
+            float aL[kRun] = {}, aR[kRun] = {}, bL[kRun] = {}, bR[kRun] = {};
+            const int32 mainFrames = mainVoice->renderRun(aL, aR, m, false);
+            const int32 sounding = std::max(mainFrames, releaseVoice->renderRun(bL, bR, m, true));
+            const float coefficient = toneFilterLeft.coefficient;
+            for (int32 k = 0; k < sounding; ++k) {
+                const float sumL = aL[k] + bL[k];
+                const float sumR = aR[k] + bR[k];
+                if (out2) {
+                    wetLeft[rendered + k] = sumL;
+                    wetRight[rendered + k] = sumR;
+                } else {
+                    wetLeft[rendered + k] = (sumL + sumR) * 0.5f;
+                }
+                d[rendered + k] = coefficient;
+            }
+            rendered += m;
+        }
+    };
 
     for (int32 i = 0; i < n; ++i) {
         const int32 frame = firstFrame + i;
@@ -240,11 +272,13 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                 // the hit goes on
             } else if (hitPeak >= threshold) {
                 // The hit is still rising: the voice follows.
+                renderVoicesTo(i);
                 if (voices) mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
                 hitVelocity = v;
                 if (filterMod > 0.0f) setTone(excess);
                 hitPeak = a;
             } else {
+                renderVoicesTo(i);
                 // Without the voices this block, the hit is still detected and keeps its velocity.
                 if (!voices) hitVelocity = external == 1.0f && audition == 1.0f ? 10.0f : v;
                 if (voices) {
@@ -287,8 +321,16 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                 bentVelocity = w;
                 bentRate = pitchFactor(pitchMod * w);
             }
-            if (voices) mainVoice->retarget(c * levelMod + 1.0f - levelMod, bentRate, c);
-            if (filterMod > 0.0f) setTone(c);
+            // A bend that stands still changes nothing, and the voices keep rendering in one run.
+            const float bentLevel = c * levelMod + 1.0f - levelMod;
+            const float toneCoefficient = 2.0f * (0.5f * (c * filterMod + 1.0f - filterMod));
+            if ((voices && !(mainVoice->targetLevel == bentLevel && mainVoice->targetRate == bentRate &&
+                             mainVoice->targetVelocity == c)) ||
+                (filterMod > 0.0f && !(toneFilterLeft.coefficient == toneCoefficient))) {
+                renderVoicesTo(i);
+                if (voices) mainVoice->retarget(bentLevel, bentRate, c);
+                if (filterMod > 0.0f) setTone(c);
+            }
         } else if (excess > meters.hit) {
             meters.hit = excess;
         }
@@ -299,27 +341,14 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
             holdCounter -= 1;
 
         if (voices && playMode != 1 && threshold > hitPeak && mainVoice->isPlaying()) {
+            renderVoicesTo(i);
             releaseVoice->takeOver(*mainVoice);
             mainVoice->stop();
         }
 
-        if (listen) continue;  // the voices stand still
-        if (voices && (mainVoice->isPlaying() || releaseVoice->isPlaying())) {
-            float aL = 0.0f, aR = 0.0f, bL = 0.0f, bR = 0.0f;
-            mainVoice->render(aL, aR);
-            releaseVoice->renderRelease(bL, bR);
-            const float sumL = aL + bL;
-            const float sumR = aR + bR;
-            if (out2) {
-                wetLeft[i] = sumL;
-                wetRight[i] = sumR;
-            } else {
-                wetLeft[i] = (sumL + sumR) * 0.5f;
-            }
-            d[i] = toneFilterLeft.coefficient;
-        }
     }
-    if (listen) return;
+    if (listen) return;  // the voices stand still
+    renderVoicesTo(n);
 
     if (filterMod != 0.0f) {
         for (int32 i = 0; i < n;) {
