@@ -24,9 +24,8 @@ bool CZoneMeter::removed(CView* parent) {
     return CControl::removed(parent);
 }
 
-void CZoneMeter::drawMarker(int i, int h) {
+void CZoneMeter::drawMarker(int i, int n, int h) {
     const int W = size.width();
-    const int n = splitCount;
     const float s = splits[i];
     const float c = crossfade;
     const float a = i > 0 ? (splits[i - 1] + s) / 2.0f : 1.0f;
@@ -64,7 +63,7 @@ void CZoneMeter::draw(CDrawContext* context) {
         float prev = 1.0f;
         for (int i = 0; i <= n; ++i) {
             const float w = i == n ? 0.0f : splits[i];
-            if (i < n) drawMarker(i, h);
+            if (i < n) drawMarker(i, n, h);
             if (prev - w > 0.1f) drawZoneNumber(i + 1, (prev + w) / 2.0f, h);
             prev = w;
         }

@@ -33,7 +33,8 @@ public:
     bool hideMarkers = false;
 
 private:
-    void drawMarker(int index, int innerHeight);
+    // n: the split count, within 0..kMaxSplits.
+    void drawMarker(int index, int n, int innerHeight);
     void drawZoneNumber(int number, float middle, int innerHeight);
 
     LevelMeter meter;

@@ -29,7 +29,7 @@ struct FineDrag {
     FineDrag(float value, int pressButtons) : reference(value), buttons(pressButtons) {}
     // The new value for the pointer's position as a value, before clamping.
     float follow(float value, int state, float pointerValue, float fineDivisor = 10.0f) {
-        const bool shift = (state & 8) != 0;  // kShift
+        const bool shift = (state & kShift) != 0;
         if (state != buttons && shift) {
             reference = value;
             buttons = state;
