@@ -2,7 +2,7 @@
 # Runs every fuzz target of a fuzz build for a bounded time, in parallel; fails on any finding.
 # usage: fuzz.sh BUILD_DIR SECONDS
 set -euo pipefail
-build=$1 seconds=$2
+build=$(cd "$1" && pwd) seconds=$2  # absolute: each target runs from inside the build folder
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=$(find "$build/fuzz" -maxdepth 2 -type f -executable -name 'fuzz_*' | sort)
 [ -n "$targets" ] || { echo "no fuzz targets in $build/fuzz"; exit 1; }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "trigger/samples/SampleFile.h"
 #include "trigger/samples/SampleReaders.h"
