@@ -31,7 +31,8 @@ double clampUnit(float value) {
 struct SpikeEffect::BlockTiming {
     double position;        // beats at the block's first sample
     double beatsPerSample;  // b / sr
-    double samplesPerStep;  // of the unit at the block start
+    double samplesPerBeat;  // sr / b, for the step length of the unit at the block start
+    double blockStepsPerBeat;
     double stepsPerBeat;    // of the unit now in force
 
     // The step count of sample i, rounded toward minus infinity (i = -1 is the sample before the block).
@@ -51,7 +52,8 @@ void SpikeEffect::beginStep(int32 stepCount, const BlockTiming& timing) {
 
     const int pattern = currentPattern();
     spikeLevel = levelAt(step, pattern);
-    const double samplesPerStep = timing.samplesPerStep;
+    // Worked out only here, where a step begins: most blocks hold no step boundary.
+    const double samplesPerStep = timing.samplesPerBeat / timing.blockStepsPerBeat;
     spikeCountdown = (stepCount & 1) ? toDelay(0.5 * samplesPerStep * swingFactor) + 1 : 1;
     flamDelay = flamAt(step, pattern) >= 0.5f ? toDelay(0.5 * samplesPerStep * clampUnit(getParameter(kFlamAmount))) : 0;
     const double humanize = clampUnit(getParameter(kHumanize));
@@ -104,7 +106,8 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
     timing.position = position;
     timing.beatsPerSample = beatsPerSecond / rate;
     timing.stepsPerBeat = kSpikeUnits[static_cast<int>(getParameterReal(kUnit))].stepsPerBeat;
-    timing.samplesPerStep = (rate / beatsPerSecond) / timing.stepsPerBeat;
+    timing.samplesPerBeat = rate / beatsPerSecond;
+    timing.blockStepsPerBeat = timing.stepsPerBeat;
 
     // Without a usable tempo, rate or position no step begins; a pending spike still completes.
     const double firstSteps = (position - timing.beatsPerSample) * kMostStepsPerBeat;
@@ -119,7 +122,10 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
         while (from < sampleFrames) {
             timing.stepsPerBeat = kSpikeUnits[static_cast<int>(getParameterReal(kUnit))].stepsPerBeat;
             int32 next = from;
-            if (timing.stepAt(from) == stepCounter) {
+            if (timing.stepAt(from) == stepCounter && timing.stepAt(sampleFrames - 1) == stepCounter) {
+                // Positions only grow within a block: all of the rest lies in this step.
+                next = sampleFrames;
+            } else if (timing.stepAt(from) == stepCounter) {
                 // The first later sample in another step: estimated, then settled on exactly.
                 const double boundary = (stepCounter + 1.0) / timing.stepsPerBeat;
                 const double estimate = std::ceil((boundary - position) / timing.beatsPerSample);
