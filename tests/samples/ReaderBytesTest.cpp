@@ -2,30 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
+#include "tests/samples/AllocationHooks.h"
 #include "tests/samples/SampleBytes.h"
-
-namespace {
-
-// The largest single allocation since the last reset, so that a test can see that a size field
-// was not believed.
-std::size_t largestAllocation = 0;
-
-}  // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (size > largestAllocation) largestAllocation = size;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size) {
-    if (size > largestAllocation) largestAllocation = size;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -178,6 +157,29 @@ TEST(WavBytes, FilesOnDiskAndFilesThatAreNot) {
         EXPECT_EQ(readWavFile(path.c_str(), frames, left, right), 0.0);
         EXPECT_EQ(readAiffFile(path.c_str(), frames, left, right), 0.0);
         EXPECT_EQ(left, nullptr);
+    }
+}
+
+// Channel arrays that cannot be allocated: the message, nothing delivered, and what was allocated
+// released again (which the sanitizers' leak check would report otherwise).
+TEST(ReaderFiles, ArraysThatCannotBeAllocatedDeliverNothing) {
+    const Bytes wav = riff({chunk("fmt ", fmtContent(1, 2, 44100, 16), false), chunk("data", pcm16({1, 2, 3, 4, 5, 6}), false)});
+    const Bytes aiff = form("AIFF", {chunk("COMM", commContent(2, 3, 16), true),
+                                     chunk("SSND", ssndContent({0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6}), true)});
+    for (int before : {0, 1}) {  // the left array fails, or the right one after the left was made
+        SCOPED_TRACE(before);
+        for (const bool isWav : {true, false}) {
+            failingAllocationSize = (3 + 4) * sizeof(float);
+            allocationsBeforeFailure = before;
+            testing::internal::CaptureStderr();
+            const Decoded d = isWav ? decodeWav(wav) : decodeAiff(aiff);
+            const std::string said = testing::internal::GetCapturedStderr();
+            failingAllocationSize = 0;
+            EXPECT_EQ(d.rate, 0.0);
+            EXPECT_TRUE(d.guardsZero);
+            EXPECT_EQ(said, isWav ? "[Morvane Drumlet2] The file memory is too large to be loaded.\n"
+                                  : "[Morvane Drumlet2] The file is too large to be loaded.\n");
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "tests/samples/AllocationHooks.h"
 #include "tests/samples/SampleBytes.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/TriggerEffect.h"
@@ -178,6 +179,20 @@ TEST_F(SampleSet, FailedLoads) {
     EXPECT_FALSE(effect->loadSample(std::string(300, 'a').c_str(), -1));
     EXPECT_FALSE(effect->loadSample("", -1));
     EXPECT_EQ(effect->getSampleCount(), 3);
+}
+
+TEST_F(SampleSet, AnOverviewThatCannotBeAllocatedLeavesTheSampleWithout) {
+    failingAllocationSize = kOverviewFloats * sizeof(float);
+    allocationsBeforeFailure = 0;
+    const bool loaded = effect->loadSample(paths[1].c_str(), -1);  // stereo: both overviews fail
+    failingAllocationSize = 0;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(effect->getSampleCount(), 1);
+    EXPECT_EQ(effect->getSlot(0).frameCount, 60);
+    EXPECT_NE(effect->getSlot(0).channelData[1], nullptr);
+    EXPECT_EQ(effect->getSlot(0).peakOverview[0], nullptr);
+    EXPECT_EQ(effect->getSlot(0).peakOverview[1], nullptr);
+    EXPECT_EQ(effect->getDisplayedOverview(0), nullptr);
 }
 
 TEST_F(SampleSet, SelectionAppliesTheSlotsSettingsOnce) {
