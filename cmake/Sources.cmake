@@ -32,6 +32,11 @@ function(add_vst_plugin name)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/host/PluginMainAlias.cpp)
-    target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/exports.map -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/exports.map)
+    # clang leaves the sanitizer runtime out of shared libraries (the loading program brings it), so
+    # only unsanitized builds can insist on every symbol being resolved.
+    if(NOT DRUMLET_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
   endif()
 endfunction()
