@@ -35,7 +35,8 @@ bool readCommon(SampleFile& file, bool aifc, AiffCommon& common, std::int64_t& c
     return true;
 }
 
-// Integer widths round up, as AIFF stores a sample of fewer bits left-justified in whole bytes.
+// Integer widths of 8 bits or more round up, as AIFF stores a sample of fewer bits left-justified in
+// whole bytes (so 12-bit samples are not read as pairs of bytes); fewer than 8 bits fails.
 bool aiffEncoding(const AiffCommon& common, SampleEncoding& encoding) {
     if (std::memcmp(common.compression, "FL32", 4) == 0) {
         encoding = SampleEncoding::float32BE;
@@ -46,6 +47,7 @@ bool aiffEncoding(const AiffCommon& common, SampleEncoding& encoding) {
         return true;
     }
     if (std::memcmp(common.compression, "NONE", 4) != 0) return false;
+    if (common.sampleSize < 8) return false;
     switch ((common.sampleSize + 7) / 8) {
         case 1: encoding = SampleEncoding::signed8; return true;
         case 2: encoding = SampleEncoding::int16BE; return true;

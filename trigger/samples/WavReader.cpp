@@ -40,9 +40,11 @@ bool readFormat(SampleFile& file, WavFormat& format, std::int64_t& consumed) {
     return true;
 }
 
-// Integer widths round up, as a container holds a sample of fewer bits left-justified; floats take
-// exactly 32 or 64 bits.
+// Integer widths of 8 bits or more round up to whole bytes, as a container holds a sample of fewer
+// bits left-justified (so 12-bit samples are not read as pairs of bytes); floats take exactly 32 or
+// 64 bits. Fewer than 8 bits has no conversion and fails.
 bool wavEncoding(const WavFormat& format, SampleEncoding& encoding) {
+    if (format.bits < 8) return false;
     const std::uint32_t width = (format.bits + 7) / 8;
     switch (width) {
         case 1: encoding = SampleEncoding::unsigned8; return true;
