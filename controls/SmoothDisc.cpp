@@ -5,7 +5,10 @@
 #include "kit/DrawContext.h"
 
 void fillSmoothDisc(CDrawContext* context, float x, float y, float r) {
-    if (!context) return;
+    // A position or radius that is not a number, or far off any surface, draws nothing (and is not
+    // turned into an integer, which would be undefined).
+    constexpr float kFar = 1.0e6f;
+    if (!context || !(std::fabs(x) < kFar && std::fabs(y) < kFar && std::fabs(r) < kFar)) return;
     int left = static_cast<int>(x - r), right = static_cast<int>(x + r);
     int top = static_cast<int>(y - r), bottom = static_cast<int>(y + r);
     if (left > right) {

@@ -1,5 +1,6 @@
 #include "kit/DrawContext.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -59,15 +60,59 @@ void CDrawContext::fillSpan(int x0, int y0, int x1, int y1, std::uint32_t pixel)
     }
 }
 
+namespace {
+
+// Cuts the segment (x0, y0)-(x1, y1) to the rectangle (Liang-Barsky); false when nothing is left.
+bool clipSegment(double& x0, double& y0, double& x1, double& y1, const CRect& box) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box.left, box.right - 1 - x0, y0 - box.top, box.bottom - 1 - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1) return false;
+            if (t > t0) t0 = t;
+        } else {
+            if (t < t0) return false;
+            if (t < t1) t1 = t;
+        }
+    }
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = ax;
+    y0 = ay;
+    return true;
+}
+
+}  // namespace
+
 void CDrawContext::lineTo(const CPoint& point) {
     const std::uint32_t pixel = frameColor.packed();
     int x = penPosition.x, y = penPosition.y;
-    const int dx = std::abs(point.x - x), dy = -std::abs(point.y - y);
-    const int sx = x < point.x ? 1 : -1, sy = y < point.y ? 1 : -1;
+    CPoint end = point;
+    penPosition = point;
+    // Lines far longer than any surface (coordinates gone wild) are first cut to the clip rectangle
+    // so that the walk stays short; ordinary lines keep their exact pixels.
+    constexpr long long kLongest = 1 << 15;
+    if (std::llabs(static_cast<long long>(end.x) - x) > kLongest || std::llabs(static_cast<long long>(end.y) - y) > kLongest) {
+        double x0 = x, y0 = y, x1 = end.x, y1 = end.y;
+        if (clip.isEmpty() || !clipSegment(x0, y0, x1, y1, clip)) return;
+        x = static_cast<int>(std::lround(x0));
+        y = static_cast<int>(std::lround(y0));
+        end = CPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+    }
+    const int dx = std::abs(end.x - x), dy = -std::abs(end.y - y);
+    const int sx = x < end.x ? 1 : -1, sy = y < end.y ? 1 : -1;
     int error = dx + dy;
     for (;;) {
         plot(x, y, pixel);
-        if (x == point.x && y == point.y) break;
+        if (x == end.x && y == end.y) break;
         const int twice = 2 * error;
         if (twice >= dy) {
             error += dy;
@@ -78,7 +123,6 @@ void CDrawContext::lineTo(const CPoint& point) {
             y += sy;
         }
     }
-    penPosition = point;
 }
 
 void CDrawContext::drawRect(const CRect& rect) {
@@ -106,9 +150,11 @@ void CDrawContext::fillEllipse(const CRect& rect) {
     const double rx = r.width() * 0.5, ry = r.height() * 0.5;
     const double rx2 = rx * rx, ry2 = ry * ry;
     const std::uint32_t pixel = fillColor.packed();
-    for (int y = r.top; y < r.bottom; ++y) {
+    // Only the visible part is visited: a huge ellipse costs no more than the surface.
+    const CRect visible = r.intersection(clip);
+    for (int y = visible.top; y < visible.bottom; ++y) {
         const double fy = y + 0.5 - cy;
-        for (int x = r.left; x < r.right; ++x) {
+        for (int x = visible.left; x < visible.right; ++x) {
             const double fx = x + 0.5 - cx;
             if (fx * fx * ry2 + fy * fy * rx2 <= rx2 * ry2) plot(x, y, pixel);
         }

@@ -1,6 +1,8 @@
 // The anti-aliased disc, checked against worked examples.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "controls/SmoothDisc.h"
 #include "tests/kit/KitHarness.h"
 
@@ -61,4 +63,15 @@ TEST(SmoothDisc, LargeDiscIsThePlainEllipseOfItsBox) {
     int grey = 0;
     for (std::uint32_t p : blended.pixels) grey += (p & 0xff) != 0 && (p & 0xff) != 255;
     EXPECT_GT(grey, 0);
+}
+
+TEST(SmoothDisc, PositionsThatAreNotNumbersOrFarAwayDrawNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float cases[][3] = {{nan, 5, 2.5f}, {5, nan, 2.5f}, {5, 5, nan}, {inf, 5, 2.5f}, {3e9f, 5, 2.5f}, {5, 5, -inf}};
+    for (const auto& c : cases) {
+        Canvas canvas(10, 10);
+        canvas.context.setFillColor(CColor(0, 0, 0));
+        fillSmoothDisc(&canvas.context, c[0], c[1], c[2]);
+        EXPECT_TRUE(canvas.inked().isEmpty()) << c[0] << " " << c[1] << " " << c[2];
+    }
 }

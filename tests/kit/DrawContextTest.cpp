@@ -127,3 +127,23 @@ TEST(DrawRules, OffscreenOfUnusableSizeIsInvalidAndHarmless) {
     none.copyFrom(&canvas.context, CRect(0, 0, 4, 4));
     EXPECT_EQ(canvas.inked(), CRect(4, 4, -1, -1));
 }
+
+TEST(DrawRules, CoordinatesFarOffTheSurfaceDrawOnlyWhatShows) {
+    // Positions computed from values a host sent out of range must neither hang nor smear.
+    Canvas canvas(12, 12);
+    canvas.context.setFrameColor(kInk);
+    canvas.context.setFillColor(kInk);
+    canvas.context.moveTo(CPoint(-1000000000, 5));
+    canvas.context.lineTo(CPoint(1000000000, 5));
+    EXPECT_EQ(canvas.inked(), CRect(0, 5, 12, 6)) << canvas.mask();
+    EXPECT_EQ(canvas.context.getPenPosition(), CPoint(1000000000, 5));
+    canvas.context.moveTo(CPoint(3, -2000000000));
+    canvas.context.lineTo(CPoint(3, 2000000000));
+    EXPECT_EQ(canvas.at(3, 0), kInk);
+    EXPECT_EQ(canvas.at(3, 11), kInk);
+
+    Canvas ellipse(12, 12);
+    ellipse.context.setFillColor(kInk);
+    ellipse.context.fillEllipse(CRect(-1000000000, -1000000000, 1000000000, 1000000000));
+    EXPECT_EQ(ellipse.inked(), CRect(0, 0, 12, 12));
+}
