@@ -318,18 +318,18 @@ TEST_F(Voices, ARunRendersExactlyWhatFrameByFrameRenderingGives) {
                     v->crossfadeFactor = 2.0f;
                     v->manualIndex = 2;
                     v->start(0.8f, 1.3f, 0.9f, 4, mode, loop);
-                    v->retarget(0.3f, 0.6f, 0.1f);  // glides through every zone
+                    v->retarget(0.3f, 0.6f, 0.1f);  // glides through every zone, then settles
                 }
-                std::vector<float> leftA(700, 0.0f), rightA(700, 0.0f), leftB(700, 0.0f), rightB(700, 0.0f);
+                std::vector<float> leftA(3000, 0.0f), rightA(3000, 0.0f), leftB(3000, 0.0f), rightB(3000, 0.0f);
                 int playing = 0;
-                for (int i = 0; i < 700; ++i) {
+                for (int i = 0; i < 3000; ++i) {
                     if (a.isPlaying()) ++playing;
                     if (release)
                         a.renderRelease(leftA[i], rightA[i]);
                     else
                         a.render(leftA[i], rightA[i]);
                 }
-                EXPECT_EQ(b.renderRun(leftB.data(), rightB.data(), 700, release), playing);
+                EXPECT_EQ(b.renderRun(leftB.data(), rightB.data(), 3000, release), playing);
                 EXPECT_EQ(leftB, leftA);
                 EXPECT_EQ(rightB, rightA);
                 EXPECT_EQ(b.position, a.position);

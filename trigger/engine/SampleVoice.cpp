@@ -279,6 +279,18 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
         std::int32_t frames = 0;
         bool ended = false;
         const float c = smoothCoeff;
+        if (!release && level == targetLevel && rate == targetRate && velocity == targetVelocity) {
+            // Settled: the glide would give the targets again at every frame.
+            for (; frames < m; ++frames) {
+                positions[frames] = position;
+                levels[frames] = level;
+                velocities[frames] = velocity;
+                if (effective == kModeAudition)
+                    position += 1.0;
+                else if (sounds)
+                    position += rate;
+            }
+        }
         for (; frames < m; ++frames) {
             if (release) {
                 level = level * c;
@@ -302,6 +314,18 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
         }
         float* l = left + played;
         float* r = right + played;
+        // A sound that has run past the end of every sample it could play stays silent: the position
+        // only grows. Reading on would add nothing.
+        bool pastEnd = !looping && frames > 0;
+        const bool single = effective == kModeSequence || effective == kModeRandom || effective == kModeManual ||
+                            effective == kModeAudition;
+        for (std::int32_t j = single ? slotIndex : 0; pastEnd && j < (single ? slotIndex + 1 : layerCount); ++j)
+            pastEnd = !slots[j].channelData[0] || (positions[0] - 1.0) * slots[j].rateRatio >= slots[j].frameCount;
+        if (pastEnd) {
+            played += ended ? frames + 1 : frames;
+            if (ended) break;
+            continue;
+        }
         auto play = [&](std::int32_t j, const float* g) { addLayer(slots[j], positions, g, frames, looping, l, r); };
         switch (effective) {
             case kModeSequence:
