@@ -233,7 +233,7 @@ void addLayer(const SampleSlot& slot, const double* positions, const float* gain
             const double wrapped = std::fmod(p, end);
             p = wrapped == 0.0 ? end : wrapped;
         }
-        if (p >= end) continue;
+        if (!(p >= 0.0 && p < end)) continue;  // as in addSampleFrame: a NaN position plays nothing
         const float g = slotGain * gains[k];
         const std::int32_t i = static_cast<std::int32_t>(p);
         const float f = static_cast<float>(p - i);
