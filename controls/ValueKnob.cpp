@@ -91,6 +91,7 @@ void CValueKnob::mouse(CDrawContext* context, CPoint& where) {
     }
     if (!(buttons & kLButton)) return;
     float u = 1.0f - value;
+    if (std::isnan(u)) u = 1.0f;  // a value that is not a number drags from 0
     int reference = where.y;
     if (frame) {
         frame->beginEdit(tag);

@@ -43,9 +43,10 @@ void CControl::setBackground(CBitmap* bitmap) {
 }
 
 void CControl::bounceValue() {
-    if (value > vmax)
+    const float v = value;
+    if (v > vmax)
         value = vmax;
-    else if (value < vmin)
+    else if (!(v >= vmin))  // below the range, or not a number (a host may send one)
         value = vmin;
 }
 

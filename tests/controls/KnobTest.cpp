@@ -138,6 +138,7 @@ TEST(ValueKnob, DragCoversTheRangeInNinetyFivePixelsAndIsFinerWithShiftAndAlt) {
         {kLButton | kAlt | kShift, 0.0f, 95, 0.01f},        // Alt wins
         {kLButton | kControl | kShift, 0.0f, 95, 0.1f},     // no restore: a fine drag
         {kLButton, 0.0f, 200, 1.0f},                       // held at the end of the range
+        {kLButton, std::nanf(""), 19, 0.2f},               // a value a host sent that is not a number
     };
     for (const Case& c : cases) {
         KnobBench bench;

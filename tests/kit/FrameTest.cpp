@@ -2,6 +2,8 @@
 // brackets and idle that reach the host through the editor.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/kit/KitHarness.h"
 
 using kittest::Bench;
@@ -43,7 +45,7 @@ TEST(Control, StartsAtZeroWithDefaultHalfAndClampsIntoItsRange) {
     EXPECT_EQ(control.getValue(), 0.0f);
     EXPECT_EQ(control.getDefaultValue(), 0.5f);
     EXPECT_TRUE(control.getMouseEnabled());
-    for (auto [in, out] : {std::pair{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.3f, 0.3f}}) {
+    for (auto [in, out] : {std::pair{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.3f, 0.3f}, {std::nanf(""), 0.0f}}) {
         control.setValue(in);
         control.bounceValue();
         EXPECT_EQ(control.getValue(), out) << in;
