@@ -17,8 +17,12 @@ namespace {
 // X errors (a parent that vanished, a property that went away during a drop) must not reach the
 // default handler, which ends the host. The handler is swapped in only around our own requests.
 int ignoredErrors = 0;
-int countError(Display*, XErrorEvent*) {
+// Errors about the editor window itself, as opposed to a drop source that went away.
+XID watchedWindow = 0;
+int watchedErrors = 0;
+int countError(Display*, XErrorEvent* error) {
     ++ignoredErrors;
+    if (error && watchedWindow && error->resourceid == watchedWindow) ++watchedErrors;
     return 0;
 }
 
@@ -42,6 +46,32 @@ public:
 private:
     Display* display;
     int before;
+    int (*previous)(Display*, XErrorEvent*);
+};
+
+// Around the editor window's everyday requests. The connection is the editor's own, so every error
+// on it comes from one of them; the requests' errors are collected before the host's handler
+// returns. An error means the window is gone (its parent was destroyed before the editor closed):
+// the window then stops talking to the server.
+class WindowTrap {
+public:
+    WindowTrap(Display* display, Window window, bool& broken)
+        : display(display), broken(broken), before(watchedErrors), outerWindow(watchedWindow) {
+        watchedWindow = window;
+        previous = XSetErrorHandler(countError);
+    }
+    ~WindowTrap() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        if (watchedErrors != before) broken = true;
+        watchedWindow = outerWindow;
+    }
+
+private:
+    Display* display;
+    bool& broken;
+    int before;
+    XID outerWindow;
     int (*previous)(Display*, XErrorEvent*);
 };
 
@@ -78,12 +108,18 @@ public:
     }
 
     ~X11ChildWindow() override {
-        XFreeGC(display, gc);
-        XDestroyWindow(display, window);
+        {
+            bool ignored = false;
+            WindowTrap trap(display, window, ignored);
+            XFreeGC(display, gc);
+            XDestroyWindow(display, window);
+        }
         XCloseDisplay(display);
     }
 
     void present(const PixelRegion& surface, int x, int y, int w, int h) override {
+        if (broken) return;
+        WindowTrap trap(display, window, broken);
         if (x < 0) w += x, x = 0;
         if (y < 0) h += y, y = 0;
         if (x + w > surface.width) w = surface.width - x;
@@ -123,6 +159,8 @@ public:
     }
 
     void processEvents() override {
+        if (broken) return;
+        WindowTrap trap(display, window, broken);
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -146,6 +184,8 @@ public:
     }
 
     int mouseButtons() override {
+        if (broken) return 0;
+        WindowTrap trap(display, window, broken);
         Window root, child;
         int rootX, rootY, x, y;
         unsigned int mask = 0;
@@ -154,10 +194,16 @@ public:
     }
 
     void mouseLocation(int& x, int& y) override {
+        // Where the pointer cannot be read, the last position stands.
+        if (broken) return;
+        WindowTrap trap(display, window, broken);
         Window root, child;
-        int rootX, rootY;
+        int rootX, rootY, windowX = 0, windowY = 0;
         unsigned int mask = 0;
-        if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) x = y = -1;
+        if (XQueryPointer(display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) {
+            x = windowX;
+            y = windowY;
+        }
     }
 
     void pause() override { sleepMilliseconds(5); }
@@ -289,6 +335,7 @@ private:
         xdndTypeList, xdndActionCopy, uriList, dropProperty;
     Window dndSource = 0;
     bool dndAcceptable = false;
+    bool broken = false;
     int dropX = 0;
     int dropY = 0;
 };
