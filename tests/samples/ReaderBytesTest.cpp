@@ -152,13 +152,33 @@ TEST(WavBytes, FilesOnDiskAndFilesThatAreNot) {
     EXPECT_EQ(d.rate, 48000.0);
     EXPECT_EQ(d.frames, 10);
     EXPECT_TRUE(d.stereo);
-    for (const std::string& path : {folder.file("missing.wav"), folder.path}) {
+    // A pipe would block a reader that waited for its writer; it is refused like a folder.
+    ASSERT_EQ(std::system(("mkfifo '" + folder.file("pipe.wav") + "'").c_str()), 0);
+    for (const std::string& path : {folder.file("missing.wav"), folder.path, folder.file("pipe.wav")}) {
         SCOPED_TRACE(path);
         left = right = nullptr;
         EXPECT_EQ(readWavFile(path.c_str(), frames, left, right), 0.0);
         EXPECT_EQ(readAiffFile(path.c_str(), frames, left, right), 0.0);
         EXPECT_EQ(left, nullptr);
     }
+}
+
+TEST(ReaderFiles, SampleFileReadsBigEndianFieldsAndOpensOnce) {
+    const unsigned char bytes[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    SampleFile file;
+    EXPECT_EQ(file.read(nullptr, 4), 0);  // nothing open
+    ASSERT_TRUE(file.openMemory(bytes, sizeof bytes));
+    EXPECT_FALSE(file.openMemory(bytes, sizeof bytes));
+    EXPECT_FALSE(file.open("/"));
+    std::uint32_t value = 0;
+    EXPECT_EQ(file.readReversed(&value, 4), 4);
+    EXPECT_EQ(value, 0x12345678u);
+    EXPECT_EQ(file.readReversed(&value, 0), 0);
+    value = 0;
+    EXPECT_EQ(file.readReversed(&value, 4), 1);  // the end of the file: only what was there
+    EXPECT_EQ(file.remaining(), 0);
+    file.close();
+    EXPECT_EQ(file.readReversed(&value, 4), 0);
 }
 
 // Channel arrays that cannot be allocated: the message, nothing delivered, and what was allocated
