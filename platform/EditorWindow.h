@@ -119,6 +119,8 @@ public:
     virtual void* handle() = 0;
     // Handles queued events; false once the user closed the window.
     virtual bool processEvents() = 0;
+    // Where the window's drawing area starts on the screen; false when that cannot be told.
+    virtual bool screenOrigin(int& x, int& y) = 0;
 };
 
 // Turns a text/uri-list (RFC 2483, as file managers drop it) into local paths. Writes the paths one

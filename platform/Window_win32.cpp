@@ -229,6 +229,13 @@ public:
         }
         return !closed;
     }
+    bool screenOrigin(int& x, int& y) override {
+        POINT p{0, 0};
+        if (!ClientToScreen(hwnd, &p)) return false;
+        x = p.x;
+        y = p.y;
+        return true;
+    }
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -359,6 +359,10 @@ public:
         }
         return !closed;
     }
+    bool screenOrigin(int& x, int& y) override {
+        Window child;
+        return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+    }
 
 private:
     Display* display;

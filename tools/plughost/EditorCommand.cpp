@@ -93,7 +93,13 @@ int showWindow(PluginInstance& plugin, double seconds, bool calls) {
         return 1;
     }
     if (calls) {
-        std::printf("editor open %d x %d\n", width, height);
+        // The screen position lets a test drive the mouse with absolute coordinates.
+        int x = 0, y = 0;
+        window->processEvents();
+        if (window->screenOrigin(x, y))
+            std::printf("editor open %d x %d at %d %d\n", width, height, x, y);
+        else
+            std::printf("editor open %d x %d\n", width, height);
         std::fflush(stdout);
     }
     std::size_t printed = plugin.hostCalls.size();
