@@ -279,8 +279,10 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
         std::int32_t frames = 0;
         bool ended = false;
         const float c = smoothCoeff;
-        if (!release && level == targetLevel && rate == targetRate && velocity == targetVelocity) {
-            // Settled: the glide would give the targets again at every frame.
+        if (!release && glide(level, targetLevel, c) == level && glide(rate, targetRate, c) == rate &&
+            glide(velocity, targetVelocity, c) == velocity) {
+            // Settled: the glide gives back what it is given (often a step from the target, where the
+            // rounded step no longer moves it), so it would at every frame.
             for (; frames < m; ++frames) {
                 positions[frames] = position;
                 levels[frames] = level;

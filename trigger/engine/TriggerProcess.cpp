@@ -256,11 +256,15 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         d[i] = kSilent;
         if (a > meters.detector) meters.detector = a;
         const float external = audition + midiTrigger;
-        float v = (a - threshold) / range;
+        float v;
         if (external > 0.0f) {
             // A MIDI note or a click on the waveform stands in for the detector.
             v = external;
             a = external * range + threshold;
+        } else if (a < threshold && range > 0.0f) {
+            v = -1.0f;  // below the level, so (a - T) / R is negative: spare the division
+        } else {
+            v = (a - threshold) / range;
         }
 
         if (v < 0.0f) {
