@@ -200,3 +200,20 @@ TEST(Detection, TheBlockLengthDoesNotChangeTheSound) {
         EXPECT_EQ(outputs[k].right, outputs[0].right);
     }
 }
+
+TEST(Detection, InPlaceBuffersGiveTheSameSound) {
+    // Hosts may hand the same arrays as inputs and outputs.
+    const std::vector<std::pair<int, float>> params = {{kFilterMod, 0.3f}, {kDry, 0.5f}, {kLowCut, 0.1f}};
+    Drumlet separate({ramp()}, params), inPlace({ramp()}, params);
+    ASSERT_TRUE(separate && inPlace);
+    const auto input = drums(4000);
+    const auto expected = separate.render(input);
+    std::vector<float> left = input, right = input;
+    float* io[2] = {left.data(), right.data()};
+    for (int start = 0; start < 4000; start += 500) {
+        float* block[2] = {io[0] + start, io[1] + start};
+        inPlace.host().processReplacing(block, block, 500);
+    }
+    EXPECT_EQ(left, expected.left);
+    EXPECT_EQ(right, expected.right);
+}
