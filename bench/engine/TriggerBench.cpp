@@ -3,8 +3,9 @@
 //   defaults  Drumlet2 at its defaults with one stereo sample;
 //   worst     all three detector filters and the tone filter on, nine samples in "dynastack" with
 //             crossfade, both voices sounding;
-//   tail      the worst setting on silence, ten seconds after its last hit, against the same setting on
-//             silence that never held a hit: decaying filters and voices must not get slower.
+//   tail      the worst setting, with the sound fading when a hit ends, on silence ten seconds after
+//             its last hit, against the same on silence that never held a hit: the detector and tone
+//             filters have decayed as far as they ever will, and must not have got slower for it.
 // Prints ns per frame and the ratios at the end.
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,7 @@ std::vector<std::string> sampleFiles(int count) {
 
 enum class Setup { Defaults, Worst, Lsp };
 
-std::unique_ptr<plughost::PluginInstance> loadPlugin(Setup setup) {
+std::unique_ptr<plughost::PluginInstance> loadPlugin(Setup setup, bool fading = false) {
     std::string error;
     auto plugin = plughost::PluginInstance::load(setup == Setup::Lsp ? LSP_TRIGGER_PATH : DRUMLET2_PATH, &error);
     if (!plugin) {
@@ -89,6 +90,7 @@ std::unique_ptr<plughost::PluginInstance> loadPlugin(Setup setup) {
         plugin->setParam(16, 0.5f);  // filter mod: the tone filters run
         plugin->setParam(18, 0.8f);  // dynastack
         plugin->setParam(19, 0.5f);  // crossfade 50 %
+        if (fading) plugin->setParam(10, 0.0f);  // play mode 0: the sound fades when the hit ends
     }
     if (setup != Setup::Lsp) {
         const auto paths = sampleFiles(setup == Setup::Worst ? 9 : 1);
@@ -131,7 +133,7 @@ void Benchmark(benchmark::State& state, Setup setup) {
 // After hits, ten seconds of silence before timing: by then every recursion has decayed as far as it
 // ever will.
 void SilentTail(benchmark::State& state, bool afterHits) {
-    auto plugin = loadPlugin(Setup::Worst);
+    auto plugin = loadPlugin(Setup::Worst, true);
     if (!plugin) {
         state.SkipWithError("Drumlet2 did not load");
         return;
