@@ -66,8 +66,8 @@ TEST(SampleHandOffStress, ProcessingWhileTheSampleSetChanges) {
             for (int i = 0; i < 256; ++i) inLeft[i] = inRight[i] = (block % 2 == 0 && i == 17) ? 0.9f : 0.0f;
             if (block % 3 == 0) {
                 note.deltaFrames = static_cast<int32>(block % 256);
-                note.midiData[0] = static_cast<char>(block % 6 == 0 ? 0x90 : 0x80);
-                note.midiData[1] = 60;
+                note.midiData[0] = static_cast<char>(block % 9 == 0 ? 0xB0 : block % 6 == 0 ? 0x90 : 0x80);
+                note.midiData[1] = static_cast<char>(block % 9 == 0 ? 70 : 60);
                 note.midiData[2] = 100;
                 effect.processEvents(&list);
             }

@@ -39,6 +39,16 @@ private:
     std::atomic<float> value;
 };
 
+// A float of the program record that two threads may reach at once: MIDI controllers and automation
+// change parameters on the audio thread while the host or the editor changes them on theirs. The
+// record keeps its plain layout (its bytes are the chunk); these access one field whole.
+inline float loadShared(const float& field) {
+    return std::atomic_ref<float>(const_cast<float&>(field)).load(std::memory_order_relaxed);
+}
+inline void storeShared(float& field, float value) {
+    std::atomic_ref<float>(field).store(value, std::memory_order_relaxed);
+}
+
 // Scoped entry for threads that may wait.
 class AudioGuardScope {
 public:

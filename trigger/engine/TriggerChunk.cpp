@@ -43,10 +43,38 @@ bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kS
     return at == size;
 }
 
+// The record's floats one by one as whole fields (a parameter change may be writing one meanwhile),
+// its texts as bytes.
+ProgramRecord copyOf(const ProgramRecord& program) {
+    ProgramRecord copy;
+    for (int i = 0; i < kTriggerParamCount; ++i) copy.values[i] = loadShared(program.values[i]);
+    for (int k = 0; k < kSlotCount; ++k) {
+        copy.sampleSettings[k].level = loadShared(program.sampleSettings[k].level);
+        copy.sampleSettings[k].pitch = loadShared(program.sampleSettings[k].pitch);
+        copy.sampleSettings[k].panorama = loadShared(program.sampleSettings[k].panorama);
+    }
+    for (int i = 0; i < kSplitCount; ++i) copy.velocitySplits[i] = loadShared(program.velocitySplits[i]);
+    std::memcpy(copy.name, program.name, sizeof copy.name);
+    std::memcpy(copy.magic, program.magic, sizeof copy.magic);
+    return copy;
+}
+
+void storeRecord(ProgramRecord& program, const ProgramRecord& record) {
+    for (int i = 0; i < kTriggerParamCount; ++i) storeShared(program.values[i], record.values[i]);
+    for (int k = 0; k < kSlotCount; ++k) {
+        storeShared(program.sampleSettings[k].level, record.sampleSettings[k].level);
+        storeShared(program.sampleSettings[k].pitch, record.sampleSettings[k].pitch);
+        storeShared(program.sampleSettings[k].panorama, record.sampleSettings[k].panorama);
+    }
+    for (int i = 0; i < kSplitCount; ++i) storeShared(program.velocitySplits[i], record.velocitySplits[i]);
+    std::memcpy(program.name, record.name, sizeof program.name);
+    std::memcpy(program.magic, record.magic, sizeof program.magic);
+}
+
 }  // namespace
 
 int32 TriggerEffect::getChunk(void** data, bool isPreset) {
-    const ProgramRecord& program = programs[isPreset ? curProgram : 0];
+    const ProgramRecord program = copyOf(programs[isPreset ? curProgram : 0]);
     std::memcpy(chunkBuffer, &program, kRecordSize);
     unsigned char* p = chunkBuffer + kRecordSize;
     std::memcpy(p, "DRSP", 4);
@@ -78,7 +106,7 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
         return 0;
 
     const int32 target = isPreset ? curProgram : 0;
-    ProgramRecord record = programs[target];
+    ProgramRecord record = copyOf(programs[target]);
     if (older) {
         // The older record lacks the magic, which keeps its value; two modes were on other scales.
         std::memcpy(&record, bytes, kOlderRecordSize);
@@ -88,7 +116,7 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
         std::memcpy(&record, bytes, kRecordSize);
     }
     enterVoiceGuard();  // the voices read the velocity splits
-    programs[target] = record;
+    storeRecord(programs[target], record);
     leaveVoiceGuard();
     std::memcpy(slotPaths, paths, sizeof slotPaths);
     setProgram(curProgram);

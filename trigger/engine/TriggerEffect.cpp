@@ -232,7 +232,7 @@ void TriggerEffect::setParameter(int32 index, float value) {
     if (isValidParam(index)) {
         if (index == kFilterListen) value = value >= 0.5f ? 1.0f : 0.0f;
         paramValues[index] = value;
-        programs[curProgram].values[index] = value;
+        storeShared(programs[curProgram].values[index], value);
         applyParameterSideEffect(index, value);
     }
     if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->setParameter(index, value);
@@ -319,9 +319,10 @@ void TriggerEffect::refreshEditor() {
 void TriggerEffect::setProgram(int32 program) {
     if (program < 0 || program >= numPrograms) return;
     appliedSelection = -1;
-    curProgram = program;
+    // Parameter changes on the audio thread read it; with a single program it never changes.
+    if (curProgram != program) curProgram = program;
     float values[kTriggerParamCount];
-    std::memcpy(values, programs[curProgram].values, sizeof values);
+    for (int i = 0; i < kTriggerParamCount; ++i) values[i] = loadShared(programs[curProgram].values[i]);
     for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
     restoreSamples();
     // The path of the last load belongs to the program that was left; "next" has nothing to start from.

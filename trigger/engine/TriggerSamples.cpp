@@ -32,6 +32,15 @@ float playbackValue(float v) {
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
+SampleSettings loadSettings(const SampleSettings& stored) {
+    return {loadShared(stored.level), loadShared(stored.pitch), loadShared(stored.panorama)};
+}
+void storeSettings(SampleSettings& stored, const SampleSettings& settings) {
+    storeShared(stored.level, settings.level);
+    storeShared(stored.pitch, settings.pitch);
+    storeShared(stored.panorama, settings.panorama);
+}
+
 }  // namespace
 
 int32 TriggerEffect::selectedSlot() { return truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1); }
@@ -79,7 +88,7 @@ bool TriggerEffect::prepareSlotSideEffect(int32 index) {
         case kSampleSelect: {
             const int32 s = selectedSlot();
             if (s == appliedSelection.load()) return false;
-            const SampleSettings settings = programs[curProgram].sampleSettings[s];
+            const SampleSettings settings = loadSettings(programs[curProgram].sampleSettings[s]);
             setParameter(kSampleLevel, settings.level);
             setParameter(kSamplePitch, settings.pitch);
             setParameter(kSamplePanorama, settings.panorama);
@@ -95,13 +104,13 @@ bool TriggerEffect::prepareSlotSideEffect(int32 index) {
             SampleSettings& settings = programs[curProgram].sampleSettings[s];
             const float value = paramValues[index];
             if (index == kSamplePitch)
-                settings.pitch = value;
+                storeShared(settings.pitch, value);
             else if (index == kSampleLevel)
-                settings.level = value;
+                storeShared(settings.level, value);
             else
-                settings.panorama = value;
+                storeShared(settings.panorama, value);
             if (index == kSampleLevel) displayedGain.store(gainOf(playbackValue(value)), std::memory_order_relaxed);
-            stageSlotPlayback(s, settings);
+            stageSlotPlayback(s, loadSettings(settings));
             return true;
         }
         default: return true;
@@ -140,8 +149,8 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
     }
     slots[index].takeSampleFrom(fresh);
     const float pitch = pitchForRate(rate, getSampleRate());
-    SampleSettings& settings = programs[curProgram].sampleSettings[index];
-    settings = {0.5f, pitch, 0.5f};
+    const SampleSettings settings = {0.5f, pitch, 0.5f};
+    storeSettings(programs[curProgram].sampleSettings[index], settings);
     // Every slot plays with its own settings, selected or not.
     stageSlotPlayback(index, settings);
     applyStagedPlayback();
@@ -182,11 +191,11 @@ void TriggerEffect::removeSelectedSample() {
     ProgramRecord& program = programs[curProgram];
     for (int32 j = i; j < count - 1; ++j) {
         slots[j].takeRecordFrom(slots[j + 1]);
-        program.sampleSettings[j] = program.sampleSettings[j + 1];
+        storeSettings(program.sampleSettings[j], loadSettings(program.sampleSettings[j + 1]));
         std::memcpy(slotPaths[j], slotPaths[j + 1], sizeof slotPaths[j]);
     }
     slots[count - 1].detach();
-    program.sampleSettings[count - 1] = kDefaultSettings;
+    storeSettings(program.sampleSettings[count - 1], kDefaultSettings);
     slotPaths[count - 1][0] = 0;
     stageSlotPlayback(count - 1, kDefaultSettings);
     applyStagedPlayback();
@@ -219,7 +228,7 @@ void TriggerEffect::restoreSamples() {
     for (int32 k = 0; k < kSlotCount; ++k) {
         replaced[k].takeSampleFrom(slots[k]);
         if (k < count) slots[k].takeSampleFrom(fresh[k]);
-        stageSlotPlayback(k, programs[curProgram].sampleSettings[k]);
+        stageSlotPlayback(k, loadSettings(programs[curProgram].sampleSettings[k]));
     }
     applyStagedPlayback();
     sampleCount = count;
