@@ -304,21 +304,23 @@ TEST_F(Voices, ARunRendersExactlyWhatFrameByFrameRenderingGives) {
         for (float& x : left) x = uniform(random);
         for (float& x : right) x = uniform(random);
         fill(slots[j], left, j % 2 ? std::vector<float>{} : right);
-        slots[j].rateRatio = 0.75f + 0.25f * j;
+        slots[j].rateRatio = j == 2 ? 1.0f : 0.75f + 0.25f * j;  // slots 1 and 2 at their own rate
         slots[j].setPan(0.2f * j);
     }
     splits[0] = 0.75f, splits[1] = 0.5f, splits[2] = 0.25f;
     for (int mode : {0, 1, 2, 3, 4, 5, 7, 9}) {
+      for (float rate : {1.3f, 1.0f}) {  // 1: whole frames, read without interpolation
         for (bool loop : {false, true}) {
             for (bool release : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "mode " << mode << (loop ? " looping" : "") << (release ? " release" : ""));
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " rate " << rate << (loop ? " looping" : "")
+                                                  << (release ? " release" : ""));
                 SampleVoice a{slots, splits}, b{slots, splits};
                 for (SampleVoice* v : {&a, &b}) {
                     v->smoothCoeff = 0.97f;
                     v->crossfadeFactor = 2.0f;
                     v->manualIndex = 2;
-                    v->start(0.8f, 1.3f, 0.9f, 4, mode, loop);
-                    v->retarget(0.3f, 0.6f, 0.1f);  // glides through every zone, then settles
+                    v->start(0.8f, rate, 0.9f, 4, mode, loop);
+                    v->retarget(0.3f, rate == 1.0f ? 1.0f : 0.6f, 0.1f);  // glides through every zone, then settles
                 }
                 std::vector<float> leftA(3000, 0.0f), rightA(3000, 0.0f), leftB(3000, 0.0f), rightB(3000, 0.0f);
                 int playing = 0;
@@ -336,5 +338,6 @@ TEST_F(Voices, ARunRendersExactlyWhatFrameByFrameRenderingGives) {
                 EXPECT_EQ(b.level, a.level);
             }
         }
+      }
     }
 }

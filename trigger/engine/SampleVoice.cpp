@@ -214,17 +214,57 @@ void SampleVoice::renderRelease(float& left, float& right) {
 
 namespace {
 
+// A layer read frame for frame from a whole frame on, at the slot's own rate: no interpolation and
+// no bounds to test inside, so the loop runs on whole vectors. The same products and sums as below.
+void addFrames(const float* __restrict leftData, const float* __restrict rightData, const float* __restrict gains,
+               float slotGain, const SampleSlot& slot, std::int32_t n, float* __restrict left,
+               float* __restrict right) {
+    const float ll = slot.leftToLeft, rl = slot.rightToLeft, lr = slot.leftToRight, rr = slot.rightToRight;
+    if (rightData) {
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float g = slotGain * gains[k];
+            const float yl = leftData[k] * g;
+            const float yr = rightData[k] * g;
+            left[k] += ll * yl + rl * yr;
+            right[k] += lr * yl + rr * yr;
+        }
+    } else {
+        const float toLeft = ll + rl, toRight = lr + rr;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const float yl = leftData[k] * (slotGain * gains[k]);
+            left[k] += toLeft * yl;
+            right[k] += toRight * yl;
+        }
+    }
+}
+
 // One layer over a run of frames: what addSampleFrame gives frame by frame, with the position and the
-// gain of each frame. A gain of 0 adds nothing that changes the sum.
+// gain of each frame. A gain of 0 adds nothing that changes the sum. unitSteps: each position is the
+// one before plus exactly 1.
 void addLayer(const SampleSlot& slot, const double* positions, const float* gains, std::int32_t n, bool loop,
-              float* left, float* right) {
+              bool unitSteps, float* left, float* right) {
     const float* leftData = slot.channelData[0];
     const float* rightData = slot.channelData[1];
     const std::int32_t frames = slot.frameCount;
-    if (!leftData || frames <= 0) return;
+    if (!leftData || frames <= 0 || n <= 0) return;
     const double end = frames;
     const double ratio = slot.rateRatio;
     const float slotGain = slot.gain;
+    if (unitSteps && ratio == 1.0 && positions[0] >= 1.0 && positions[0] == std::floor(positions[0]) &&
+        (!loop || positions[0] - 1.0 + n - 1 <= end)) {
+        // Whole frames from p0 = position - 1 on, each read at its own index; past the end is silence.
+        // A zero gain must add nothing at all, not 0 times the data, so such runs take the long way.
+        const double first = positions[0] - 1.0;
+        const std::int32_t count = first >= end ? 0 : static_cast<std::int32_t>(std::min<double>(n, end - first));
+        bool anyZero = false;
+        for (std::int32_t k = 0; k < count; ++k) anyZero |= gains[k] == 0.0f;
+        if (!anyZero) {
+            const std::int32_t base = static_cast<std::int32_t>(first) + 1;
+            addFrames(leftData + base, rightData ? rightData + base : nullptr, gains, slotGain, slot, count, left,
+                      right);
+            return;
+        }
+    }
     const float ll = slot.leftToLeft, rl = slot.rightToLeft, lr = slot.leftToRight, rr = slot.rightToRight;
     for (std::int32_t k = 0; k < n; ++k) {
         if (gains[k] == 0.0f) continue;
@@ -277,6 +317,7 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                             effective == kModeAudition;
         float* velocities = gains;  // the velocities of the zone modes, turned into gains below
         std::int32_t frames = 0;
+        bool unitSteps = true;  // every step of the position exactly 1
         bool ended = false;
         const float c = smoothCoeff;
         if (!release && glide(level, targetLevel, c) == level && glide(rate, targetRate, c) == rate &&
@@ -292,6 +333,7 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                 else if (sounds)
                     position += rate;
             }
+            unitSteps = effective == kModeAudition || (sounds && rate == 1.0f);
         }
         for (; frames < m; ++frames) {
             if (release) {
@@ -309,10 +351,14 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
             positions[frames] = position;
             levels[frames] = level;
             velocities[frames] = velocity;
-            if (effective == kModeAudition)
+            if (effective == kModeAudition) {
                 position += 1.0;
-            else if (sounds)
+            } else if (sounds) {
                 position += rate;
+                unitSteps = unitSteps && rate == 1.0f;
+            } else {
+                unitSteps = false;
+            }
         }
         float* l = left + played;
         float* r = right + played;
@@ -328,7 +374,9 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
             if (ended) break;
             continue;
         }
-        auto play = [&](std::int32_t j, const float* g) { addLayer(slots[j], positions, g, frames, looping, l, r); };
+        auto play = [&](std::int32_t j, const float* g) {
+            addLayer(slots[j], positions, g, frames, looping, unitSteps, l, r);
+        };
         switch (effective) {
             case kModeSequence:
             case kModeRandom:
