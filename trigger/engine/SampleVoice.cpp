@@ -395,6 +395,7 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                 float weights[kChunk];
                 std::int32_t lowest = layerCount, highest = -1;
                 Zone zone{0, 0, 0.0f};
+                bool sameLayers = true;  // the zone and its neighbour stay the same all through
                 for (std::int32_t k = 0; k < frames; ++k) {
                     // Once the glide has settled the velocity, so has its zone.
                     if (k == 0 || !(velocities[k] == velocities[k - 1])) zone = findZone(velocities[k]);
@@ -407,6 +408,27 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                                               : neighbours[k] > zone.index ? neighbours[k]
                                                                            : zone.index;
                     if (high > highest) highest = high;
+                    sameLayers = sameLayers && zones[k] == zones[0] && neighbours[k] == neighbours[0];
+                }
+                if (sameLayers && frames > 0) {
+                    // The usual case: each layer plays all through at its own kind of gain, or not at all.
+                    const std::int32_t k0 = zones[0], n0 = neighbours[0];
+                    for (std::int32_t j = lowest; j <= highest; ++j) {
+                        if (j == k0) {
+                            for (std::int32_t k = 0; k < frames; ++k) {
+                                const float w = weights[k];
+                                gains[k] = w >= 1.0f ? levels[k] : levels[k] * std::sqrt((1.0f + w) / 2.0f);
+                            }
+                            play(j, gains);
+                        } else if (effective == kModeDynamic && j == n0) {
+                            for (std::int32_t k = 0; k < frames; ++k)
+                                gains[k] = levels[k] * std::sqrt((1.0f - weights[k]) / 2.0f);
+                            play(j, gains);
+                        } else if (effective == kModeDynastack && j > k0) {
+                            play(j, levels);
+                        }
+                    }
+                    break;
                 }
                 for (std::int32_t j = lowest; j <= highest; ++j) {
                     for (std::int32_t k = 0; k < frames; ++k) {
