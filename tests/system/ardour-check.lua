@@ -155,7 +155,7 @@ local function checkSpikes(exportPath, parametersPath)
   end
   check(outputsEqual, exportPath .. ": output 2 copies output 1")
   check(#found == #expected, string.format("%d spikes, %d expected", #found, #expected))
-  local misplaced = 0
+  local misplaced, earliest, latest = 0, 0, 0
   -- Ideal: where the spike would fall if the block positions were exact, the step beginning on the
   -- first sample at or past it, followed by the same swing or flam delay.
   print(" step   ideal  Ardour's   found  level")
@@ -163,8 +163,10 @@ local function checkSpikes(exportPath, parametersPath)
     local ideal = math.ceil(spike[3] * samplesPerStep) + spike[4]
     local got = found[k] or {-1, 0}
     print(string.format("%5d  %6d  %8d  %6d  %.3f", spike[3], ideal, spike[1], got[1], got[2]))
+    earliest, latest = math.min(earliest, spike[1] - ideal), math.max(latest, spike[1] - ideal)
     if got[1] ~= spike[1] or got[2] ~= spike[2] then misplaced = misplaced + 1 end
   end
+  print(string.format("Ardour's positions move the spikes from %d to %+d samples off the exact grid", earliest, latest))
   check(misplaced == 0, misplaced .. " spikes away from where the rules put them for Ardour's positions")
 end
 
