@@ -150,7 +150,6 @@ private:
     // Plays frames firstFrame.. of the block, at most the scratch buffers' size; lastFrame ends the block.
     void renderPiece(const BlockPins& pins, int32 frames, int32 firstFrame, int32 lastFrame, bool voices,
                      bool accumulate, Meters& meters);
-    void applyEvent(TriggerEvent& event);
     void refreshEditor();
 
     std::atomic<float*> displayedOverview[2] = {nullptr, nullptr};

@@ -85,16 +85,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     }
 }
 
-void TriggerEffect::applyEvent(TriggerEvent& event) {
-    if (event.kind == kEventBend) {
-        bendAmount = event.bend;
-    } else {
-        midiTrigger = event.value;
-        if (event.value == 0.0f) hitPeak = 0.0f;
-    }
-    event.frame = -1;
-}
-
 namespace {
 
 // The detector filters that are switched on, all in one pass so that their recursions overlap;
@@ -246,16 +236,30 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         }
     };
 
+    // The detection state in locals for the loop: the compiler cannot tell the members from the
+    // floats the loop stores, and would load and store them at every sample.
+    float excessNow = excess, peak = hitPeak, velocityNow = hitVelocity, trigger = midiTrigger, bend = bendAmount;
+    int32 holdNow = holdCounter, next = nextEvent;
+    float detectorMeter = meters.detector, hitMeter = meters.hit;
+    bool bentMeter = meters.bent;
     for (int32 i = 0; i < n; ++i) {
         const int32 frame = firstFrame + i;
         // Events late or out of the block are applied at the nearest sample: the last one.
-        while (events[nextEvent].frame >= 0 && (events[nextEvent].frame <= frame || frame == lastFrame))
-            applyEvent(events[nextEvent++]);
+        while (events[next].frame >= 0 && (events[next].frame <= frame || frame == lastFrame)) {
+            TriggerEvent& event = events[next++];
+            if (event.kind == kEventBend) {
+                bend = event.bend;
+            } else {
+                trigger = event.value;
+                if (event.value == 0.0f) peak = 0.0f;
+            }
+            event.frame = -1;  // consumed
+        }
 
         float a = std::min(std::fabs(d[i] * gainIn * 4.0f), 1.0f);
         d[i] = kSilent;
-        if (a > meters.detector) meters.detector = a;
-        const float external = audition + midiTrigger;
+        if (a > detectorMeter) detectorMeter = a;
+        const float external = audition + trigger;
         float v;
         if (external > 0.0f) {
             // A MIDI note or a click on the waveform stands in for the detector.
@@ -268,23 +272,23 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         }
 
         if (v < 0.0f) {
-            excess = 0.0f;
+            excessNow = 0.0f;
         } else {
-            excess = v;
-            holdCounter = holdSamples;
-            if (hitPeak >= a) {
+            excessNow = v;
+            holdNow = holdSamples;
+            if (peak >= a) {
                 // the hit goes on
-            } else if (hitPeak >= threshold) {
+            } else if (peak >= threshold) {
                 // The hit is still rising: the voice follows.
                 renderVoicesTo(i);
                 if (voices) mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
-                hitVelocity = v;
-                if (filterMod > 0.0f) setTone(excess);
-                hitPeak = a;
+                velocityNow = v;
+                if (filterMod > 0.0f) setTone(excessNow);
+                peak = a;
             } else {
                 renderVoicesTo(i);
                 // Without the voices this block, the hit is still detected and keeps its velocity.
-                if (!voices) hitVelocity = external == 1.0f && audition == 1.0f ? 10.0f : v;
+                if (!voices) velocityNow = external == 1.0f && audition == 1.0f ? 10.0f : v;
                 if (voices) {
                     if (!slotZeroLoaded) {
                         mainVoice->stop();
@@ -297,30 +301,30 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                             if (selectedLoaded) {
                                 mainVoice->manualIndex = selected;
                                 mainVoice->start(1.0f, 1.0f, 1.0f, layers, kModeAudition, loop);
-                                hitVelocity = 10.0f;
+                                velocityNow = 10.0f;
                             }
                         } else if (multiMode == kModeManual) {
                             if (selectedLoaded) {
                                 mainVoice->manualIndex = selected;
                                 mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, kModeManual, loop);
-                                hitVelocity = v;
+                                velocityNow = v;
                             }
                         } else {
                             mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
-                            hitVelocity = v;
+                            velocityNow = v;
                         }
                     }
                 }
-                if (filterMod > 0.0f) setTone(excess);
-                hitPeak = a;
+                if (filterMod > 0.0f) setTone(excessNow);
+                peak = a;
             }
         }
 
-        if (bendAmount != 0.0f && hitVelocity != 10.0f) {
-            const float w = bendAmount + hitVelocity;
+        if (bend != 0.0f && velocityNow != 10.0f) {
+            const float w = bend + velocityNow;
             const float c = std::clamp(w, 0.0f, 1.0f);
-            meters.hit = c;
-            meters.bent = true;
+            hitMeter = c;
+            bentMeter = true;
             if (!(w == bentVelocity)) {
                 bentVelocity = w;
                 bentRate = pitchFactor(pitchMod * w);
@@ -335,22 +339,32 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                 if (voices) mainVoice->retarget(bentLevel, bentRate, c);
                 if (filterMod > 0.0f) setTone(c);
             }
-        } else if (excess > meters.hit) {
-            meters.hit = excess;
+        } else if (excessNow > hitMeter) {
+            hitMeter = excessNow;
         }
 
-        if (holdCounter == 0)
-            hitPeak = 0.0f;
+        if (holdNow == 0)
+            peak = 0.0f;
         else
-            holdCounter -= 1;
+            holdNow -= 1;
 
-        if (voices && playMode != 1 && threshold > hitPeak && mainVoice->isPlaying()) {
+        if (voices && playMode != 1 && threshold > peak && mainVoice->isPlaying()) {
             renderVoicesTo(i);
             releaseVoice->takeOver(*mainVoice);
             mainVoice->stop();
         }
 
     }
+    excess = excessNow;
+    hitPeak = peak;
+    hitVelocity = velocityNow;
+    midiTrigger = trigger;
+    bendAmount = bend;
+    holdCounter = holdNow;
+    nextEvent = next;
+    meters.detector = detectorMeter;
+    meters.hit = hitMeter;
+    meters.bent = bentMeter;
     if (listen) return;  // the voices stand still
     renderVoicesTo(n);
 
