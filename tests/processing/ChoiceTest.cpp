@@ -106,3 +106,16 @@ TEST(SampleChoice, TheSoundFadesWhenTheHitEndsOrPlaysOn) {
         EXPECT_EQ(out.back(), 0.0f);
     }
 }
+
+TEST(SampleChoice, AHitOnTheEmptySlotFadesWhatPlayedInsteadOfDoublingIt) {
+    // "manual" on slot 1 while only slot 0 holds a sample: the second hit starts nothing.
+    Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}, {kHold, 0.0f}, {kMultiMode, 1.0f}});
+    ASSERT_TRUE(drumlet);
+    const auto first = drumlet.render(pulses(100, {0})).left;
+    EXPECT_EQ(first[99], 1.0f);
+    drumlet.host().setParam(kSelect, 0.125f);
+    const auto second = drumlet.render(pulses(2000, {0})).left;
+    EXPECT_LT(second[0], 1.0f);  // the release voice's first faded sample, and nothing beside it
+    EXPECT_LT(second[50], second[0]);
+    EXPECT_EQ(second[1999], 0.0f);
+}

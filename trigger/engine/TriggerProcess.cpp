@@ -297,17 +297,23 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                         releaseVoice->takeOver(*mainVoice);
                         const float level = v * levelMod + 1.0f - levelMod;
                         // Only the click, not a MIDI note of full velocity, is the audition at unity.
+                        // A hit on the empty slot after the last sample plays nothing new; the sound
+                        // before it fades in the release voice rather than going on beside its copy.
                         if (external == 1.0f && audition == 1.0f) {
                             if (selectedLoaded) {
                                 mainVoice->manualIndex = selected;
                                 mainVoice->start(1.0f, 1.0f, 1.0f, layers, kModeAudition, loop);
                                 velocityNow = 10.0f;
+                            } else {
+                                mainVoice->stop();
                             }
                         } else if (multiMode == kModeManual) {
                             if (selectedLoaded) {
                                 mainVoice->manualIndex = selected;
                                 mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, kModeManual, loop);
                                 velocityNow = v;
+                            } else {
+                                mainVoice->stop();
                             }
                         } else {
                             mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
