@@ -1,5 +1,5 @@
-// A click on the waveform view, which no host can send: the editor's audition level, set here on
-// the plug-in object itself.
+// What only the editor sees or sends, on the plug-in object itself: a click on the waveform view
+// (the audition level) and the two meters.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,4 +58,51 @@ TEST(Audition, AClickPlaysTheSelectedSlotAtUnityWhateverTheMode) {
             ASSERT_EQ(right[j], ramp[j]) << j;
         }
     }
+}
+
+TEST(Meters, HoldTheHighestDetectorAndVelocitySinceTheEditorLastLooked) {
+    std::vector<float> impulse(100, 0.0f);
+    impulse[0] = 1.0f;
+    TriggerEffect effect(quietHost);
+    effect.setSampleRate(44100.0f);
+    effect.setBlockSize(512);
+    ASSERT_TRUE(effect.loadSample(writeSample("meter-impulse", impulse).c_str(), 0));
+    effect.resume();
+    auto run = [&](std::vector<float> input) {
+        std::vector<float> left(input.size()), right(input.size());
+        float* in[2] = {input.data(), input.data()};
+        float* out[2] = {left.data(), right.data()};
+        effect.processReplacing(in, out, static_cast<int32>(input.size()));
+    };
+    std::vector<float> block(512, 0.0f);
+    block[100] = 0.3f;
+    block[200] = 0.6f;  // the same hit, rising
+    block[300] = 0.4f;
+    run(block);
+    EXPECT_EQ(effect.detectorLevel.load(), 0.6f);
+    EXPECT_FLOAT_EQ(effect.hitLevel.load(), (0.6f - 0.15f) / (1.000001f - 0.15f));
+
+    // The editor read them: -0.1, nothing new. A quiet block shows as 0, not as what came before.
+    effect.detectorLevel = -0.1f;
+    effect.hitLevel = -0.1f;
+    run(std::vector<float>(512, 0.0f));
+    EXPECT_EQ(effect.detectorLevel.load(), 0.0f);
+    EXPECT_EQ(effect.hitLevel.load(), 0.0f);
+
+    // A bend shows the bent velocity, even below what the meter held; first the hit above ends.
+    run(std::vector<float>(4096, 0.0f));
+    effect.hitLevel = 0.9f;
+    VstMidiEvent note{}, bend{};
+    note.type = bend.type = kVstMidiType;
+    note.byteSize = bend.byteSize = sizeof(VstMidiEvent);
+    note.midiData[0] = static_cast<char>(0x90), note.midiData[1] = 36, note.midiData[2] = 64;
+    bend.midiData[0] = static_cast<char>(0xE0), bend.midiData[1] = 0, bend.midiData[2] = 32;  // 4096: -3596/7692
+    bend.deltaFrames = 10;
+    VstEvents events{};  // room for two
+    events.numEvents = 2;
+    events.events[0] = reinterpret_cast<VstEvent*>(&note);
+    events.events[1] = reinterpret_cast<VstEvent*>(&bend);
+    effect.processEvents(&events);
+    run(std::vector<float>(512, 0.0f));
+    EXPECT_FLOAT_EQ(effect.hitLevel.load(), 64.0f / 127.0f - 3596.0f / 7692.0f);
 }
