@@ -82,14 +82,19 @@ TEST(SampleChoice, VelocityZonesCrossfadeAndStack) {
 
 TEST(SampleChoice, TheSoundFadesWhenTheHitEndsOrPlaysOn) {
     const int hold = static_cast<int>(44100.0 * 999.0 * 0.2 * 0.2 / 1000.0);
-    const double smoothing = 44100.0 * (49.9 * 0.1 * 0.1 + 0.1) / 1000.0;  // "Trigger Smooth" in samples
-    const float c = static_cast<float>(std::pow(0.5, 1.0 / smoothing));
     const int end = 10 + hold;  // a pulse from 0 to 10; the hit ends this many samples later
-    for (float mode : {kFadesOut, kPlaysOn}) {
-        SCOPED_TRACE(mode);
-        Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}, {kPlayMode, mode}});
+    struct Case {
+        float mode, smooth;
+    } cases[] = {{kFadesOut, 0.1f}, {kFadesOut, 0.3f}, {kPlaysOn, 0.1f}};
+    for (const Case& k : cases) {
+        const float mode = k.mode;
+        SCOPED_TRACE(::testing::Message() << "play mode " << mode << ", smoothing " << k.smooth);
+        // "Trigger Smooth" in samples, and the fall per sample that halves the level in that time.
+        const double smoothing = 44100.0 * (49.9 * k.smooth * k.smooth + 0.1) / 1000.0;
+        const float c = static_cast<float>(std::pow(0.5, 1.0 / smoothing));
+        Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}, {kPlayMode, mode}, {kSmooth, k.smooth}});
         ASSERT_TRUE(drumlet);
-        std::vector<float> input(end + 2000, 0.0f);
+        std::vector<float> input(end + 6000, 0.0f);
         std::fill(input.begin(), input.begin() + 11, 0.5f);
         const auto out = drumlet.render(input).left;
         EXPECT_EQ(out[end - 1], 1.0f);
@@ -118,4 +123,12 @@ TEST(SampleChoice, AHitOnTheEmptySlotFadesWhatPlayedInsteadOfDoublingIt) {
     EXPECT_LT(second[0], 1.0f);  // the release voice's first faded sample, and nothing beside it
     EXPECT_LT(second[50], second[0]);
     EXPECT_EQ(second[1999], 0.0f);
+}
+
+TEST(SampleChoice, ChangingTheMultiModeSilencesTheSoundAtOnce) {
+    Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}});
+    ASSERT_TRUE(drumlet);
+    EXPECT_EQ(drumlet.render(pulses(100, {0})).left[99], 1.0f);
+    drumlet.host().setParam(kMultiMode, kSequence);
+    EXPECT_EQ(drumlet.render(std::vector<float>(100, 0.0f)).left, std::vector<float>(100, 0.0f));
 }
