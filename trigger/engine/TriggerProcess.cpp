@@ -256,6 +256,27 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
             event.frame = -1;  // consumed
         }
 
+        // No hit, no note, no click and no bend: the samples under the level change nothing but the
+        // detector meter, up to the next event or the first sample that reaches the level.
+        if (peak == 0.0f && holdNow == 0 && !(audition + trigger > 0.0f) && !(bend != 0.0f && velocityNow != 10.0f) &&
+            range > 0.0f && !(voices && playMode != 1 && mainVoice->isPlaying())) {
+            int32 stop = n;
+            if (events[next].frame >= 0) stop = std::clamp(std::min(events[next].frame, lastFrame) - firstFrame, i, n);
+            int32 j = i;
+            for (; j < stop; ++j) {
+                const float quiet = std::min(std::fabs(d[j] * gainIn * 4.0f), 1.0f);
+                if (!(quiet < threshold)) break;
+                if (quiet > detectorMeter) detectorMeter = quiet;
+                d[j] = kSilent;
+            }
+            if (j > i) {
+                excessNow = 0.0f;
+                if (excessNow > hitMeter) hitMeter = excessNow;
+                i = j - 1;
+                continue;
+            }
+        }
+
         float a = std::min(std::fabs(d[i] * gainIn * 4.0f), 1.0f);
         d[i] = kSilent;
         if (a > detectorMeter) detectorMeter = a;
