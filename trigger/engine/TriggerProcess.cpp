@@ -217,10 +217,19 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                 return;
             }
             const int32 m = std::min(upTo - rendered, kRun);
+            const float coefficient = toneFilterLeft.coefficient;
+            if (out2 && !releaseVoice->isPlaying()) {
+                // The main voice alone, straight into the wet arrays: its sum plus nothing is itself.
+                std::fill_n(wetLeft + rendered, m, 0.0f);
+                std::fill_n(wetRight + rendered, m, 0.0f);
+                mainVoice->renderRun(wetLeft + rendered, wetRight + rendered, m, false);
+                std::fill_n(d + rendered, m, coefficient);
+                rendered += m;
+                continue;
+            }
             float aL[kRun] = {}, aR[kRun] = {}, bL[kRun] = {}, bR[kRun] = {};
             const int32 mainFrames = mainVoice->renderRun(aL, aR, m, false);
             const int32 sounding = std::max(mainFrames, releaseVoice->renderRun(bL, bR, m, true));
-            const float coefficient = toneFilterLeft.coefficient;
             for (int32 k = 0; k < sounding; ++k) {
                 const float sumL = aL[k] + bL[k];
                 const float sumR = aR[k] + bR[k];
