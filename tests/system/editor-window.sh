@@ -14,7 +14,8 @@ if [ "${1:-}" = "--drive" ]; then
   "${run[@]}" editor "$plugin" --window --seconds 8 --calls >"$work/calls.txt" 2>"$work/errors.txt" &
   host=$!
   origin=""
-  for _ in $(seq 300); do
+  # Wine's first window in a new prefix can take a minute on a loaded machine.
+  for _ in $(seq 1800); do
     origin=$(tr -d '\r' <"$work/calls.txt" | sed -nE 's/^editor open [0-9]+ x [0-9]+ at (-?[0-9]+) (-?[0-9]+)$/\1 \2/p')
     [ -n "$origin" ] && break
     sleep 0.05
