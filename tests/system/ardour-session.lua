@@ -44,6 +44,23 @@ end
 
 -- Mute is applied by the process thread in its next cycle: wait for it, so that neither an export nor
 -- a save can come first.
+-- Ardour connects a new track's outputs to the master bus on a thread of its own: wait for it, so that
+-- the session is not saved before.
+local function waitForMasterConnection(track)
+  local output, master = Session:route_by_name(track):output(), Session:master_out():input()
+  local function connected()
+    for c = 0, 1 do
+      if not output:audio(c):connected_to(master:audio(c):name()) then return false end
+    end
+    return true
+  end
+  for _ = 1, 500 do
+    if connected() then return end
+    ARDOUR.LuaAPI.usleep(10000)
+  end
+  fail("track " .. track .. " is not connected to the master bus")
+end
+
 local function mute(track, on)
   local control = Session:route_by_name(track):mute_control()
   control:set_value(on and 1 or 0, PBD.GroupControlDisposition.NoGroup)
@@ -105,6 +122,8 @@ if phase == "create" then
   local spikes = addTrack("spikes")
   insert(spikes, "Prickel")
   local prickel = plugin("spikes")
+  waitForMasterConnection("drums")
+  waitForMasterConnection("spikes")
   for _, setting in ipairs(prickelSettings) do
     if not ARDOUR.LuaAPI.set_processor_param(prickel, setting[1], setting[2]) then
       fail("cannot set Prickel parameter " .. setting[1])
@@ -115,6 +134,8 @@ elseif phase == "export" then
   if not load_session(work .. "/session", "session") then fail("cannot load the session") end
   -- The dummy backend's cycle, which plughost's render and the spike timing in the checks assume.
   if Session:get_block_size() ~= 1024 then fail("block size " .. Session:get_block_size() .. ", not 1024") end
+  waitForMasterConnection("drums")
+  waitForMasterConnection("spikes")
   local folder = work .. "/export" .. pass
   export("drums", folder)
   export("spikes", folder)
