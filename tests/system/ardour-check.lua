@@ -58,22 +58,26 @@ local function firstAbove(samples, threshold)
 end
 
 -- Ardour's export of the drum track against plughost's render of the same loop with the same chunk.
-local function checkDrums(exportPath)
+local function checkDrums(folder)
+  local exportPath = folder .. "/drums.wav"
   local export, frames = readWav(exportPath)
+  local latency = readParameters(folder .. "/parameters.txt")["Latency 0"]
   local reference, referenceFrames = readWav(work .. "/plughost-drums.wav")
   local dry = readWav(work .. "/material/drumloop-float.wav")
   check(#export == 2 and frames == referenceFrames,
     string.format("%s: %d channels, %d frames, as plughost's %d", exportPath, #export, frames, referenceFrames))
-  -- The offset Ardour adds, from the first sample that rises above -60 dB in each file. Ardour delays
-  -- every track by the latency its plug-ins report and exports the master bus aligned to the timeline;
-  -- Drumlet2 reports none, so the offset must be 0.
+  -- The offset Ardour adds, from the first sample that rises above -60 dB in each file. Ardour makes up
+  -- for the latency that a track's plug-ins report and exports the master bus aligned to the timeline,
+  -- so its export runs ahead of plughost's render by that latency. Drumlet2 reports none: 0 here.
   local onset, referenceOnset = firstAbove(export[1], 1e-3), firstAbove(reference[1], 1e-3)
   if not onset or not referenceOnset then
     check(false, (onset and "plughost's render" or exportPath) .. " is silent")
     return
   end
   local offset = onset - referenceOnset
-  check(offset == 0, "offset of Ardour's export against plughost's render: " .. offset .. " samples")
+  check(latency ~= nil and offset == -latency, string.format(
+    "offset of Ardour's export against plughost's render: %d samples, for a plug-in latency of %s",
+    offset, tostring(latency)))
   local worst, at, changed = 0, 0, 0
   for c = 1, 2 do
     for i = 1, frames do
@@ -171,7 +175,7 @@ local function checkSpikes(exportPath, parametersPath)
 end
 
 if mode == "drumlet2" then
-  checkDrums(work .. "/export1/drums.wav")
+  checkDrums(work .. "/export1")
 elseif mode == "prickel" then
   checkSpikes(work .. "/export1/spikes.wav", work .. "/export1/parameters.txt")
 elseif mode == "restore" then
@@ -188,7 +192,7 @@ elseif mode == "restore" then
   -- Ardour stores the chunk that the plug-in hands out: the preset with both sample paths.
   check(readFile(work .. "/saved-drumlet2.chunk") == readFile(work .. "/preset.chunk"),
     "the chunk Ardour saved for Drumlet2 is the preset, with both samples")
-  checkDrums(work .. "/export2/drums.wav")
+  checkDrums(work .. "/export2")
   checkSpikes(work .. "/export2/spikes.wav", work .. "/export2/parameters.txt")
 else
   error("unknown mode " .. tostring(mode))

@@ -83,7 +83,8 @@ local function export(track, folder)
   mute(other, false)
 end
 
--- Every parameter as the plug-in reports it, and Prickel's pattern B seen by switching to it and back.
+-- Drumlet2's latency as Ardour sees it, every parameter as the plug-ins report it, and Prickel's
+-- pattern B seen by switching to it and back.
 local function dumpParameters(path)
   local f = assert(io.open(path, "w"))
   local function dump(tag, proc, count)
@@ -92,6 +93,7 @@ local function dumpParameters(path)
     end
   end
   local drumlet, prickel = plugin("drums"), plugin("spikes")
+  f:write(string.format("Latency 0 %d\n", drumlet:signal_latency()))
   dump("Drumlet2", drumlet, 22)
   dump("Prickel", prickel, 71)
   local current = ARDOUR.LuaAPI.get_processor_param(prickel, 65, true)
