@@ -114,8 +114,9 @@ local function expectedSpikes(parameters, frames)
   local beatsPerSecond = tempo / 60
   local beatsPerSample = beatsPerSecond / rate
   local samplesPerStep = (rate / beatsPerSecond) / stepsPerBeat
-  -- Before the export the engine ran the plug-in with the transport stopped at position 0: the first of
-  -- those blocks was rendered there, so the export's first block, at 0 again, counts as not moving.
+  -- Before the export the engine may have run the plug-in with the transport stopped at position 0,
+  -- and then the export's first block, at 0 again, counts as not moving; whether it did is a matter of
+  -- timing. The pattern leaves the song's first step empty, so either way that block holds no spike.
   local lastRendered = 0.0
   local countdown, flamDelay, level, stepBegan = 0, 0, 0, 0
   local spikes = {}

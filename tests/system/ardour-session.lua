@@ -5,7 +5,9 @@ local phase, work, frames, pass = arg[1], arg[2], tonumber(arg[3]), arg[4]
 local exportPreset = "6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13"
 
 -- Prickel's pattern as a user sets it through the host, normalized values by parameter index:
--- loop length 12, step offset 2, swing 50 %, flam amount 50 %, unit "16".
+-- loop length 12, step offset 2, swing 50 %, flam amount 50 %, unit "16". The offset puts the empty
+-- pattern step 2 on the song's first step, where the spike would depend on whether Ardour ran a block
+-- at position 0 before the export.
 local prickelSettings = {
   {65, 1 / 15},                            -- pattern B first, so that A is not the only one in use
   {1, 0.6}, {5, 0.4}, {37, 1.0},           -- B: steps 1 and 5, a flam on 5
