@@ -6,6 +6,8 @@
 //   tail      the worst setting, with the sound fading when a hit ends, on silence ten seconds after
 //             its last hit, against the same on silence that never held a hit: the detector and tone
 //             filters have decayed as far as they ever will, and must not have got slower for it.
+//   decay     the detector and tone filters by themselves, the 8192 samples after an impulse, in which
+//             a recursion left alone sinks into denormal numbers, against the same on a state of silence.
 // Prints ns per frame and the ratios at the end.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "tests/support/DrumletSamples.h"
+#include "trigger/engine/ChebyshevFilter.h"
+#include "trigger/engine/PeakFilter.h"
+#include "trigger/engine/ToneFilter.h"
 #include "tools/plughost/PluginInstance.h"
 
 namespace {
@@ -153,13 +158,42 @@ void SilentTail(benchmark::State& state, bool afterHits) {
     runBlocks(state, *plugin, true);
 }
 
+// The detector chain of the busiest setting and a dark tone filter, as the processing runs them.
+struct FilterChain {
+    ChebyshevFilter lowCut, highCut;
+    PeakFilter peak;
+    ToneFilter tone;
+    FilterChain() {
+        lowCut.configure(0.01f, true, 10.0f);
+        highCut.configure(0.18f, false, 10.0f);
+        peak.configure(0.0756f, 9.6f, 0.5f, 4);
+        tone.setCutoff(0.05f);
+    }
+    float run(float x) { return tone.process(peak.process(highCut.process(lowCut.process(x)))); }
+};
+
+void FilterDecay(benchmark::State& state, bool afterImpulse) {
+    constexpr int kTail = 8192;
+    float sink = 0.0f;
+    for (auto _ : state) {
+        // Left alone, the low cut's recursion falls under 1e-38 some 2100 samples after the impulse,
+        // takes the filters after it along and stays among the denormals for good.
+        FilterChain chain;
+        sink += chain.run(afterImpulse ? 1.0f : 0.0f);
+        for (int i = 0; i < kTail; ++i) sink += chain.run(0.0f);
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(state.iterations() * kTail);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() / kBlock;
+                nanoseconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / (run.benchmark_name().rfind("FilterDecay", 0) == 0 ? 8192 : kBlock);
     }
     double perFrame(const std::string& name) const {
         const auto found = nanoseconds.find(name);
@@ -175,6 +209,8 @@ BENCHMARK_CAPTURE(Benchmark, Drumlet2Worst, Setup::Worst)->Unit(benchmark::kNano
 BENCHMARK_CAPTURE(Benchmark, LspTrigger, Setup::Lsp)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(SilentTail, AfterHits, true)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(SilentTail, NeverHit, false)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(FilterDecay, AfterImpulse, true)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(FilterDecay, FromSilence, false)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -196,5 +232,10 @@ int main(int argc, char** argv) {
     }
     if (fresh > 0.0)
         std::printf("silent tail after hits / silence never hit: %.3f (about 1: no denormal slowdown)\n", tail / fresh);
+    const double decaying = reporter.perFrame("FilterDecay/AfterImpulse");
+    const double silent = reporter.perFrame("FilterDecay/FromSilence");
+    if (silent > 0.0)
+        std::printf("filters decaying after an impulse / on silence: %.3f (about 1: no denormal slowdown)\n",
+                    decaying / silent);
     return 0;
 }
