@@ -44,8 +44,6 @@ local function insert(track, name)
   if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then fail("cannot insert " .. name) end
 end
 
--- Mute is applied by the process thread in its next cycle: wait for it, so that neither an export nor
--- a save can come first.
 -- Ardour connects a new track's outputs to the master bus on a thread of its own: wait for it, so that
 -- the session is not saved before.
 local function waitForMasterConnection(track)
@@ -63,6 +61,8 @@ local function waitForMasterConnection(track)
   fail("track " .. track .. " is not connected to the master bus")
 end
 
+-- Mute is applied by the process thread in its next cycle: wait for it, so that neither an export nor
+-- a save can come first.
 local function mute(track, on)
   local control = Session:route_by_name(track):mute_control()
   control:set_value(on and 1 or 0, PBD.GroupControlDisposition.NoGroup)
