@@ -1,6 +1,7 @@
 // Block processing: the detector signal, hit detection, the voices and the mix with the dry input.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/TriggerEffect.h"
@@ -199,10 +200,10 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         toneFilterRight.setCutoff(f);
     };
     // The voices' sound of each sample; d[i], read by then, becomes the tone filters' coefficient
-    // for that sample, or -1 where no voice sounded.
+    // for that sample, or minus infinity, which no finite setting gives, where no voice sounded.
     float* wetLeft = savedLeft.data();
     float* wetRight = savedRight.data();
-    constexpr float kSilent = -1.0f;
+    constexpr float kSilent = -std::numeric_limits<float>::infinity();
     // The voices are rendered in runs, up to the sample where the detection next changes them.
     int32 rendered = 0;
     auto renderVoicesTo = [&](int32 upTo) {
