@@ -72,22 +72,10 @@ void SampleVoice::reset() {
     randomState = kRandomSeed;
 }
 
-SampleVoice::Zone SampleVoice::findZone(float v) const {
-    const std::int32_t n = layerCount;
-    const float* s = splits;
-    std::int32_t k;
-    if (v > 0.5f) {
-        k = n - 1;
-        while (k > 0 && v > s[k - 1]) --k;
-    } else {
-        k = n - 1;
-        for (std::int32_t i = 0; i <= n - 2; ++i)
-            if (v > s[i]) {
-                k = i;
-                break;
-            }
-    }
-    const float x = crossfadeFactor;
+namespace {
+
+// Weight and neighbour of zone k for velocity v, with n layers, splits s and crossfade factor x.
+inline SampleVoice::Zone weighZone(const float* s, std::int32_t n, float x, std::int32_t k, float v) {
     // A zone of no width (a split at exactly 1 on top or 0 at the bottom) is reached only from outside
     // it; its own sample then plays alone instead of dividing by zero.
     if (k == 0) {
@@ -104,8 +92,29 @@ SampleVoice::Zone SampleVoice::findZone(float v) const {
     const float b = v - s[k];
     const float width = a + b;
     if (!(width > 0.0f)) return {k, k + 1, 1.0f};
-    const Zone zone = a < b ? Zone{k, k - 1, x * 2.0f * a / width} : Zone{k, k + 1, x * 2.0f * b / width};
+    const SampleVoice::Zone zone =
+        a < b ? SampleVoice::Zone{k, k - 1, x * 2.0f * a / width} : SampleVoice::Zone{k, k + 1, x * 2.0f * b / width};
     return {zone.index, zone.neighbour, zone.weight >= 0.0f ? zone.weight : 0.0f};
+}
+
+}  // namespace
+
+SampleVoice::Zone SampleVoice::findZone(float v) const {
+    const std::int32_t n = layerCount;
+    const float* s = splits;
+    std::int32_t k;
+    if (v > 0.5f) {
+        k = n - 1;
+        while (k > 0 && v > s[k - 1]) --k;
+    } else {
+        k = n - 1;
+        for (std::int32_t i = 0; i <= n - 2; ++i)
+            if (v > s[i]) {
+                k = i;
+                break;
+            }
+    }
+    return weighZone(s, n, crossfadeFactor, k, v);
 }
 
 void addSampleFrame(const SampleSlot& slot, double position, float gain, bool loop, float& left, float& right) {
@@ -396,9 +405,23 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                 std::int32_t lowest = layerCount, highest = -1;
                 Zone zone{0, 0, 0.0f};
                 bool sameLayers = true;  // the zone and its neighbour stay the same all through
+                // With splits that do not rise, zone k holds the velocities S[k] < v <= S[k - 1]; when
+                // every velocity of the run lies in the zone of the first, no frame needs a search.
+                bool oneZone = frames > 0;
+                for (std::int32_t j = 0; oneZone && j + 1 <= layerCount - 2; ++j) oneZone = splits[j] >= splits[j + 1];
+                if (oneZone) {
+                    zone = findZone(velocities[0]);
+                    const std::int32_t z = zone.index;
+                    for (std::int32_t k = 0; oneZone && k < frames; ++k)
+                        oneZone = (z == 0 || velocities[k] <= splits[z - 1]) &&
+                                  (z == layerCount - 1 || velocities[k] > splits[z]);
+                }
                 for (std::int32_t k = 0; k < frames; ++k) {
                     // Once the glide has settled the velocity, so has its zone.
-                    if (k == 0 || !(velocities[k] == velocities[k - 1])) zone = findZone(velocities[k]);
+                    if (oneZone)
+                        zone = weighZone(splits, layerCount, crossfadeFactor, zone.index, velocities[k]);
+                    else if (k == 0 || !(velocities[k] == velocities[k - 1]))
+                        zone = findZone(velocities[k]);
                     zones[k] = zone.index;
                     neighbours[k] = zone.weight >= 1.0f ? -1 : zone.neighbour;
                     weights[k] = zone.weight;
