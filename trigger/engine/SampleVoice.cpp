@@ -247,11 +247,18 @@ void addFrames(const float* __restrict leftData, const float* __restrict rightDa
     }
 }
 
+// Counting rather than or-ing lets the loop run on whole vectors.
+bool hasZero(const float* gains, std::int32_t n) {
+    std::int32_t zeros = 0;
+    for (std::int32_t k = 0; k < n; ++k) zeros += gains[k] == 0.0f;
+    return zeros != 0;
+}
+
 // One layer over a run of frames: what addSampleFrame gives frame by frame, with the position and the
 // gain of each frame. A gain of 0 adds nothing that changes the sum. unitSteps: each position is the
-// one before plus exactly 1.
+// one before plus exactly 1. zeroFree: the caller knows that no gain of the run is 0.
 void addLayer(const SampleSlot& slot, const double* positions, const float* gains, std::int32_t n, bool loop,
-              bool unitSteps, float* left, float* right) {
+              bool unitSteps, bool zeroFree, float* left, float* right) {
     const float* leftData = slot.channelData[0];
     const float* rightData = slot.channelData[1];
     const std::int32_t frames = slot.frameCount;
@@ -265,9 +272,7 @@ void addLayer(const SampleSlot& slot, const double* positions, const float* gain
         // A zero gain must add nothing at all, not 0 times the data, so such runs take the long way.
         const double first = positions[0] - 1.0;
         const std::int32_t count = first >= end ? 0 : static_cast<std::int32_t>(std::min<double>(n, end - first));
-        bool anyZero = false;
-        for (std::int32_t k = 0; k < count; ++k) anyZero |= gains[k] == 0.0f;
-        if (!anyZero) {
+        if (zeroFree || !hasZero(gains, count)) {
             const std::int32_t base = static_cast<std::int32_t>(first) + 1;
             addFrames(leftData + base, rightData ? rightData + base : nullptr, gains, slotGain, slot, count, left,
                       right);
@@ -383,8 +388,15 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
             if (ended) break;
             continue;
         }
+        // The levels serve every layer of "stack" and "dynastack": whether one is 0 is asked once.
+        std::int32_t levelsZeroFree = -1;
         auto play = [&](std::int32_t j, const float* g) {
-            addLayer(slots[j], positions, g, frames, looping, unitSteps, l, r);
+            bool zeroFree = false;
+            if (g == levels) {
+                if (levelsZeroFree < 0) levelsZeroFree = hasZero(levels, frames) ? 0 : 1;
+                zeroFree = levelsZeroFree == 1;
+            }
+            addLayer(slots[j], positions, g, frames, looping, unitSteps, zeroFree, l, r);
         };
         switch (effective) {
             case kModeSequence:
