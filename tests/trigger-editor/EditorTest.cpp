@@ -93,11 +93,13 @@ TEST(TriggerEditor, PathDisplayKeepsTheEndOfLongPaths) {
     for (const Case& c : cases) {
         stage.effect->setCurrentSamplePath(c.path.c_str());
         stage.editor->refreshControls();
+        stage.editor->idle();  // the controls take what was noted on the editor's thread
         EXPECT_EQ(std::string(stage.editor->getPathDisplay()->text), c.shown);
     }
     // A program change forgets the path, and the display shows it.
     stage.effect->setCurrentSamplePath(fifty.c_str());
     stage.effect->setProgram(0);
+    stage.editor->idle();
     EXPECT_EQ(std::string(stage.editor->getPathDisplay()->text), "");
 }
 
@@ -111,6 +113,7 @@ TEST(TriggerEditor, SelectorAndZonesFollowTheSampleCount) {
         ASSERT_TRUE(writeWav(path, 1, 100, [](int f, int) { return f % 2 ? 0.5 : -0.5; }));
         ASSERT_TRUE(stage.effect->loadSample(path.c_str(), i));
     }
+    stage.editor->idle();
     EXPECT_EQ(stage.editor->getSlotSelector()->cellCount, 9);
     CZoneMeter* zones = stage.editor->getZoneMeter();
     EXPECT_EQ(zones->splitCount, 8);
@@ -169,6 +172,7 @@ TEST(TriggerEditor, PanoramaKnobShowsOnlyItsFaceWithoutASecondOutput) {
         stage.secondOutputConnected = connected;
         stage.processBlock();
         stage.editor->refreshControls();
+        stage.editor->idle();
         EXPECT_EQ(knob->inactive, !connected);
     }
     // Only the face: the picture does not change with the value.
@@ -289,10 +293,13 @@ TEST(TriggerEditor, RemoveButtonEmptiesTheSelectedSlot) {
 TEST(TriggerEditor, ParameterChangesReachTheirControls) {
     EditorStage stage;
     stage.effect->setParameter(kTriggerLevel, 0.25f);
+    stage.editor->idle();
     EXPECT_FLOAT_EQ(stage.editor->getTriggerFader()->getValue(), 0.25f);
     stage.effect->setParameter(kLowCutFreq, 0.75f);
+    stage.editor->idle();
     EXPECT_FLOAT_EQ(stage.editor->getControl(kLowCutFreq)->getValue(), 0.75f);
     stage.effect->setParameter(kFilterListen, 0.7f);  // the plug-in makes it 1
+    stage.editor->idle();
     EXPECT_FLOAT_EQ(stage.editor->getControl(kFilterListen)->getValue(), 1.0f);
 
     // A fader drag reaches the host as automation inside an edit bracket.

@@ -35,9 +35,15 @@ const int kRefreshOrder[] = {5, 0, 1, 9, 6, 10, 15, 16, 21, 17, 2, 3, 4, 20, 7, 
 
 }  // namespace
 
+static_assert(TriggerEditor::kParameterCount <= 32, "a bit per parameter in pendingParams");
+
 const float* TriggerEditor::Waves::getDisplayedOverview(int channel) const {
-    TriggerEffect* effect = editor->plugin();
-    return effect ? effect->getDisplayedOverview(channel) : nullptr;
+    if (channel == 0) {
+        TriggerEffect* effect = editor->plugin();
+        channels = effect ? effect->copyDisplayedOverviews(copies[0], copies[1]) : 0;
+        return channels > 0 ? copies[0] : nullptr;
+    }
+    return channel == 1 && channels == 2 ? copies[1] : nullptr;
 }
 
 float TriggerEditor::Waves::getDisplayedGain() const {
@@ -178,7 +184,10 @@ bool TriggerEditor::open(void* ptr) {
     if (track) track->forget();
     if (about) about->forget();
 
-    refreshControls();
+    // Whatever was noted while the window was closed is covered by showing everything.
+    refreshPending.store(false, std::memory_order_relaxed);
+    pendingParams.store(0, std::memory_order_relaxed);
+    showAll();
     return true;
 }
 
@@ -188,6 +197,30 @@ void TriggerEditor::close() {
 }
 
 void TriggerEditor::setParameter(int32 index, float) {
+    if (index >= 0 && index < kParameterCount)
+        pendingParams.fetch_or(std::uint32_t{1} << index, std::memory_order_release);
+    postUpdate();
+}
+
+void TriggerEditor::refreshControls() {
+    refreshPending.store(true, std::memory_order_release);
+    postUpdate();
+}
+
+void TriggerEditor::applyPendingValues() {
+    if (!frame) return;
+    // Taken before the values are read, so that a change made meanwhile is noted again, not lost.
+    const bool all = refreshPending.exchange(false, std::memory_order_acquire);
+    std::uint32_t changed = pendingParams.exchange(0, std::memory_order_acquire);
+    if (all) {
+        showAll();
+        return;
+    }
+    for (int index = 0; changed; ++index, changed >>= 1)
+        if (changed & 1u) showParameter(index);
+}
+
+void TriggerEditor::showParameter(int index) {
     TriggerEffect* effect = plugin();
     if (!frame || !effect || index < 0 || index >= kParameterCount) return;
     // The plug-in's own value, not the one passed: the plug-in may have adjusted it.
@@ -211,7 +244,7 @@ void TriggerEditor::setParameter(int32 index, float) {
     }
 }
 
-void TriggerEditor::refreshControls() {
+void TriggerEditor::showAll() {
     TriggerEffect* effect = plugin();
     if (!effect) return;
     for (int tag : kRefreshOrder)
@@ -219,7 +252,7 @@ void TriggerEditor::refreshControls() {
             control->setValue(effect->getParameter(tag));
             control->setDirty(true);
         }
-    setParameter(kMultiMode, effect->getParameter(kMultiMode));
+    showParameter(kMultiMode);
     if (crossfadeKnob) {
         crossfadeKnob->setValue(effect->getParameter(kCrossfade));
         crossfadeKnob->setDirty(true);
@@ -260,6 +293,7 @@ void TriggerEditor::refreshControls() {
 }
 
 void TriggerEditor::idle() {
+    applyPendingValues();
     AEffGUIEditor::idle();
     TriggerEffect* effect = plugin();
     if (!effect || !frame) return;
@@ -312,6 +346,9 @@ void TriggerEditor::valueChanged(CDrawContext*, CControl* control) {
     } else if (effect && control->getTag() >= 0 && control->getTag() < kParameterCount) {
         effect->setParameterAutomated(control->getTag(), control->getValue());
     }
+    // The plug-in's answer (an adjusted value, a mode's markers, a changed sample set) shows at
+    // once and only once: no later idle puts it back over a newer value the user gives meanwhile.
+    applyPendingValues();
     // Drawn at the next turn of the idle, which also shows it: mouse loops run one at once.
     if (frame && frame->isChild(control)) control->setDirty(true);
 }
@@ -342,6 +379,8 @@ bool TriggerEditor::loadPath(const char* path) {
     effect->setCurrentSamplePath(path);
     const bool loaded = effect->loadSample(path, -1);
     if (waveDisplay) waveDisplay->setDirty(true);
-    refreshControls();
+    // Also after a failed load, which changed the path shown.
+    refreshPending.store(true, std::memory_order_relaxed);
+    applyPendingValues();
     return loaded;
 }

@@ -3,11 +3,20 @@
 // the buttons that load, remove and step through sample files, and the about panel. It is the
 // listener of all its controls and passes every change on to the plug-in, which calls back with
 // setParameter and refreshControls.
+//
+// Those calls come from whatever thread changed a parameter: the host's, or the audio thread for
+// MIDI controllers. They only note what changed; the controls take the plug-in's values on the
+// editor's own thread (idle, and after the editor's own changes), so no other thread touches a
+// view that drawing reads or closing the window deletes.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 #include "kit/AEffGUIEditor.h"
 #include "kit/View.h"
 #include "trigger/editor/CWaveDisplay.h"
+#include "trigger/samples/SampleSlot.h"
 
 class TriggerEffect;
 class CValueKnob;
@@ -34,9 +43,12 @@ public:
     bool open(void* ptr) override;
     void close() override;
     void idle() override;
+    // Notes that the parameter changed; any thread.
     void setParameter(int32 index, float value) override;
     void valueChanged(CDrawContext* context, CControl* control) override;
 
+    // Notes that every control takes the plug-in's values again (samples, program, chunk, resume);
+    // any thread.
     virtual void refreshControls();
     // Loads a file into the selected slot; false when it does not load.
     virtual bool loadPath(const char* path);
@@ -59,7 +71,8 @@ public:
     CSplashScreen* getAboutPanel() const { return aboutPanel; }
 
 private:
-    // The plug-in's overviews as the waveform view reads them.
+    // The plug-in's overviews as the waveform view reads them: copies taken when a drawing asks for
+    // the left channel, since a program change on another thread may release the plug-in's arrays.
     class Waves : public WaveSource {
     public:
         explicit Waves(TriggerEditor* editor) : editor(editor) {}
@@ -68,10 +81,16 @@ private:
 
     private:
         TriggerEditor* editor;
+        mutable float copies[2][kOverviewFloats] = {};
+        mutable int channels = 0;
     };
 
     TriggerEffect* plugin() const;
     void clearControls();
+    // On the editor's thread: what setParameter and refreshControls noted reaches the controls.
+    void applyPendingValues();
+    void showParameter(int index);
+    void showAll();
     CValueKnob* addKnob(int x, int y, int tag, CBitmap* face);
     CTrackSlider* addSlider(const CRect& rect, int tag, CBitmap* track);
 
@@ -92,4 +111,7 @@ private:
     CTextDisplay* pathDisplay = nullptr;
     CSlotSelector* slotSelector = nullptr;
     CSplashScreen* aboutPanel = nullptr;
+
+    std::atomic<std::uint32_t> pendingParams{0};  // a bit per parameter index
+    std::atomic<bool> refreshPending{false};
 };

@@ -326,7 +326,7 @@ void TriggerEffect::setProgram(int32 program) {
     for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
     restoreSamples();
     // The path of the last load belongs to the program that was left; "next" has nothing to start from.
-    currentSamplePath[0] = 0;
+    setCurrentSamplePath("");
     refreshEditor();
 }
 

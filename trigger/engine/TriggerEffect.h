@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "host/AudioEffect.h"
 #include "trigger/engine/AudioGuard.h"
@@ -78,17 +79,23 @@ public:
     int32 getSampleCount() const { return sampleCount; }
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
-    // and "prev" start. A path too long to keep whole is not kept at all.
+    // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
+    // host's thread clears it while the editor's thread reads it, so both copy it under displayLock.
     void setCurrentSamplePath(const char* path) {
         const std::size_t length = path ? std::strlen(path) : 0;
-        if (length >= sizeof currentSamplePath) {
+        displayLock.lock();
+        if (length >= sizeof currentSamplePath)
             currentSamplePath[0] = 0;
-            return;
-        }
-        std::memcpy(currentSamplePath, path ? path : "", length + 1);
+        else
+            std::memcpy(currentSamplePath, path ? path : "", length + 1);
+        displayLock.unlock();
     }
     // text: at least 256 bytes.
-    void getCurrentSamplePath(char* text) const { std::memcpy(text, currentSamplePath, sizeof currentSamplePath); }
+    void getCurrentSamplePath(char* text) const {
+        displayLock.lock();
+        std::memcpy(text, currentSamplePath, sizeof currentSamplePath);
+        displayLock.unlock();
+    }
 
     // The sample set. These run on the thread that drives the editor (or, for program and chunk
     // changes, the host's thread); decoding and every allocation and release happen outside the
@@ -109,6 +116,18 @@ public:
         return channel == 0 || channel == 1 ? displayedOverview[channel].load(std::memory_order_acquire) : nullptr;
     }
     float getDisplayedGain() const { return displayedGain.load(std::memory_order_relaxed); }
+    // The overviews the waveform view shows, copied (kOverviewFloats each) for a thread that may run
+    // beside a program or chunk change on the host's thread, which releases the arrays: 0 when no
+    // sample is selected, 1 for a mono sample (right is left alone), 2 for a stereo one.
+    int copyDisplayedOverviews(float* left, float* right) const {
+        displayLock.lock();
+        const float* shown[2] = {getDisplayedOverview(0), getDisplayedOverview(1)};
+        const int channels = !shown[0] ? 0 : shown[1] ? 2 : 1;
+        if (channels > 0) std::memcpy(left, shown[0], sizeof(float) * kOverviewFloats);
+        if (channels > 1) std::memcpy(right, shown[1], sizeof(float) * kOverviewFloats);
+        displayLock.unlock();
+        return channels;
+    }
 
     int32 getChunk(void** data, bool isPreset) override;
     int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
@@ -151,6 +170,28 @@ private:
     void renderPiece(const BlockPins& pins, int32 frames, int32 firstFrame, int32 lastFrame, bool voices,
                      bool accumulate, Meters& meters);
     void refreshEditor();
+
+    // Held only while a few bytes are copied for the editor; the audio thread never takes it.
+    class ShortLock {
+    public:
+        void lock() const {
+            while (taken.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+        }
+        void unlock() const { taken.store(false, std::memory_order_release); }
+
+    private:
+        mutable std::atomic<bool> taken{false};
+    };
+    // Declared after the slots holding replaced arrays, so that it ends first: an editor copy that
+    // may have found a replaced overview before the pointers changed is over before it is released.
+    struct OverviewReadersGone {
+        const TriggerEffect& effect;
+        ~OverviewReadersGone() {
+            effect.displayLock.lock();
+            effect.displayLock.unlock();
+        }
+    };
+    ShortLock displayLock;
 
     std::atomic<float*> displayedOverview[2] = {nullptr, nullptr};
     std::atomic<float> displayedGain{1.0f};

@@ -131,6 +131,7 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
     const double rate = fresh.loadFile(path);
 
     SampleSlot replaced;  // released when this returns, after the guard was left
+    const OverviewReadersGone readersGone{*this};
     enterVoiceGuard();
     resetVoices();
     replaced.takeSampleFrom(slots[index]);
@@ -166,8 +167,8 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
         const int32 n = count + 1;
         float* splits = programs[curProgram].velocitySplits;
         for (int32 i = 0; i <= n - 3; ++i)
-            splits[i] = 1.0f - (1.0f - splits[i]) * static_cast<float>(n - 1) / static_cast<float>(n);
-        if (n >= 2) splits[n - 2] = 1.0f / static_cast<float>(n);
+            storeShared(splits[i], 1.0f - (1.0f - splits[i]) * static_cast<float>(n - 1) / static_cast<float>(n));
+        if (n >= 2) storeShared(splits[n - 2], 1.0f / static_cast<float>(n));
         sampleCount = n;
     }
     leaveVoiceGuard();
@@ -177,6 +178,7 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
 
 void TriggerEffect::removeSelectedSample() {
     SampleSlot removed;  // released when this returns, after the guard was left
+    const OverviewReadersGone readersGone{*this};
     enterVoiceGuard();
     resetVoices();
     const int32 i = selectedSlot();
@@ -221,6 +223,7 @@ void TriggerEffect::restoreSamples() {
     for (int32 k = 0; k < count; ++k) fresh[k].loadFile(slotPaths[k]);
 
     SampleSlot replaced[kSlotCount];  // released when this returns, after the guard was left
+    const OverviewReadersGone readersGone{*this};
     enterVoiceGuard();
     resetVoices();
     displayedOverview[0].store(nullptr);
@@ -241,10 +244,11 @@ void TriggerEffect::restoreSamples() {
 void TriggerEffect::setVelocitySplit(int32 index, float value) {
     if (index < 0 || index >= kSplitCount) return;
     enterVoiceGuard();  // the voices read the splits
-    programs[curProgram].velocitySplits[index] = value;
+    storeShared(programs[curProgram].velocitySplits[index], value);
     leaveVoiceGuard();
 }
 
 float TriggerEffect::getVelocitySplit(int32 index) {
-    return index < 0 || index >= kSplitCount ? 0.0f : programs[curProgram].velocitySplits[index];
+    // The editor reads them on its thread while a chunk on the host's thread may be writing them.
+    return index < 0 || index >= kSplitCount ? 0.0f : loadShared(programs[curProgram].velocitySplits[index]);
 }
