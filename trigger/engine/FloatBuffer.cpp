@@ -9,7 +9,8 @@ FloatBuffer::~FloatBuffer() { delete[] array; }
 bool FloatBuffer::reserve(std::int32_t n) {
     if (n <= size) return true;
     // A failed allocation keeps the old array, so that whoever uses it can still rely on its size.
-    float* grown = new (std::nothrow) float[static_cast<std::size_t>(n)];
+    // Zeroed, so that a pass reading what no earlier pass wrote reads numbers, never indeterminate bits.
+    float* grown = new (std::nothrow) float[static_cast<std::size_t>(n)]();
     if (!grown) return false;
     delete[] array;
     array = grown;

@@ -338,15 +338,22 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
             glide(velocity, targetVelocity, c) == velocity) {
             // Settled: the glide gives back what it is given (often a step from the target, where the
             // rounded step no longer moves it), so it would at every frame.
-            for (; frames < m; ++frames) {
-                positions[frames] = position;
-                levels[frames] = level;
-                velocities[frames] = velocity;
-                if (effective == kModeAudition)
-                    position += 1.0;
-                else if (sounds)
-                    position += rate;
+            for (std::int32_t k = 0; k < m; ++k) levels[k] = level;
+            for (std::int32_t k = 0; k < m; ++k) velocities[k] = velocity;
+            const double step = effective == kModeAudition ? 1.0 : static_cast<double>(rate);
+            if (!sounds) {
+                for (std::int32_t k = 0; k < m; ++k) positions[k] = position;
+            } else if (step == 1.0 && position == std::floor(position) && std::fabs(position) + m <= 0x1p53) {
+                // Whole numbers this small add exactly: each position is the first plus its index.
+                for (std::int32_t k = 0; k < m; ++k) positions[k] = position + k;
+                position += m;
+            } else {
+                for (std::int32_t k = 0; k < m; ++k) {
+                    positions[k] = position;
+                    position += step;
+                }
             }
+            frames = m;
             unitSteps = effective == kModeAudition || (sounds && rate == 1.0f);
         }
         for (; frames < m; ++frames) {

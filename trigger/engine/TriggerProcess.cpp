@@ -1,6 +1,8 @@
 // Block processing: the detector signal, hit detection, the voices and the mix with the dry input.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "trigger/engine/DenormalGuard.h"
@@ -130,6 +132,44 @@ void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float
     leftFilter = l;
     if constexpr (kStereo) rightFilter = r;
 }
+
+// The dry input plus, where a voice sounded, the wet sound: first into the wet arrays, which nothing
+// else can reach, then onto the outputs, so that both loops run on whole vectors whether or not a host
+// hands the same arrays for input and output. The wet arrays are read at every sample and the sum
+// chosen afterwards; where no voice sounded they hold stale but harmless numbers.
+template <bool kStereoOut, bool kAccumulate>
+void mixRun(const float* in1, const float* in2, const float* __restrict d, float* __restrict wetLeft,
+            float* __restrict wetRight, float dry, float wet, int32 n, float* out1, float* out2) {
+    // Minus infinity is the one float equal to it, so comparing the bits says the same, and the choice
+    // made with masks of bits runs on whole vectors.
+    constexpr std::uint32_t kSilentBits = 0xff800000u;
+    auto choose = [](std::uint32_t mask, float ifSet, float otherwise) {
+        return std::bit_cast<float>((std::bit_cast<std::uint32_t>(ifSet) & mask) |
+                                    (std::bit_cast<std::uint32_t>(otherwise) & ~mask));
+    };
+    for (int32 i = 0; i < n; ++i) {
+        const std::uint32_t voiced = std::bit_cast<std::uint32_t>(d[i]) == kSilentBits ? 0u : ~0u;
+        const float left = dry * in1[i];
+        wetLeft[i] = choose(voiced, wet * wetLeft[i] + left, left);
+        if constexpr (kStereoOut) {
+            const float right = dry * in2[i];
+            wetRight[i] = choose(voiced, wet * wetRight[i] + right, right);
+        }
+    }
+    auto store = [n](const float* __restrict from, float* to) {
+        for (int32 i = 0; i < n; ++i) to[i] = kAccumulate ? to[i] + from[i] : from[i];
+    };
+    store(wetLeft, out1);
+    if constexpr (kStereoOut) store(wetRight, out2);
+}
+
+using MixPass = void (*)(const float*, const float*, const float*, float*, float*, float, float, int32, float*,
+                         float*);
+// By second output, second input (which only the stereo mix reads) and accumulation.
+constexpr MixPass kMixPasses[8] = {
+    mixRun<false, false>, mixRun<false, true>, mixRun<false, false>, mixRun<false, true>,
+    mixRun<true, false>,  mixRun<true, true>,  mixRun<true, false>,  mixRun<true, true>,
+};
 
 }  // namespace
 
@@ -421,26 +461,8 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
         }
     }
 
-    if (!out2) {
-        for (int32 i = 0; i < n; ++i) {
-            float left = dry * in1[i];
-            if (d[i] != kSilent) left = wet * wetLeft[i] + left;
-            out1[i] = accumulate ? out1[i] + left : left;
-        }
-        return;
-    }
-    for (int32 i = 0; i < n; ++i) {
-        const float dryL = in1[i];
-        const float dryR = in2 ? in2[i] : dryL;
-        float left = dry * dryL;
-        float right = dry * dryR;
-        if (d[i] != kSilent) {
-            left = wet * wetLeft[i] + left;
-            right = wet * wetRight[i] + right;
-        }
-        out1[i] = accumulate ? out1[i] + left : left;
-        out2[i] = accumulate ? out2[i] + right : right;
-    }
+    const MixPass mix = kMixPasses[(out2 ? 4 : 0) + (in2 ? 2 : 0) + (accumulate ? 1 : 0)];
+    mix(in1, in2 ? in2 : in1, d, wetLeft, wetRight, dry, wet, n, out1, out2);
 }
 
 void TriggerEffect::setBlockSize(int32 size) {
