@@ -97,6 +97,34 @@ inline SampleVoice::Zone weighZone(const float* s, std::int32_t n, float x, std:
     return {zone.index, zone.neighbour, zone.weight >= 0.0f ? zone.weight : 0.0f};
 }
 
+// weighZone of zone k for each of n velocities, with both sides of every choice computed and the
+// result picked after, so that the loops run on whole vectors.
+void weighRun(const float* s, std::int32_t layers, float x, std::int32_t k, const float* v, std::int32_t n,
+              float* __restrict weights, std::int32_t* __restrict neighbours) {
+    if (k == 0 || k == layers - 1) {
+        const float width = k == 0 ? 1.0f - s[0] : s[layers - 2];
+        const float split = k == 0 ? s[0] : s[layers - 2];
+        const std::int32_t neighbour = k == 0 ? 1 : layers - 2;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const float w = k == 0 ? x * (v[i] - split) / width : x * (split - v[i]) / width;
+            weights[i] = width > 0.0f ? w : 1.0f;
+            neighbours[i] = neighbour;
+        }
+        return;
+    }
+    const float above = s[k - 1], below = s[k], x2 = x * 2.0f;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float a = above - v[i];
+        const float b = v[i] - below;
+        const float width = a + b;
+        const bool lower = a < b;
+        const float w = x2 * (lower ? a : b) / width;
+        const float clamped = w >= 0.0f ? w : 0.0f;
+        weights[i] = width > 0.0f ? clamped : 1.0f;
+        neighbours[i] = width > 0.0f && lower ? k - 1 : k + 1;
+    }
+}
+
 }  // namespace
 
 SampleVoice::Zone SampleVoice::findZone(float v) const {
@@ -435,10 +463,12 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                         oneZone = (z == 0 || velocities[k] <= splits[z - 1]) &&
                                   (z == layerCount - 1 || velocities[k] > splits[z]);
                 }
+                if (oneZone)
+                    weighRun(splits, layerCount, crossfadeFactor, zone.index, velocities, frames, weights, neighbours);
                 for (std::int32_t k = 0; k < frames; ++k) {
                     // Once the glide has settled the velocity, so has its zone.
                     if (oneZone)
-                        zone = weighZone(splits, layerCount, crossfadeFactor, zone.index, velocities[k]);
+                        zone = {zone.index, neighbours[k], weights[k]};
                     else if (k == 0 || !(velocities[k] == velocities[k - 1]))
                         zone = findZone(velocities[k]);
                     zones[k] = zone.index;
