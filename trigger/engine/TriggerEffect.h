@@ -108,10 +108,10 @@ public:
     // The slot a voice or the editor reads; for the audio thread only inside the voice guard.
     const SampleSlot& getSlot(int32 index) const { return slots[index < 0 || index >= kSlotCount ? 0 : index]; }
     const char* getSlotPath(int32 index) const { return index < 0 || index >= kSlotCount ? "" : slotPaths[index]; }
-    // The waveform view reads these once per redraw, on the thread that calls the editor's idle, and
-    // keeps no pointer beyond that redraw. An overview is released only by loadSample,
-    // removeSelectedSample, setProgram and setChunk, after the pointers stopped naming it; hosts
-    // call those on that same thread, so no redraw can overlap a release.
+    // An overview is released only by loadSample, removeSelectedSample, setProgram and setChunk,
+    // after the pointers stopped naming it. A host may call those on a thread of its own while the
+    // editor draws, so the editor draws from copyDisplayedOverviews; these pointers are for the
+    // thread that changes the samples.
     const float* getDisplayedOverview(int channel) const {
         return channel == 0 || channel == 1 ? displayedOverview[channel].load(std::memory_order_acquire) : nullptr;
     }
