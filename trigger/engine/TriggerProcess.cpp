@@ -282,6 +282,21 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
     constexpr float kSilent = -std::numeric_limits<float>::infinity();
     // The voices are rendered in runs, up to the sample where the detection next changes them.
     int32 rendered = 0;
+    // The tone filters follow the voices run by run, in the order the runs are rendered, which is the
+    // order of the samples; as they always did, they end the piece holding the coefficient of the last
+    // sample they filtered.
+    const bool toneOn = filterMod != 0.0f;
+    bool toned = false;
+    float lastToneCoefficient = 0.0f;
+    auto filterTone = [&](int32 first, int32 count, float coefficient) {
+        if (!toneOn || count <= 0) return;
+        if (out2)
+            toneRun<true>(toneFilterLeft, toneFilterRight, wetLeft + first, wetRight + first, d + first, count);
+        else
+            toneRun<false>(toneFilterLeft, toneFilterRight, wetLeft + first, wetRight + first, d + first, count);
+        toned = true;
+        lastToneCoefficient = coefficient;
+    };
     auto renderVoicesTo = [&](int32 upTo) {
         if (listen || !voices) {
             rendered = upTo;
@@ -301,23 +316,23 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                 std::fill_n(wetRight + rendered, m, 0.0f);
                 mainVoice->renderRun(wetLeft + rendered, wetRight + rendered, m, false);
                 std::fill_n(d + rendered, m, coefficient);
+                filterTone(rendered, m, coefficient);
                 rendered += m;
                 continue;
             }
             float aL[kRun] = {}, aR[kRun] = {}, bL[kRun] = {}, bR[kRun] = {};
             const int32 mainFrames = mainVoice->renderRun(aL, aR, m, false);
             const int32 sounding = std::max(mainFrames, releaseVoice->renderRun(bL, bR, m, true));
-            for (int32 k = 0; k < sounding; ++k) {
-                const float sumL = aL[k] + bL[k];
-                const float sumR = aR[k] + bR[k];
-                if (out2) {
-                    wetLeft[rendered + k] = sumL;
-                    wetRight[rendered + k] = sumR;
-                } else {
-                    wetLeft[rendered + k] = (sumL + sumR) * 0.5f;
-                }
-                d[rendered + k] = coefficient;
+            float* __restrict toLeft = wetLeft + rendered;
+            float* __restrict toRight = wetRight + rendered;
+            if (out2) {
+                for (int32 k = 0; k < sounding; ++k) toLeft[k] = aL[k] + bL[k];
+                for (int32 k = 0; k < sounding; ++k) toRight[k] = aR[k] + bR[k];
+            } else {
+                for (int32 k = 0; k < sounding; ++k) toLeft[k] = ((aL[k] + bL[k]) + (aR[k] + bR[k])) * 0.5f;
             }
+            std::fill_n(d + rendered, sounding, coefficient);
+            filterTone(rendered, sounding, coefficient);
             rendered += m;
         }
     };
@@ -480,22 +495,7 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
     meters.bent = bentMeter;
     if (listen) return;  // the voices stand still
     renderVoicesTo(n);
-
-    if (filterMod != 0.0f) {
-        for (int32 i = 0; i < n;) {
-            if (d[i] == kSilent) {
-                ++i;
-                continue;
-            }
-            int32 end = i + 1;
-            while (end < n && d[end] != kSilent) ++end;
-            if (out2)
-                toneRun<true>(toneFilterLeft, toneFilterRight, wetLeft + i, wetRight + i, d + i, end - i);
-            else
-                toneRun<false>(toneFilterLeft, toneFilterRight, wetLeft + i, wetRight + i, d + i, end - i);
-            i = end;
-        }
-    }
+    if (toned) toneFilterLeft.coefficient = lastToneCoefficient;
 
     const MixPass mix = kMixPasses[(out2 ? 4 : 0) + (in2 ? 2 : 0) + (accumulate ? 1 : 0)];
     mix(in1, in2 ? in2 : in1, d, wetLeft, wetRight, dry, wet, n, out1, out2);
