@@ -378,6 +378,36 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
             }
         }
 
+        // A hit going on, or its hold: samples that neither raise the hit nor end the hold change only
+        // the meters, the excess and the hold count, in one tight loop up to the next event. The hold
+        // must outlast each sample, so that the sample that ends it, and what it does to the voices,
+        // takes the long way.
+        if (!(audition + trigger > 0.0f) && !(bend != 0.0f && velocityNow != 10.0f) && range > 0.0f &&
+            !(threshold > peak && voices && playMode != 1 && mainVoice->isPlaying())) {
+            int32 stop = n;
+            if (events[next].frame >= 0) stop = std::clamp(std::min(events[next].frame, lastFrame) - firstFrame, i, n);
+            int32 j = i;
+            for (; j < stop; ++j) {
+                const float level = std::min(std::fabs(d[j] * gainIn * 4.0f), 1.0f);
+                if (level < threshold) {
+                    if (holdNow == 0) break;
+                    excessNow = 0.0f;
+                } else {
+                    if (!(peak >= level) || holdSamples == 0) break;
+                    excessNow = (level - threshold) / range;
+                    holdNow = holdSamples;
+                }
+                if (level > detectorMeter) detectorMeter = level;
+                d[j] = kSilent;
+                if (excessNow > hitMeter) hitMeter = excessNow;
+                holdNow -= 1;
+            }
+            if (j > i) {
+                i = j - 1;
+                continue;
+            }
+        }
+
         float a = std::min(std::fabs(d[i] * gainIn * 4.0f), 1.0f);
         d[i] = kSilent;
         if (a > detectorMeter) detectorMeter = a;
