@@ -459,18 +459,36 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                 if (oneZone) {
                     zone = findZone(velocities[0]);
                     const std::int32_t z = zone.index;
-                    for (std::int32_t k = 0; oneZone && k < frames; ++k)
-                        oneZone = (z == 0 || velocities[k] <= splits[z - 1]) &&
-                                  (z == layerCount - 1 || velocities[k] > splits[z]);
+                    // Counted rather than stopped at the first outsider, so that the loop runs on vectors.
+                    const bool top = z == 0, bottom = z == layerCount - 1;
+                    const float upper = top ? 0.0f : splits[z - 1], lower = bottom ? 0.0f : splits[z];
+                    std::int32_t outside = 0;
+                    for (std::int32_t k = 0; k < frames; ++k)
+                        outside += !((top || velocities[k] <= upper) && (bottom || velocities[k] > lower));
+                    oneZone = outside == 0;
                 }
-                if (oneZone)
-                    weighRun(splits, layerCount, crossfadeFactor, zone.index, velocities, frames, weights, neighbours);
-                for (std::int32_t k = 0; k < frames; ++k) {
+                if (oneZone) {
+                    // One zone: its neighbour is the zone above or below it, the same as the loop below
+                    // finds frame by frame, counted here without a branch.
+                    const std::int32_t z = zone.index;
+                    weighRun(splits, layerCount, crossfadeFactor, z, velocities, frames, weights, neighbours);
+                    const std::int32_t first = weights[0] >= 1.0f ? -1 : neighbours[0];
+                    std::int32_t below = 0, above = 0, differ = 0;
+                    for (std::int32_t k = 0; k < frames; ++k) {
+                        const std::int32_t neighbour = weights[k] >= 1.0f ? -1 : neighbours[k];
+                        neighbours[k] = neighbour;
+                        zones[k] = z;
+                        below += neighbour >= 0 && neighbour < z;
+                        above += neighbour > z;
+                        differ += neighbour != first;
+                    }
+                    lowest = below > 0 ? z - 1 : z;
+                    highest = effective == kModeDynastack ? layerCount - 1 : above > 0 ? z + 1 : z;
+                    sameLayers = differ == 0;
+                }
+                for (std::int32_t k = 0; !oneZone && k < frames; ++k) {
                     // Once the glide has settled the velocity, so has its zone.
-                    if (oneZone)
-                        zone = {zone.index, neighbours[k], weights[k]};
-                    else if (k == 0 || !(velocities[k] == velocities[k - 1]))
-                        zone = findZone(velocities[k]);
+                    if (k == 0 || !(velocities[k] == velocities[k - 1])) zone = findZone(velocities[k]);
                     zones[k] = zone.index;
                     neighbours[k] = zone.weight >= 1.0f ? -1 : zone.neighbour;
                     weights[k] = zone.weight;
