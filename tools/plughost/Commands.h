@@ -13,6 +13,7 @@ namespace plughost {
 
 int runInfo(int argc, char** argv);
 int runRender(int argc, char** argv);
+int runBench(int argc, char** argv);
 int runChunk(int argc, char** argv);
 int runEditor(int argc, char** argv);
 

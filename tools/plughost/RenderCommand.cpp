@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -122,15 +123,22 @@ bool applySampleOptions(PluginInstance& plugin, const Options& options) {
 
 }  // namespace
 
-int runRender(int argc, char** argv) {
+// render writes the output to --out; bench times the same processing instead, --repeat times over.
+int renderOrTime(int argc, char** argv, bool timing) {
+    const char* command = timing ? "bench" : "render";
     Options options(argc, argv, 3, {});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"in", "out", "set", "rate", "block", "tempo", "start", "seconds", "chunk", "program-chunk", "note", "midi", "sample"});
+    if (auto name = options.unknown({"in", timing ? "repeat" : "out", "set", "rate", "block", "tempo", "start", "seconds",
+                                     "chunk", "program-chunk", "note", "midi", "sample"});
         !name.empty())
         return usageError("unknown option --" + name);
-    if (!options.has("out")) return usageError("render needs --out OUT.wav");
+    if (!timing && !options.has("out")) return usageError("render needs --out OUT.wav");
+    long repeat = 1;
+    if (timing && options.has("repeat") && (!parseInt(options.get("repeat"), repeat) || repeat < 1 || repeat > 100000))
+        return usageError("--repeat must be 1 to 100000");
     // Instruments need no input: --seconds alone gives the length, and the inputs get silence.
-    if (!options.has("in") && !options.has("seconds")) return usageError("render needs --in IN.wav or --seconds S");
+    if (!options.has("in") && !options.has("seconds"))
+        return usageError(std::string(command) + " needs --in IN.wav or --seconds S");
     double tempo = 120.0, startPosition = 0.0, seconds = 0.0;
     if (options.has("tempo") && (!parseDouble(options.get("tempo"), tempo) || !(tempo > 0.0 && tempo <= 1000.0)))
         return usageError("--tempo must be beats per minute, above 0 and at most 1000");
@@ -176,35 +184,52 @@ int runRender(int argc, char** argv) {
     float* inputs[2] = {inLeft.data(), inRight.data()};
     float* outputs[2] = {outLeft.data(), outRight.data()};
 
-    const bool terminal = platform::isTerminal(stderr);
-    size_t nextMidi = 0;
-    std::vector<VstMidiEvent> blockEvents;
-    for (size_t start = 0; start < frames; start += block) {
-        const int32 n = static_cast<int32>(std::min<size_t>(block, frames - start));
-        blockEvents.clear();
-        while (nextMidi < midi.size() && midi[nextMidi].frame < static_cast<long long>(start + n)) {
-            VstMidiEvent event = midi[nextMidi++].event;
-            event.deltaFrames = static_cast<int32>(std::max<long long>(0, midi[nextMidi - 1].frame - static_cast<long long>(start)));
-            blockEvents.push_back(event);
+    const bool terminal = platform::isTerminal(stderr) && !timing;
+    double processingSeconds = 0.0;
+    for (long pass = 0; pass < repeat; ++pass) {
+        if (pass > 0) plugin->transport.locate(startPosition, plugin->sampleRate);
+        size_t nextMidi = 0;
+        std::vector<VstMidiEvent> blockEvents;
+        for (size_t start = 0; start < frames; start += block) {
+            const int32 n = static_cast<int32>(std::min<size_t>(block, frames - start));
+            blockEvents.clear();
+            while (nextMidi < midi.size() && midi[nextMidi].frame < static_cast<long long>(start + n)) {
+                VstMidiEvent event = midi[nextMidi++].event;
+                event.deltaFrames = static_cast<int32>(std::max<long long>(0, midi[nextMidi - 1].frame - static_cast<long long>(start)));
+                blockEvents.push_back(event);
+            }
+            plugin->sendEvents(blockEvents);
+            std::fill(inLeft.begin(), inLeft.end(), 0.0f);
+            std::fill(inRight.begin(), inRight.end(), 0.0f);
+            const size_t available = start < input.frames() ? std::min<size_t>(n, input.frames() - start) : 0;
+            if (available > 0) {
+                std::copy_n(input.channels[0].begin() + start, available, inLeft.begin());
+                const auto& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
+                std::copy_n(right.begin() + start, available, inRight.begin());
+            }
+            const auto before = std::chrono::steady_clock::now();
+            plugin->processReplacing(inputs, outputs, n);
+            processingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+            std::copy_n(outLeft.begin(), n, output.channels[0].begin() + start);
+            std::copy_n(outRight.begin(), n, output.channels[1].begin() + start);
+            showProgress(start + n, frames, terminal);
         }
-        plugin->sendEvents(blockEvents);
-        std::fill(inLeft.begin(), inLeft.end(), 0.0f);
-        std::fill(inRight.begin(), inRight.end(), 0.0f);
-        const size_t available = start < input.frames() ? std::min<size_t>(n, input.frames() - start) : 0;
-        if (available > 0) {
-            std::copy_n(input.channels[0].begin() + start, available, inLeft.begin());
-            const auto& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
-            std::copy_n(right.begin() + start, available, inRight.begin());
-        }
-        plugin->processReplacing(inputs, outputs, n);
-        std::copy_n(outLeft.begin(), n, output.channels[0].begin() + start);
-        std::copy_n(outRight.begin(), n, output.channels[1].begin() + start);
-        showProgress(start + n, frames, terminal);
     }
     if (terminal) std::fputc('\n', stderr);
 
+    if (timing) {
+        // Only the plug-in's processing calls are timed, not the host's copying around them.
+        const double processed = static_cast<double>(frames) * static_cast<double>(repeat);
+        std::printf("%.0f frames in blocks of %d: %.2f ns per frame, %.1f times real time\n", processed, block,
+                    processingSeconds * 1e9 / processed,
+                    processingSeconds > 0.0 ? processed / plugin->sampleRate / processingSeconds : 0.0);
+        return 0;
+    }
     if (!writeFloatWav(options.get("out"), output, &error)) return usageError(error);
     return 0;
 }
+
+int runRender(int argc, char** argv) { return renderOrTime(argc, argv, false); }
+int runBench(int argc, char** argv) { return renderOrTime(argc, argv, true); }
 
 }  // namespace plughost

@@ -1,5 +1,5 @@
 // plughost: a command-line VST 2.x host. It loads a plug-in file as a DAW does and prints what a
-// host sees, renders audio through it, and saves and loads its program chunks.
+// host sees, renders audio through it, times it, saves and loads its program chunks and shows its editor.
 #include <cstdio>
 #include <cstring>
 
@@ -12,11 +12,15 @@ void printUsage() {
         "usage: plughost COMMAND PLUGIN [options]\n"
         "  info PLUGIN [--rate HZ] [--set NAME_OR_INDEX=VALUE]...\n"
         "      names, ids, flags, ins and outs, and every parameter\n"
-        "  render PLUGIN --out OUT.wav [--in IN.wav] [--set NAME_OR_INDEX=VALUE]...\n"
+        "  render PLUGIN --out OUT.wav [--in IN.wav] [--seconds S] [--set NAME_OR_INDEX=VALUE]...\n"
         "      [--rate HZ] [--block N] [--chunk FILE | --program-chunk FILE] [--sample PATH]...\n"
-        "      [--note SECONDS:KEY:VELOCITY[:LENGTH]]... [--midi FILE.mid]...\n"
-        "      offline processing into a 32-bit float WAV; --sample loads Drumlet2's samples,\n"
-        "      --note plays a note (LENGTH 0.1 s unless given), --midi a Standard MIDI File\n"
+        "      [--note SECONDS:KEY:VELOCITY[:LENGTH]]... [--midi FILE.mid]... [--tempo BPM] [--start PPQ]\n"
+        "      offline processing into a 32-bit float WAV; --seconds cuts or pads the input (an\n"
+        "      instrument needs no input), --sample loads Drumlet2's samples, --note plays a note\n"
+        "      (LENGTH 0.1 s unless given), --midi a Standard MIDI File, --tempo and --start (in\n"
+        "      quarter notes) set the host's transport (120 BPM from 0 unless given)\n"
+        "  bench PLUGIN [the options of render, without --out] [--repeat N]\n"
+        "      the same processing N times over (default 1), timed: nanoseconds per frame\n"
         "  chunk PLUGIN (--save FILE | --load FILE) [--program] [--set ...]\n"
         "      program chunks to and from files (bank chunk unless --program)\n"
         "  editor PLUGIN --png OUT.png [--set ...] [--idle N]\n"
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
     const char* command = argv[1];
     if (std::strcmp(command, "info") == 0) return plughost::runInfo(argc, argv);
     if (std::strcmp(command, "render") == 0) return plughost::runRender(argc, argv);
+    if (std::strcmp(command, "bench") == 0) return plughost::runBench(argc, argv);
     if (std::strcmp(command, "chunk") == 0) return plughost::runChunk(argc, argv);
     if (std::strcmp(command, "editor") == 0) return plughost::runEditor(argc, argv);
     printUsage();
