@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "trigger/samples/SampleSlot.h"
 
 namespace {
@@ -275,6 +279,34 @@ void addFrames(const float* __restrict leftData, const float* __restrict rightDa
     }
 }
 
+// The gains of a crossfade: for the zone's own layer level * sqrt((1 + w) / 2), or the level alone
+// where w >= 1; for its neighbour level * sqrt((1 - w) / 2). Four frames at a time where the machine
+// has vectors: the square root, like every other operation here, is exactly rounded either way.
+void crossfadeGains(const float* levels, const float* weights, std::int32_t n, bool neighbour, float* gains) {
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+    for (; k + 4 <= n; k += 4) {
+        const __m128 w = _mm_loadu_ps(weights + k);
+        const __m128 level = _mm_loadu_ps(levels + k);
+        if (neighbour) {
+            _mm_storeu_ps(gains + k, _mm_mul_ps(level, _mm_sqrt_ps(_mm_div_ps(_mm_sub_ps(one, w), two))));
+        } else {
+            const __m128 faded = _mm_mul_ps(level, _mm_sqrt_ps(_mm_div_ps(_mm_add_ps(one, w), two)));
+            const __m128 whole = _mm_cmpge_ps(w, one);
+            _mm_storeu_ps(gains + k, _mm_or_ps(_mm_and_ps(whole, level), _mm_andnot_ps(whole, faded)));
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        const float w = weights[k];
+        if (neighbour)
+            gains[k] = levels[k] * std::sqrt((1.0f - w) / 2.0f);
+        else
+            gains[k] = w >= 1.0f ? levels[k] : levels[k] * std::sqrt((1.0f + w) / 2.0f);
+    }
+}
+
 // Counting rather than or-ing lets the loop run on whole vectors.
 bool hasZero(const float* gains, std::int32_t n) {
     std::int32_t zeros = 0;
@@ -464,7 +496,7 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                     const float upper = top ? 0.0f : splits[z - 1], lower = bottom ? 0.0f : splits[z];
                     std::int32_t outside = 0;
                     for (std::int32_t k = 0; k < frames; ++k)
-                        outside += !((top || velocities[k] <= upper) && (bottom || velocities[k] > lower));
+                        outside += !((top | (velocities[k] <= upper)) & (bottom | (velocities[k] > lower)));
                     oneZone = outside == 0;
                 }
                 if (oneZone) {
@@ -505,14 +537,10 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                     const std::int32_t k0 = zones[0], n0 = neighbours[0];
                     for (std::int32_t j = lowest; j <= highest; ++j) {
                         if (j == k0) {
-                            for (std::int32_t k = 0; k < frames; ++k) {
-                                const float w = weights[k];
-                                gains[k] = w >= 1.0f ? levels[k] : levels[k] * std::sqrt((1.0f + w) / 2.0f);
-                            }
+                            crossfadeGains(levels, weights, frames, false, gains);
                             play(j, gains);
                         } else if (effective == kModeDynamic && j == n0) {
-                            for (std::int32_t k = 0; k < frames; ++k)
-                                gains[k] = levels[k] * std::sqrt((1.0f - weights[k]) / 2.0f);
+                            crossfadeGains(levels, weights, frames, true, gains);
                             play(j, gains);
                         } else if (effective == kModeDynastack && j > k0) {
                             play(j, levels);
