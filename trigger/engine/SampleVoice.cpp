@@ -1,5 +1,6 @@
 #include "trigger/engine/SampleVoice.h"
 
+#include <bit>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -308,9 +309,10 @@ void crossfadeGains(const float* levels, const float* weights, std::int32_t n, b
 }
 
 // Counting rather than or-ing lets the loop run on whole vectors.
+// Zero and minus zero are the floats whose bits, but for the sign, are all clear.
 bool hasZero(const float* gains, std::int32_t n) {
     std::int32_t zeros = 0;
-    for (std::int32_t k = 0; k < n; ++k) zeros += gains[k] == 0.0f;
+    for (std::int32_t k = 0; k < n; ++k) zeros += (std::bit_cast<std::uint32_t>(gains[k]) & 0x7fffffffu) == 0u;
     return zeros != 0;
 }
 
@@ -394,8 +396,10 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
         bool unitSteps = true;  // every step of the position exactly 1
         bool ended = false;
         const float c = smoothCoeff;
+        bool settledLevel = false;  // every level of the run is the voice's level
         if (!release && glide(level, targetLevel, c) == level && glide(rate, targetRate, c) == rate &&
             glide(velocity, targetVelocity, c) == velocity) {
+            settledLevel = m > 0;
             // Settled: the glide gives back what it is given (often a step from the target, where the
             // rounded step no longer moves it), so it would at every frame.
             for (std::int32_t k = 0; k < m; ++k) levels[k] = level;
@@ -456,7 +460,7 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
             continue;
         }
         // The levels serve every layer of "stack" and "dynastack": whether one is 0 is asked once.
-        std::int32_t levelsZeroFree = -1;
+        std::int32_t levelsZeroFree = settledLevel ? (level == 0.0f ? 0 : 1) : -1;
         auto play = [&](std::int32_t j, const float* g) {
             bool zeroFree = false;
             if (g == levels) {
