@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 #include "host/AudioEffect.h"
 #include "spike/SpikeParams.h"
@@ -74,4 +75,10 @@ private:
     float spikeLevel = 0.0f;
     double swingFactor = 0.0;
     SpikeRandom humanizeRandom;
+    // Where the last rendered block ended and the step count it ended on, kept so that the next block
+    // can tell whether it carries on from there (see processReplacing). NaN: nothing to carry on from.
+    double continuedPosition = std::numeric_limits<double>::quiet_NaN();
+    double continuedBeatsPerSample = 0.0;
+    double continuedStepsPerBeat = 0.0;
+    int32 continuedStepCount = 0;
 };

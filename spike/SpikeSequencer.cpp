@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "spike/SpikeEffect.h"
 
@@ -14,6 +15,20 @@ namespace {
 constexpr double kLargestStepCount = 1073741824.0;  // 2^30
 // Delays in samples are capped so that their sum still fits an int32 countdown.
 constexpr double kLongestDelay = 1.0e9;
+// The finest grid on which hosts place their blocks: Ardour rounds each block's song position to the
+// nearest 1/1920 of a quarter note (11.5 samples at 120 beats per minute and 44.1 kHz).
+constexpr double kHostTickBeats = 1.0 / 1920.0;
+
+// How far a block may lie from where the last rendered block ended and still carry on from it. Both
+// positions may be rounded by half a tick in opposite directions, so they can differ by a whole tick;
+// one sample more covers the rounding of the sums. Never under 2 samples, for hosts that round
+// positions only to whole samples at tempos where a tick is shorter than one. Anything farther is a
+// relocation.
+double continuityTolerance(double beatsPerSample) {
+    const double ticks = kHostTickBeats + beatsPerSample;
+    const double samples = 2.0 * beatsPerSample;
+    return ticks > samples ? ticks : samples;
+}
 
 int32 toDelay(double samples) {
     if (!(samples > 0.0)) return 0;  // NaN too
@@ -116,11 +131,37 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
                           std::fabs(lastSteps) < kLargestStepCount;
     if (!stepsRun) {
         writePendingSpikes(out, 0, sampleFrames);
+        continuedPosition = std::numeric_limits<double>::quiet_NaN();
     } else {
         stepCounter = timing.stepAt(-1);
+        // A host that rounds its block positions can place a block a few samples behind or ahead of
+        // where the last one ended. Counted afresh from that position, a step the last block began on
+        // its final samples would begin again (two spikes a sample or so apart), or a step whose
+        // boundary fell between the two would be skipped. A block that carries on, at the same tempo
+        // and unit, therefore carries on the step count, and its samples still short of that count
+        // begin nothing.
+        bool holding = false;
+        if (timing.beatsPerSample == continuedBeatsPerSample && timing.stepsPerBeat == continuedStepsPerBeat &&
+            std::fabs(position - continuedPosition) <= continuityTolerance(timing.beatsPerSample)) {
+            stepCounter = continuedStepCount;
+            holding = true;
+        }
+        const int32 heldCount = stepCounter;
+        const double heldStepsPerBeat = timing.stepsPerBeat;
         int32 from = 0;
         while (from < sampleFrames) {
             timing.stepsPerBeat = kSpikeUnits[static_cast<int>(getParameterReal(kUnit))].stepsPerBeat;
+            if (holding) {
+                holding = timing.stepsPerBeat == heldStepsPerBeat && timing.stepAt(from) < heldCount;
+                if (holding) {
+                    // No more than the samples of the tolerance, a dozen or so at usual tempos.
+                    int32 next = from + 1;
+                    while (next < sampleFrames && timing.stepAt(next) < heldCount) ++next;
+                    writePendingSpikes(out, from, next);
+                    from = next;
+                    continue;
+                }
+            }
             int32 next = from;
             if (timing.stepAt(from) == stepCounter && timing.stepAt(sampleFrames - 1) == stepCounter) {
                 // Positions only grow within a block: all of the rest lies in this step.
@@ -144,6 +185,10 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
             writePendingSpikes(out, next, next + 1);
             from = next + 1;
         }
+        continuedPosition = position + sampleFrames * timing.beatsPerSample;
+        continuedBeatsPerSample = timing.beatsPerSample;
+        continuedStepsPerBeat = timing.stepsPerBeat;
+        continuedStepCount = stepCounter;
     }
     if (secondConnected && outputs[1] != out) std::memcpy(outputs[1], out, bytes);
 }

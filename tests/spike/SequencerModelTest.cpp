@@ -1,8 +1,9 @@
 // The sequencer, which skips from one step boundary to the next, against a plain sample-by-sample
 // walk of the same rules, over random settings and a host that changes block sizes, tempo,
-// relocates, stops and sometimes gives no time at all.
+// relocates, stops, sometimes gives no time at all and sometimes rounds its positions to ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -21,6 +22,8 @@ struct Settings {
 };
 
 // The rules one sample at a time, with steps counted by floor (the pattern runs on before position 0).
+// A block within a tick and a sample (at least 2 samples) of where the last rendered block ended, at
+// the same tempo and unit, carries on that block's step count; its samples short of it begin nothing.
 class SampleWalk {
 public:
     explicit SampleWalk(const Settings& settings) : set(settings) {}
@@ -40,11 +43,21 @@ public:
         const double stepsPerBeat = kSpikeUnits[set.unit].stepsPerBeat;
         const double samplesPerStep = (rate / b) / stepsPerBeat;
         const bool steps = tempo > 0.0;
-        if (steps) stepCounter = static_cast<int>(std::floor((blockPosition - beatsPerSample) * stepsPerBeat));
+        bool holding = false;
+        if (steps) {
+            stepCounter = static_cast<int>(std::floor((blockPosition - beatsPerSample) * stepsPerBeat));
+            const double tolerance = std::max(2.0 * beatsPerSample, 1.0 / 1920.0 + beatsPerSample);
+            if (beatsPerSample == endedBeatsPerSample && stepsPerBeat == endedStepsPerBeat &&
+                std::fabs(blockPosition - endedPosition) <= tolerance) {
+                stepCounter = endedStepCount;
+                holding = true;
+            }
+        }
         for (int i = 0; i < frames; ++i) {
             if (steps) {
                 const int s = static_cast<int>(std::floor((blockPosition + i * beatsPerSample) * stepsPerBeat));
-                if (s != stepCounter) {
+                holding = holding && s < stepCounter;
+                if (!holding && s != stepCounter) {
                     stepCounter = s;
                     int step = (s + set.offset) % set.loopLength;
                     if (step < 0) step += set.loopLength;
@@ -63,12 +76,18 @@ public:
             countdown = flamDelay;
             flamDelay = 0;
         }
+        endedPosition = steps ? blockPosition + frames * beatsPerSample : NAN;
+        endedBeatsPerSample = beatsPerSample;
+        endedStepsPerBeat = stepsPerBeat;
+        endedStepCount = stepCounter;
     }
 
 private:
     Settings set;
     double blockPosition = -1000.0, lastRendered = -1.0;
     int stepCounter = 0, countdown = 0, flamDelay = 0;
+    double endedPosition = NAN, endedBeatsPerSample = 0.0, endedStepsPerBeat = 0.0;
+    int endedStepCount = 0;
     float level = 0.0f;
     SpikeRandom random;
 };
@@ -106,6 +125,9 @@ TEST(SpikeSequencerModel, SkippingToBoundariesWritesWhatASampleWalkWrites) {
         plugin->setParam(kHumanizeParam, set.humanize);
         plugin->transport.locate(uniform(-2.0, 8.0), 44100.0);
         SampleWalk walk(set);
+        // Block positions exact, rounded to the nearest 1/1920 beat as Ardour does, or always rounded
+        // down to it, which puts many blocks a little behind where the last one ended.
+        const int rounding = scenario % 3;
 
         std::vector<float> in(1024), left(1024), right(1024), expected(1024);
         float* inputs[2] = {in.data(), in.data()};
@@ -122,8 +144,13 @@ TEST(SpikeSequencerModel, SkippingToBoundariesWritesWhatASampleWalkWrites) {
                 walk.setUnit(unit);
             }
             const int frames = chance(0.5) ? 512 : 1 + static_cast<int>(uniform(0, 1024));
+            const double exact = t.ppqPos;
+            if (rounding == 1) t.ppqPos = std::round(exact * 1920.0) / 1920.0;
+            if (rounding == 2) t.ppqPos = std::floor(exact * 1920.0) / 1920.0;
             walk.block(t.provideTime, t.ppqPos, t.tempo, 44100.0, frames, expected.data());
             plugin->processReplacing(inputs, outputs, frames);
+            // The host's own count runs on from the exact position.
+            if (rounding != 0 && t.playing) t.ppqPos = exact + frames * t.tempo / (60.0 * 44100.0);
             for (int i = 0; i < frames; ++i) {
                 ASSERT_EQ(left[i], expected[i]) << "block " << b << " sample " << i;
                 ASSERT_EQ(right[i], expected[i]);

@@ -2,6 +2,9 @@
 // and 44100 Hz a sixteenth-note step lasts 5512.5 samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 
 #include "tests/spike/SpikeRender.h"
@@ -262,6 +265,80 @@ TEST_F(SpikeSequencer, HumanizeDelaysWithinAThirdOfAStepAndRepeats) {
     const auto late = spikesOf(render(*withZero, 2 * 44100).left);
     EXPECT_EQ(late.size(), 16u);
     EXPECT_EQ(spikesOf(render(*withoutSteps, 2 * 44100).left), late);
+}
+
+// A host that places its blocks on a coarse grid of song positions (Ardour rounds them to 1/1920 of
+// a beat, 11.5 samples here) puts some blocks a little behind or ahead of where the last one ended.
+// Every step still plays once, and on the first sample whose position, as the host gave it, has
+// reached the step; a block placed farther off than that rounding is a relocation, counted afresh.
+TEST_F(SpikeSequencer, BlockPositionsThatJitterPlayEachStepOnce) {
+    using Placement = std::function<double(std::size_t start)>;  // beats at a block's first sample
+    const double beatsPerSample = 2.0 / 44100.0;
+    auto exact = [=](std::size_t start) { return start * beatsPerSample; };
+    auto ardour = [=](std::size_t start) { return std::round(start * beatsPerSample * 1920.0) / 1920.0; };
+    auto movedBlock = [=](std::size_t movedStart, int samples) {
+        return Placement([=](std::size_t start) {
+            return (start + (start == movedStart ? samples : 0)) * beatsPerSample;
+        });
+    };
+    struct Case {
+        const char* what;
+        int block;
+        int unit;  // 4: "16", 5512.5 samples a step; 0: "64", 1378.125
+        float swing;
+        Placement placement;
+        std::size_t frames;
+        std::vector<Spike> spikes;  // none given: step k on the first sample that reached it
+    };
+    const Case cases[] = {
+        {"rounded to ticks, blocks of 1024", 1024, 4, 0.0f, ardour, 44100 * 12, {}},
+        {"rounded to ticks, blocks of 100, unit 64", 100, 0, 0.0f, ardour, 44100 * 3, {}},
+        {"rounded to ticks, full swing", 1024, 4, 1.0f, ardour, 44100 * 12, {}},
+        // Step 1 began on 5513, the last sample of a block; the next block is placed 3 samples back.
+        {"one block rounded back across a boundary", 1838, 4, 0.0f, movedBlock(5514, -3), 12000,
+         {{0, 1 / 32.0f}, {5513, 2 / 32.0f}, {11025, 3 / 32.0f}}},
+        // The block after sample 5510 is placed 4 samples ahead, past the boundary of step 1.
+        {"one block rounded ahead across a boundary", 1837, 4, 0.0f, movedBlock(5511, 4), 12000,
+         {{0, 1 / 32.0f}, {5511, 2 / 32.0f}, {11025, 3 / 32.0f}}},
+        {"14 samples back is a relocation", 1838, 4, 0.0f, movedBlock(5514, -14), 12000,
+         {{0, 1 / 32.0f}, {5513, 2 / 32.0f}, {5527, 2 / 32.0f}, {11025, 3 / 32.0f}}},
+        {"exact positions", 1000, 4, 0.0f, exact, 44100 * 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plugin = loadPrickel(c.block);
+        ASSERT_TRUE(plugin);
+        setNumberedSteps();
+        plugin->setParam(kLoopLenParam, 1.0f);
+        plugin->setParam(kUnitParam, c.unit / 8.0f);
+        plugin->setParam(kSwingParam, c.swing);
+        const double stepsPerBeat = c.unit == 4 ? 4.0 : 16.0;
+        const double swingDelay = std::trunc(0.5 * 22050.0 / stepsPerBeat * 0.75 * c.swing);
+
+        std::vector<float> out(c.frames);
+        std::vector<Spike> expected = c.spikes;
+        int reached = -1;  // the step count of the sample before position 0
+        std::vector<float> in(c.block), left(c.block), right(c.block);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        for (std::size_t start = 0; start < c.frames; start += c.block) {
+            const int n = static_cast<int>(std::min<std::size_t>(c.block, c.frames - start));
+            const double position = c.placement(start);
+            plugin->transport.ppqPos = position;
+            plugin->transport.samplePos = static_cast<double>(start);
+            plugin->processReplacing(inputs, outputs, n);
+            std::copy_n(left.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(start));
+            for (int i = 0; i < n && c.spikes.empty(); ++i) {
+                const int s = static_cast<int>(std::floor((position + i * beatsPerSample) * stepsPerBeat));
+                for (; reached < s; ++reached) {
+                    const std::size_t at = start + i + ((reached + 1) % 2 ? static_cast<std::size_t>(swingDelay) : 0);
+                    if (at < c.frames) expected.push_back({at, ((reached + 1) % 32 + 1) / 32.0f});
+                }
+            }
+        }
+        ASSERT_GT(expected.size(), 2u);
+        EXPECT_EQ(spikesOf(out), expected);
+    }
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ end
 -- Ardour 7 keeps audio time in superclocks (282240000 a second: 6400 per sample at 44.1 kHz) and
 -- musical time in ticks (1920 per quarter note: 73500 superclocks at 120 BPM), and hands each block the
 -- position of its first sample rounded to the nearest tick. A tick is 11.48 samples here, so a block's
--- position may be up to 5.7 samples early or late and every spike in that block moves with it; a block
--- that begins just after a step boundary but is placed before it starts that step once more.
+-- position may be up to 5.7 samples early or late and every spike in that block moves with it. A block
+-- placed within a tick and a sample (at least 2 samples) of where the last rendered block ended carries
+-- on that block's step count, so a step is neither begun twice nor skipped across the two blocks.
 local function ardourPosition(sample)
   local ticks = (sample * 6400 + 73500 // 2) // 73500
   return ticks // 1920 + (ticks % 1920) / 1920.0
@@ -117,7 +118,11 @@ local function expectedSpikes(parameters, frames)
   -- Before the export the engine may have run the plug-in with the transport stopped at position 0,
   -- and then the export's first block, at 0 again, counts as not moving; whether it did is a matter of
   -- timing. The pattern leaves the song's first step empty, so either way that block holds no spike.
+  -- Either way a block at position 0 was rendered last, and the second block carries on from it.
   local lastRendered = 0.0
+  local tolerance = math.max(2 * beatsPerSample, 1 / 1920 + beatsPerSample)
+  local endedPosition = block * beatsPerSample
+  local endedCount = math.floor((block - 1) * beatsPerSample * stepsPerBeat)
   local countdown, flamDelay, level, stepBegan = 0, 0, 0, 0
   local spikes = {}
   for start = 0, frames - 1, block do
@@ -126,9 +131,12 @@ local function expectedSpikes(parameters, frames)
     if math.abs(lastRendered - position) >= 0.5 * beatsPerSecond * n / rate then
       lastRendered = position
       local counter = math.floor((position - beatsPerSample) * stepsPerBeat)
+      local holding = math.abs(position - endedPosition) <= tolerance
+      if holding then counter = endedCount end
       for i = 0, n - 1 do
         local s = math.floor((position + i * beatsPerSample) * stepsPerBeat)
-        if s ~= counter then
+        holding = holding and s < counter
+        if not holding and s ~= counter then
           counter, stepBegan = s, start + i
           local step = (s + offset) % loopLength
           level = parameters["Prickel " .. step]
@@ -143,6 +151,7 @@ local function expectedSpikes(parameters, frames)
           end
         end
       end
+      endedPosition, endedCount = position + n * beatsPerSample, counter
     end
   end
   return spikes, samplesPerStep

@@ -5,15 +5,17 @@ local phase, work, frames, pass = arg[1], arg[2], tonumber(arg[3]), arg[4]
 local exportPreset = "6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13"
 
 -- Prickel's pattern as a user sets it through the host, normalized values by parameter index:
--- loop length 12, step offset 2, swing 50 %, flam amount 50 %, unit "16". The offset puts the empty
--- pattern step 2 on the song's first step, where the spike would depend on whether Ardour ran a block
--- at position 0 before the export.
+-- loop length 11, step offset 1, swing 50 %, flam amount 50 %, unit "16". The offset puts the empty
+-- pattern step 1 on the song's first step, where the spike would depend on whether Ardour ran a block
+-- at position 0 before the export. Song step 60 (pattern step 6, with its flam) begins on sample
+-- 330751, the last of a block, and Ardour places the next block on the tick just before that step: a
+-- step that must not begin again.
 local prickelSettings = {
   {65, 1 / 15},                            -- pattern B first, so that A is not the only one in use
   {1, 0.6}, {5, 0.4}, {37, 1.0},           -- B: steps 1 and 5, a flam on 5
   {65, 0},                                 -- back to pattern A, the one that plays
   {0, 1.0}, {3, 0.5}, {6, 0.75}, {10, 0.25}, {38, 1.0},  -- A: four steps, a flam on step 6
-  {64, 11 / 31}, {70, 2 / 31}, {67, 0.5}, {68, 0.5}, {66, 0.5},
+  {64, 10 / 31}, {70, 1 / 31}, {67, 0.5}, {68, 0.5}, {66, 0.5},
 }
 
 local function fail(text)
