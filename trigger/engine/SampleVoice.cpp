@@ -280,6 +280,86 @@ void addFrames(const float* __restrict leftData, const float* __restrict rightDa
     }
 }
 
+// A layer that addLayer would add all through a run by addFrames: its data from the run's first frame.
+struct WholeLayer {
+    const float* left;
+    const float* right;  // null for a mono sample
+    float gain, ll, rl, lr, rr;
+};
+
+bool hasZero(const float* gains, std::int32_t n);
+
+// The test of addLayer's first path, and that the run ends inside the sample.
+bool wholeLayer(const SampleSlot& slot, const double* positions, const float* gains, std::int32_t n, bool loop,
+                bool unitSteps, bool zeroFree, WholeLayer& layer) {
+    const std::int32_t frames = slot.frameCount;
+    if (!slot.channelData[0] || frames <= 0 || n <= 0) return false;
+    const double end = frames;
+    if (!(unitSteps && slot.rateRatio == 1.0 && positions[0] >= 1.0 && positions[0] == std::floor(positions[0]) &&
+          (!loop || positions[0] - 1.0 + n - 1 <= end)))
+        return false;
+    const double first = positions[0] - 1.0;
+    if (first >= end || end - first < n) return false;
+    if (!zeroFree && hasZero(gains, n)) return false;
+    const std::int32_t base = static_cast<std::int32_t>(first) + 1;
+    layer = {slot.channelData[0] + base, slot.channelData[1] ? slot.channelData[1] + base : nullptr, slot.gain,
+             slot.leftToLeft, slot.rightToLeft, slot.leftToRight, slot.rightToRight};
+    return true;
+}
+
+// addFrames of two layers, one after the other at each frame: the same sums in the same order, with
+// the outputs read and written once.
+template <bool kStereoA, bool kStereoB>
+void addFramePair(const WholeLayer& a, const WholeLayer& b, const float* __restrict gains, std::int32_t n,
+                  float* __restrict left, float* __restrict right) {
+    const float* __restrict aLeft = a.left;
+    const float* __restrict aRight = a.right;
+    const float* __restrict bLeft = b.left;
+    const float* __restrict bRight = b.right;
+    const float aGain = a.gain, aLL = a.ll, aRL = a.rl, aLR = a.lr, aRR = a.rr;
+    const float bGain = b.gain, bLL = b.ll, bRL = b.rl, bLR = b.lr, bRR = b.rr;
+    const float aToLeft = aLL + aRL, aToRight = aLR + aRR, bToLeft = bLL + bRL, bToRight = bLR + bRR;
+    for (std::int32_t k = 0; k < n; ++k) {
+        float l = left[k], r = right[k];
+        if constexpr (kStereoA) {
+            const float g = aGain * gains[k];
+            const float yl = aLeft[k] * g;
+            const float yr = aRight[k] * g;
+            l += aLL * yl + aRL * yr;
+            r += aLR * yl + aRR * yr;
+        } else {
+            const float yl = aLeft[k] * (aGain * gains[k]);
+            l += aToLeft * yl;
+            r += aToRight * yl;
+        }
+        if constexpr (kStereoB) {
+            const float g = bGain * gains[k];
+            const float yl = bLeft[k] * g;
+            const float yr = bRight[k] * g;
+            l += bLL * yl + bRL * yr;
+            r += bLR * yl + bRR * yr;
+        } else {
+            const float yl = bLeft[k] * (bGain * gains[k]);
+            l += bToLeft * yl;
+            r += bToRight * yl;
+        }
+        left[k] = l;
+        right[k] = r;
+    }
+}
+
+void addWholePair(const WholeLayer& a, const WholeLayer& b, const float* gains, std::int32_t n, float* left,
+                  float* right) {
+    if (a.right && b.right)
+        addFramePair<true, true>(a, b, gains, n, left, right);
+    else if (a.right)
+        addFramePair<true, false>(a, b, gains, n, left, right);
+    else if (b.right)
+        addFramePair<false, true>(a, b, gains, n, left, right);
+    else
+        addFramePair<false, false>(a, b, gains, n, left, right);
+}
+
 // The gains of a crossfade: for the zone's own layer level * sqrt((1 + w) / 2), or the level alone
 // where w >= 1; for its neighbour level * sqrt((1 - w) / 2). Four frames at a time where the machine
 // has vectors: the square root, like every other operation here, is exactly rounded either way.
@@ -547,6 +627,20 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                             crossfadeGains(levels, weights, frames, true, gains);
                             play(j, gains);
                         } else if (effective == kModeDynastack && j > k0) {
+                            // The layers above the zone all play at the level: two at a time where both
+                            // play whole frames all through.
+                            WholeLayer a, b;
+                            if (j + 1 <= highest) {
+                                if (levelsZeroFree < 0) levelsZeroFree = hasZero(levels, frames) ? 0 : 1;
+                                const bool zeroFree = levelsZeroFree == 1;
+                                if (wholeLayer(slots[j], positions, levels, frames, looping, unitSteps, zeroFree, a) &&
+                                    wholeLayer(slots[j + 1], positions, levels, frames, looping, unitSteps, zeroFree,
+                                               b)) {
+                                    addWholePair(a, b, levels, frames, l, r);
+                                    ++j;
+                                    continue;
+                                }
+                            }
                             play(j, levels);
                         }
                     }
