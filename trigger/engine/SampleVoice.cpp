@@ -499,6 +499,19 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
             }
             frames = m;
             unitSteps = effective == kModeAudition || (sounds && rate == 1.0f);
+        } else if (!release && sounds && effective != kModeAudition && rate == 1.0f && glide(rate, targetRate, c) == rate &&
+                   position == std::floor(position) && std::fabs(position) + m <= 0x1p53) {
+            // The rate stands at 1 (a glide from the target to itself gives the target): only the level
+            // and the velocity glide, and the positions, whole numbers, step by exactly 1.
+            for (std::int32_t k = 0; k < m; ++k) {
+                level = glide(level, targetLevel, c);
+                velocity = glide(velocity, targetVelocity, c);
+                levels[k] = level;
+                velocities[k] = velocity;
+            }
+            for (std::int32_t k = 0; k < m; ++k) positions[k] = position + k;
+            position += m;
+            frames = m;
         }
         for (; frames < m; ++frames) {
             if (release) {
