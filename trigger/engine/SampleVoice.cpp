@@ -512,8 +512,23 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
             for (std::int32_t k = 0; k < m; ++k) positions[k] = position + k;
             position += m;
             frames = m;
+        } else if (release && sounds && effective != kModeAudition && rate == 1.0f &&
+                   position == std::floor(position) && std::fabs(position) + m <= 0x1p53) {
+            // A fade at the rate of 1: only the level moves frame by frame.
+            const double start = position;
+            for (; frames < m; ++frames) {
+                level = level * c;
+                if (level < 0.0001f) {
+                    ended = true;
+                    break;
+                }
+                levels[frames] = level;
+            }
+            for (std::int32_t k = 0; k < frames; ++k) positions[k] = start + k;
+            for (std::int32_t k = 0; k < frames; ++k) velocities[k] = velocity;
+            position = ended ? 0.0 : start + frames;
         }
-        for (; frames < m; ++frames) {
+        for (; !ended && frames < m; ++frames) {
             if (release) {
                 level = level * c;
                 if (level < 0.0001f) {
