@@ -364,6 +364,17 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
             int32 stop = n;
             if (events[next].frame >= 0) stop = std::clamp(std::min(events[next].frame, lastFrame) - firstFrame, i, n);
             int32 j = i;
+            // Eight at a time while all eight stay under the level, with the meter's comparisons in
+            // the order of the samples.
+            for (; j + 8 <= stop; j += 8) {
+                float quiet[8];
+                int32 below = 0;
+                for (int32 t = 0; t < 8; ++t) quiet[t] = std::min(std::fabs(d[j + t] * gainIn * 4.0f), 1.0f);
+                for (int32 t = 0; t < 8; ++t) below += quiet[t] < threshold;
+                if (below != 8) break;
+                for (int32 t = 0; t < 8; ++t) detectorMeter = quiet[t] > detectorMeter ? quiet[t] : detectorMeter;
+                for (int32 t = 0; t < 8; ++t) d[j + t] = kSilent;
+            }
             for (; j < stop; ++j) {
                 const float quiet = std::min(std::fabs(d[j] * gainIn * 4.0f), 1.0f);
                 if (!(quiet < threshold)) break;
