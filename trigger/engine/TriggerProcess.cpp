@@ -398,6 +398,19 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
             int32 stop = n;
             if (events[next].frame >= 0) stop = std::clamp(std::min(events[next].frame, lastFrame) - firstFrame, i, n);
             int32 j = i;
+            // Eight at a time while the hold outlasts them and all eight stay under the level.
+            for (; j + 8 <= stop && holdNow >= 8; j += 8) {
+                float level[8];
+                int32 below = 0;
+                for (int32 t = 0; t < 8; ++t) level[t] = std::min(std::fabs(d[j + t] * gainIn * 4.0f), 1.0f);
+                for (int32 t = 0; t < 8; ++t) below += level[t] < threshold;
+                if (below != 8) break;
+                for (int32 t = 0; t < 8; ++t) detectorMeter = level[t] > detectorMeter ? level[t] : detectorMeter;
+                for (int32 t = 0; t < 8; ++t) d[j + t] = kSilent;
+                excessNow = 0.0f;
+                if (excessNow > hitMeter) hitMeter = excessNow;
+                holdNow -= 8;
+            }
             for (; j < stop; ++j) {
                 const float level = std::min(std::fabs(d[j] * gainIn * 4.0f), 1.0f);
                 if (level < threshold) {
