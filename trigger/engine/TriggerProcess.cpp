@@ -210,10 +210,10 @@ constexpr MixPass kMixPasses[8] = {
 }  // namespace
 
 // The piece is played in passes: the detector signal and its filters; then, sample by sample, the
-// events, the hit detection and the voices, whose sound goes to savedLeft and savedRight; then the
-// tone filters over the runs where a voice sounded; then the mix with the dry input, which replaces
-// or (accumulate) adds to the outputs. Inputs are read before the outputs are written at every
-// sample, so a host may hand the same arrays for both.
+// events, the hit detection and the voices, whose sound goes to savedLeft and savedRight and through
+// the tone filters run by run; then the mix with the dry input, which replaces or (accumulate) adds
+// to the outputs. All inputs are read before the first output is written, so a host may hand the
+// same arrays for both.
 void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
                                 bool accumulate, Meters& meters) {
     const float* in1 = pins.in1;
