@@ -20,7 +20,7 @@ if [ "${1:-}" = "--drive" ]; then
     [ -n "$origin" ] && break
     sleep 0.05
   done
-  [ -n "$origin" ] || { echo "the editor did not open"; kill "$host"; exit 1; }
+  [ -n "$origin" ] || { echo "the editor did not open"; cat "$work/errors.txt"; kill "$host" 2>/dev/null; exit 1; }
   read -r ox oy <<<"$origin"
   sleep 0.5  # the first idles draw the window
   x=$((ox + x)) y=$((oy + y))
@@ -42,6 +42,10 @@ if [[ "$plughost" == *.exe ]]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
   fi
+  # A wineserver left from a run without a display keeps its desktop without one, and windows of
+  # later programs in the prefix would fail; this test holds the prefix alone, so end it.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
 fi
 
 work=$(mktemp -d)
