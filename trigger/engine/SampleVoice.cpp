@@ -477,6 +477,10 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
         bool ended = false;
         const float c = smoothCoeff;
         bool settledLevel = false;  // every level of the run is the voice's level
+        // A fade leaves the velocity alone, and a glide that gives the velocity back gives it back at
+        // every frame: then every velocity of the run is the first.
+        const bool steadyVelocity =
+            release || std::bit_cast<std::uint32_t>(glide(velocity, targetVelocity, c)) == std::bit_cast<std::uint32_t>(velocity);
         if (!release && glide(level, targetLevel, c) == level && glide(rate, targetRate, c) == rate &&
             glide(velocity, targetVelocity, c) == velocity) {
             settledLevel = m > 0;
@@ -503,11 +507,19 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                    position == std::floor(position) && std::fabs(position) + m <= 0x1p53) {
             // The rate stands at 1 (a glide from the target to itself gives the target): only the level
             // and the velocity glide, and the positions, whole numbers, step by exactly 1.
-            for (std::int32_t k = 0; k < m; ++k) {
-                level = glide(level, targetLevel, c);
-                velocity = glide(velocity, targetVelocity, c);
-                levels[k] = level;
-                velocities[k] = velocity;
+            if (steadyVelocity) {
+                for (std::int32_t k = 0; k < m; ++k) {
+                    level = glide(level, targetLevel, c);
+                    levels[k] = level;
+                }
+                for (std::int32_t k = 0; k < m; ++k) velocities[k] = velocity;
+            } else {
+                for (std::int32_t k = 0; k < m; ++k) {
+                    level = glide(level, targetLevel, c);
+                    velocity = glide(velocity, targetVelocity, c);
+                    levels[k] = level;
+                    velocities[k] = velocity;
+                }
             }
             for (std::int32_t k = 0; k < m; ++k) positions[k] = position + k;
             position += m;
@@ -600,6 +612,9 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                 // every velocity of the run lies in the zone of the first, no frame needs a search.
                 bool oneZone = frames > 0;
                 for (std::int32_t j = 0; oneZone && j + 1 <= layerCount - 2; ++j) oneZone = splits[j] >= splits[j + 1];
+                // A steady velocity gives the same zone, weight and neighbour at every frame: they are
+                // worked out for the first and copied.
+                const std::int32_t weighed = steadyVelocity ? (frames > 0 ? 1 : 0) : frames;
                 if (oneZone) {
                     zone = findZone(velocities[0]);
                     const std::int32_t z = zone.index;
@@ -607,7 +622,7 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                     const bool top = z == 0, bottom = z == layerCount - 1;
                     const float upper = top ? 0.0f : splits[z - 1], lower = bottom ? 0.0f : splits[z];
                     std::int32_t outside = 0;
-                    for (std::int32_t k = 0; k < frames; ++k)
+                    for (std::int32_t k = 0; k < weighed; ++k)
                         outside += !((top | (velocities[k] <= upper)) & (bottom | (velocities[k] > lower)));
                     oneZone = outside == 0;
                 }
@@ -615,7 +630,9 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                     // One zone: its neighbour is the zone above or below it, the same as the loop below
                     // finds frame by frame, counted here without a branch.
                     const std::int32_t z = zone.index;
-                    weighRun(splits, layerCount, crossfadeFactor, z, velocities, frames, weights, neighbours);
+                    weighRun(splits, layerCount, crossfadeFactor, z, velocities, weighed, weights, neighbours);
+                    for (std::int32_t k = weighed; k < frames; ++k) weights[k] = weights[0];
+                    for (std::int32_t k = weighed; k < frames; ++k) neighbours[k] = neighbours[0];
                     const std::int32_t first = weights[0] >= 1.0f ? -1 : neighbours[0];
                     std::int32_t below = 0, above = 0, differ = 0;
                     for (std::int32_t k = 0; k < frames; ++k) {
