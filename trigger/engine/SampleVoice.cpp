@@ -307,11 +307,11 @@ bool wholeLayer(const SampleSlot& slot, const double* positions, const float* ga
     return true;
 }
 
-// addFrames of two layers, one after the other at each frame: the same sums in the same order, with
-// the outputs read and written once.
+// addFrames of two layers, one after the other at each frame, each with its own gains: the same sums
+// in the same order, with the outputs read and written once.
 template <bool kStereoA, bool kStereoB>
-void addFramePair(const WholeLayer& a, const WholeLayer& b, const float* __restrict gains, std::int32_t n,
-                  float* __restrict left, float* __restrict right) {
+void addFramePair(const WholeLayer& a, const WholeLayer& b, const float* __restrict gainsA,
+                  const float* __restrict gainsB, std::int32_t n, float* __restrict left, float* __restrict right) {
     const float* __restrict aLeft = a.left;
     const float* __restrict aRight = a.right;
     const float* __restrict bLeft = b.left;
@@ -322,24 +322,24 @@ void addFramePair(const WholeLayer& a, const WholeLayer& b, const float* __restr
     for (std::int32_t k = 0; k < n; ++k) {
         float l = left[k], r = right[k];
         if constexpr (kStereoA) {
-            const float g = aGain * gains[k];
+            const float g = aGain * gainsA[k];
             const float yl = aLeft[k] * g;
             const float yr = aRight[k] * g;
             l += aLL * yl + aRL * yr;
             r += aLR * yl + aRR * yr;
         } else {
-            const float yl = aLeft[k] * (aGain * gains[k]);
+            const float yl = aLeft[k] * (aGain * gainsA[k]);
             l += aToLeft * yl;
             r += aToRight * yl;
         }
         if constexpr (kStereoB) {
-            const float g = bGain * gains[k];
+            const float g = bGain * gainsB[k];
             const float yl = bLeft[k] * g;
             const float yr = bRight[k] * g;
             l += bLL * yl + bRL * yr;
             r += bLR * yl + bRR * yr;
         } else {
-            const float yl = bLeft[k] * (bGain * gains[k]);
+            const float yl = bLeft[k] * (bGain * gainsB[k]);
             l += bToLeft * yl;
             r += bToRight * yl;
         }
@@ -348,16 +348,16 @@ void addFramePair(const WholeLayer& a, const WholeLayer& b, const float* __restr
     }
 }
 
-void addWholePair(const WholeLayer& a, const WholeLayer& b, const float* gains, std::int32_t n, float* left,
-                  float* right) {
+void addWholePair(const WholeLayer& a, const WholeLayer& b, const float* gainsA, const float* gainsB, std::int32_t n,
+                  float* left, float* right) {
     if (a.right && b.right)
-        addFramePair<true, true>(a, b, gains, n, left, right);
+        addFramePair<true, true>(a, b, gainsA, gainsB, n, left, right);
     else if (a.right)
-        addFramePair<true, false>(a, b, gains, n, left, right);
+        addFramePair<true, false>(a, b, gainsA, gainsB, n, left, right);
     else if (b.right)
-        addFramePair<false, true>(a, b, gains, n, left, right);
+        addFramePair<false, true>(a, b, gainsA, gainsB, n, left, right);
     else
-        addFramePair<false, false>(a, b, gains, n, left, right);
+        addFramePair<false, false>(a, b, gainsA, gainsB, n, left, right);
 }
 
 // The gains of a crossfade: for the zone's own layer level * sqrt((1 + w) / 2), or the level alone
@@ -667,6 +667,19 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                     for (std::int32_t j = lowest; j <= highest; ++j) {
                         if (j == k0) {
                             crossfadeGains(levels, weights, frames, false, gains);
+                            // In "dynastack" the zone's own layer and the first above it, in one pass
+                            // where both play whole frames all through.
+                            if (effective == kModeDynastack && j + 1 <= highest) {
+                                if (levelsZeroFree < 0) levelsZeroFree = hasZero(levels, frames) ? 0 : 1;
+                                WholeLayer a, b;
+                                if (wholeLayer(slots[j], positions, gains, frames, looping, unitSteps, false, a) &&
+                                    wholeLayer(slots[j + 1], positions, levels, frames, looping, unitSteps,
+                                               levelsZeroFree == 1, b)) {
+                                    addWholePair(a, b, gains, levels, frames, l, r);
+                                    ++j;
+                                    continue;
+                                }
+                            }
                             play(j, gains);
                         } else if (effective == kModeDynamic && j == n0) {
                             crossfadeGains(levels, weights, frames, true, gains);
@@ -681,7 +694,7 @@ std::int32_t SampleVoice::renderRun(float* left, float* right, std::int32_t n, b
                                 if (wholeLayer(slots[j], positions, levels, frames, looping, unitSteps, zeroFree, a) &&
                                     wholeLayer(slots[j + 1], positions, levels, frames, looping, unitSteps, zeroFree,
                                                b)) {
-                                    addWholePair(a, b, levels, frames, l, r);
+                                    addWholePair(a, b, levels, levels, frames, l, r);
                                     ++j;
                                     continue;
                                 }
