@@ -11,7 +11,17 @@
 
 namespace {
 constexpr std::uint32_t kRandomSeed = 1;
+
+// The four-point cubic between d[i + 1] and d[i + 2], at fraction f; exactly d[i + 1] at 0.
+inline float interpolateCubic(const float* d, std::int32_t i, float f) {
+    if (f == 0.0f) return d[i + 1];
+    const float y0 = d[i], y1 = d[i + 1], y2 = d[i + 2], y3 = d[i + 3];
+    const float c1 = y2 - y0 / 3.0f - y1 / 2.0f - y3 / 6.0f;
+    const float c2 = (y0 + y2) / 2.0f - y1;
+    const float c3 = (y3 - y0) / 6.0f + (y1 - y2) / 2.0f;
+    return y1 + c1 * f + c2 * f * f + c3 * f * f * f;
 }
+}  // namespace
 
 SampleVoice::SampleVoice(const SampleSlot* slots, const float* splits)
     : slots(slots), splits(splits), smoothCoeff(static_cast<float>(std::pow(0.5, 0.1))) {}
@@ -168,14 +178,7 @@ void addSampleFrame(const SampleSlot& slot, double position, float gain, bool lo
     const float g = slot.gain * gain;
     const std::int32_t i = static_cast<std::int32_t>(p);  // p >= 0, so truncation is the floor
     const float f = static_cast<float>(p - i);
-    auto read = [&](const float* d) {
-        if (f == 0.0f) return d[i + 1];
-        const float y0 = d[i], y1 = d[i + 1], y2 = d[i + 2], y3 = d[i + 3];
-        const float c1 = y2 - y0 / 3.0f - y1 / 2.0f - y3 / 6.0f;
-        const float c2 = (y0 + y2) / 2.0f - y1;
-        const float c3 = (y3 - y0) / 6.0f + (y1 - y2) / 2.0f;
-        return y1 + c1 * f + c2 * f * f + c3 * f * f * f;
-    };
+    auto read = [&](const float* d) { return interpolateCubic(d, i, f); };
     const float yl = read(leftData) * g;
     if (const float* rightData = slot.channelData[1]) {
         const float yr = read(rightData) * g;
@@ -433,14 +436,7 @@ void addLayer(const SampleSlot& slot, const double* positions, const float* gain
         const float g = slotGain * gains[k];
         const std::int32_t i = static_cast<std::int32_t>(p);
         const float f = static_cast<float>(p - i);
-        auto read = [&](const float* d) {
-            if (f == 0.0f) return d[i + 1];
-            const float y0 = d[i], y1 = d[i + 1], y2 = d[i + 2], y3 = d[i + 3];
-            const float c1 = y2 - y0 / 3.0f - y1 / 2.0f - y3 / 6.0f;
-            const float c2 = (y0 + y2) / 2.0f - y1;
-            const float c3 = (y3 - y0) / 6.0f + (y1 - y2) / 2.0f;
-            return y1 + c1 * f + c2 * f * f + c3 * f * f * f;
-        };
+        auto read = [&](const float* d) { return interpolateCubic(d, i, f); };
         const float yl = read(leftData) * g;
         if (rightData) {
             const float yr = read(rightData) * g;
