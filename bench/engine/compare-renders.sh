@@ -231,7 +231,8 @@ EOF
 # ours, so eval only splits the quoted names.
 render() {
   local exe=$1 dll=$2 name=$3 input=$4 setting=$5 out=$6
-  eval "local args=($setting)"
+  local args=()
+  eval "args=($setting)"
   rm -f "$out"
   if ! run "$exe" render "$dll" --in "$input" --out "$out" "${args[@]}" >/dev/null 2>errors.txt || [ ! -s "$out" ]; then
     echo "could not render $name with $exe:"
