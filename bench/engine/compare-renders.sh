@@ -154,15 +154,41 @@ if [[ $host == *.exe || ${refhost:-} == *.exe ]]; then
   command -v wine >/dev/null || { echo "wine is not installed"; exit 1; }
 fi
 
-# A Windows host runs in its own Wine prefix, made on first use.
-if [[ $host == *.exe || ${refhost:-} == *.exe ]] && [ -n "${WINEPREFIX:-}" ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
-fi
+# A Windows host runs under the Wine loader of its own architecture (a PE file's machine field:
+# 8664 for x86-64), in the WINEPREFIX of the environment, made on first use.
+wine_loader() {
+  local offset
+  offset=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  if [ "$(od -An -t x2 -j $((offset + 4)) -N 2 "$1" | tr -d ' ')" = 8664 ]; then
+    echo /usr/lib/wine/wine64
+  else
+    echo wine
+  fi
+}
+wine_run() {
+  local loader=$1
+  shift
+  if [ "$loader" = wine ]; then
+    WINEDEBUG=-all wine "$@"
+  else
+    WINEDEBUG=-all WINELOADER=$loader "$loader" "$@"
+  fi
+}
+declare -A loaders
+for exe in "$host" "${refhost:-}"; do
+  [[ $exe == *.exe ]] || continue
+  loaders["$exe"]=$(wine_loader "$exe")
+  [ -x "${loaders["$exe"]}" ] || command -v "${loaders["$exe"]}" >/dev/null ||
+    { echo "Wine's loader ${loaders["$exe"]} is not installed"; exit 1; }
+  if [ -n "${WINEPREFIX:-}" ] && [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wine_run "${loaders["$exe"]}" wineboot -i >/dev/null 2>&1 || true
+  fi
+done
 run() {
   local exe=$1
   shift
-  if [[ $exe == *.exe ]]; then WINEDEBUG=-all wine "$exe" "$@"; else "$exe" "$@"; fi
+  if [[ $exe == *.exe ]]; then wine_run "${loaders["$exe"]}" "$exe" "$@"; else "$exe" "$@"; fi
 }
 
 work=$(mktemp -d)
