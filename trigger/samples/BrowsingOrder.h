@@ -14,6 +14,7 @@
 //      "k3" would stand. A run of digits stands where its first digit would ("a-" < "a1" < "a:").
 //      Bytes above 127 are not folded and compare by value; for UTF-8 names that is the order of
 //      the code points, so accented and non-Latin letters come after the ASCII ones, each case apart.
+//      (Windows hands names over in its ANSI code page, where they order by that page's values.)
 // 2. Names equal by rule 1 ("K3" and "k3", "a01" and "a1") compare by their bytes: "K3" before "k3",
 //    "a01" before "a1".
 int compareBrowsingOrder(const char* a, const char* b);
