@@ -8,9 +8,9 @@ namespace platform {
 // '\\' on Windows, '/' elsewhere.
 extern const char kPathSeparator;
 
-// The entries of one folder, each delivered once, in the same order for as long as the folder does
-// not change: the system's own order on Windows, sorted by name (byte order) elsewhere, where the
-// system's order is not stable.
+// The entries of one folder, each delivered once, in the order the system gives them. That order
+// depends on the file system (a name order on some, the order of creation or none on others), so a
+// caller that shows or steps through the entries sorts them itself, the same way on every platform.
 class DirectoryListing {
 public:
     DirectoryListing() = default;

@@ -2,8 +2,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -44,8 +42,6 @@ bool DirectoryListing::open(const char* folder) {
         listing->entries.push_back(Entry{entry->d_name, isFolder});
     }
     closedir(dir);
-    std::sort(listing->entries.begin(), listing->entries.end(),
-              [](const Entry& a, const Entry& b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
     state = listing;
     return true;
 }

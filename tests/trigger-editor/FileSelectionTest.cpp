@@ -1,10 +1,12 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "controls/TextButton.h"
 #include "tests/trigger-controls/TestWav.h"
@@ -53,6 +55,26 @@ TEST(FileSelection, NeighboursWrapAroundAndSkipFolders) {
     std::strcpy(path, folder.file("b.txt").c_str());
     findNeighbourFile(path, path, true);
     EXPECT_EQ(std::string(path), folder.file("c.wav"));
+}
+
+TEST(FileSelection, StepsInBrowsingOrderWhateverOrderTheFilesWereMadeIn) {
+    ScratchFolder folder;
+    // Neither the order of creation, nor its reverse, nor byte order.
+    for (const char* name : {"Kick 3.wav", "kick 10.wav", "a01.wav", "K1.wav", "kick 2.wav", "a1.wav", "k10.wav", "k2.wav"})
+        writeText(folder.file(name), "");
+    const std::vector<std::string> expected = {"a01.wav", "a1.wav", "K1.wav", "k2.wav",
+                                               "k10.wav", "kick 2.wav", "Kick 3.wav", "kick 10.wav"};
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        std::vector<std::string> visited;
+        std::string path = folder.file(expected.front());
+        do {
+            visited.push_back(std::filesystem::path(path).filename().string());
+            path = neighbour(path, forward);
+        } while (!path.empty() && path != folder.file(expected.front()) && visited.size() <= expected.size());
+        if (!forward) std::reverse(visited.begin() + 1, visited.end());
+        EXPECT_EQ(visited, expected);
+    }
 }
 
 TEST(FileSelection, NoNeighbourForPathsNotInTheListing) {

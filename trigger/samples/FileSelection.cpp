@@ -1,9 +1,13 @@
 #include "trigger/samples/FileSelection.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/Directory.h"
 #include "platform/FileDialog.h"
+#include "trigger/samples/BrowsingOrder.h"
 
 bool chooseSampleFile(const char* title, char* out) {
     if (!out) return false;
@@ -12,20 +16,22 @@ bool chooseSampleFile(const char* title, char* out) {
 
 namespace {
 
-// The files of a folder in listing order, skipping subfolders and names whose full path would not
-// fit: those could never be loaded, so they are not offered. visit returns true to stop.
-template <typename Visit>
-bool forEachFile(const char* folder, std::size_t folderLength, Visit visit) {
+// The names of a folder's files in browsing order, skipping subfolders and names whose full path
+// would not fit: those could never be loaded, so they are not offered. Read in one listing and
+// sorted here, so the order is the same on every system and file system, and a folder that changes
+// meanwhile cannot shift it between reads. False when the folder cannot be listed.
+bool listFiles(const char* folder, std::size_t folderLength, std::vector<std::string>& names) {
     platform::DirectoryListing listing;
     if (!listing.open(folder)) return false;
     const char* name = nullptr;
     bool isFolder = false;
-    int index = 0;
     while (listing.next(name, isFolder)) {
         if (isFolder || folderLength + std::strlen(name) > kMaxSamplePath) continue;
-        if (visit(index, name)) break;
-        ++index;
+        names.emplace_back(name);
     }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return compareBrowsingOrder(a.c_str(), b.c_str()) < 0;
+    });
     return true;
 }
 
@@ -56,24 +62,20 @@ void findNeighbourFile(const char* path, char* out, bool forward) {
     folder[folderLength] = 0;
     const char* givenName = given + folderLength;
 
-    int found = -1;
-    int count = 0;
-    const bool listed = forEachFile(folder, folderLength, [&](int index, const char* name) {
-        if (found < 0 && std::strcmp(name, givenName) == 0) found = index;
-        count = index + 1;
-        return false;
-    });
-    if (!listed || found < 0) {
+    std::vector<std::string> names;
+    if (!listFiles(folder, folderLength, names)) {
         out[0] = 0;
         return;
     }
-    int target = forward ? found + 1 : found - 1;
-    if (target >= count) target = 0;
-    if (target < 0) target = count - 1;
-    forEachFile(folder, folderLength, [&](int index, const char* name) {
-        if (index != target) return false;
-        std::memcpy(out, folder, folderLength);
-        std::strcpy(out + folderLength, name);
-        return true;
-    });
+    // Found by its exact bytes, as the listing spells it.
+    const auto found = std::find(names.begin(), names.end(), givenName);
+    if (found == names.end()) {
+        out[0] = 0;
+        return;
+    }
+    const std::size_t count = names.size();
+    const std::size_t index = static_cast<std::size_t>(found - names.begin());
+    const std::string& target = names[forward ? (index + 1) % count : (index + count - 1) % count];
+    std::memcpy(out, folder, folderLength);
+    std::memcpy(out + folderLength, target.c_str(), target.size() + 1);
 }

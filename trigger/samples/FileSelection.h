@@ -12,7 +12,7 @@ constexpr std::size_t kMaxSamplePath = 255;
 bool chooseSampleFile(const char* title, char* out);
 
 // Writes into out (at least kMaxSamplePath + 1 bytes; may be path itself) the next (forward) or
-// previous file of the folder of path, wrapping around; subfolders are never chosen. The empty text
-// when the folder cannot be listed or path is not one of its files. If the folder changes while it
-// is read and the target is gone, out is left as it was.
+// previous file of the folder of path in browsing order (BrowsingOrder.h), wrapping around;
+// subfolders are never chosen. The empty text when the folder cannot be listed or path, byte for
+// byte, is not one of its files.
 void findNeighbourFile(const char* path, char* out, bool forward);
