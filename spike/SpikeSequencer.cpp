@@ -74,7 +74,9 @@ void SpikeEffect::beginStep(int32 stepCount, const BlockTiming& timing) {
     currentStep.store(step, std::memory_order_relaxed);
 
     const int pattern = currentPattern();
-    spikeLevel = levelAt(step, pattern);
+    // A level comes from a host or a project file as any float; the spike stays within 0..1 (NaN
+    // writes none), while the stored value is kept as it came.
+    spikeLevel = static_cast<float>(clampUnit(levelAt(step, pattern)));
     // Worked out only here, where a step begins: most blocks hold no step boundary.
     const double samplesPerStep = timing.samplesPerBeat / timing.blockStepsPerBeat;
     spikeCountdown = (stepCount & 1) ? toDelay(0.5 * samplesPerStep * swingFactor) + 1 : 1;
