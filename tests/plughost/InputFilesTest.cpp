@@ -88,6 +88,7 @@ TEST_F(InputFiles, PipesDevicesAndOversizedFilesAreRefusedBeforeReading) {
         {render + "--in " + path("five-gigabytes"), "too large for an audio file"},
         {load + "--save " + path("saved") + " --sample " + path("fifo"), "fifo is not a regular file"},
         {render + "--sample " + path("missing.wav"), "cannot read " + path("missing.wav")},
+        {"info " + path("fifo"), "fifo: not a regular file"},
         // At the limit the file is read, and the plug-in judges it.
         {render + "--chunk " + path("chunk-limit"), "the plug-in refused the chunk"},
     };
