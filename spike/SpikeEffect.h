@@ -81,4 +81,8 @@ private:
     double continuedBeatsPerSample = 0.0;
     double continuedStepsPerBeat = 0.0;
     int32 continuedStepCount = 0;
+    // The run of blocks that the transport moved through exactly: the position of its first sample and
+    // the samples rendered in it so far (a whole number).
+    double runPosition = 0.0;
+    double runFrames = 0.0;
 };

@@ -19,6 +19,11 @@ constexpr double kLongestDelay = 1.0e9;
 // nearest 1/1920 of a quarter note (11.5 samples at 120 beats per minute and 44.1 kHz).
 constexpr double kHostTickBeats = 1.0 / 1920.0;
 
+// How near a block must lie to where the last rendered block ended for the transport to count as
+// moving exactly: a thousandth of a sample covers the rounding of a host's own sums, and no host
+// places a block that close on purpose.
+constexpr double kExactTolerance = 1.0e-3;
+
 // How far a block may lie from where the last rendered block ended and still carry on from it. Both
 // positions may be rounded by half a tick in opposite directions, so they can differ by a whole tick;
 // one sample more covers the rounding of the sums. Never under 2 samples, for hosts that round
@@ -44,15 +49,18 @@ double clampUnit(float value) {
 }  // namespace
 
 struct SpikeEffect::BlockTiming {
-    double position;        // beats at the block's first sample
+    double position;        // beats at the first sample of the run of exactly moving blocks
+    double firstSample;     // the block's first sample, counted from the start of that run
     double beatsPerSample;  // b / sr
     double samplesPerBeat;  // sr / b, for the step length of the unit at the block start
     double blockStepsPerBeat;
     double stepsPerBeat;    // of the unit now in force
 
     // The step count of sample i, rounded toward minus infinity (i = -1 is the sample before the block).
+    // Counted from the start of the run, so that a sample's position has the same bits whatever the
+    // blocks it was rendered in; firstSample + i is a whole number, exact in a double.
     int32 stepAt(int32 i) const {
-        return static_cast<int32>(std::floor((position + i * beatsPerSample) * stepsPerBeat));
+        return static_cast<int32>(std::floor((position + (firstSample + i) * beatsPerSample) * stepsPerBeat));
     }
 };
 
@@ -66,7 +74,9 @@ void SpikeEffect::beginStep(int32 stepCount, const BlockTiming& timing) {
     currentStep.store(step, std::memory_order_relaxed);
 
     const int pattern = currentPattern();
-    spikeLevel = levelAt(step, pattern);
+    // A level comes from a host or a project file as any float; the spike stays within 0..1 (NaN
+    // writes none), while the stored value is kept as it came.
+    spikeLevel = static_cast<float>(clampUnit(levelAt(step, pattern)));
     // Worked out only here, where a step begins: most blocks hold no step boundary.
     const double samplesPerStep = timing.samplesPerBeat / timing.blockStepsPerBeat;
     spikeCountdown = (stepCount & 1) ? toDelay(0.5 * samplesPerStep * swingFactor) + 1 : 1;
@@ -110,7 +120,12 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
 
     swingFactor = clampUnit(getParameter(kSwingAmount)) * 0.75;
     const double beatsPerSecond = tempo / 60.0;
-    if (std::fabs(lastRenderedPosition - position) < 0.5 * beatsPerSecond * sampleFrames / rate) {
+    const double beatsPerSample = beatsPerSecond / rate;
+    // A block that starts where the last rendered one ended, at the same tempo, continues a transport
+    // that moves exactly; it moves, however short the block before it was.
+    const bool movesExactly = beatsPerSample == continuedBeatsPerSample &&
+                              std::fabs(position - continuedPosition) <= kExactTolerance * beatsPerSample;
+    if (!movesExactly && std::fabs(lastRenderedPosition - position) < 0.5 * beatsPerSecond * sampleFrames / rate) {
         currentStep.store(-1, std::memory_order_relaxed);
         if (secondConnected) std::memset(outputs[1], 0, bytes);
         return;
@@ -119,7 +134,8 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
 
     BlockTiming timing;
     timing.position = position;
-    timing.beatsPerSample = beatsPerSecond / rate;
+    timing.firstSample = 0.0;
+    timing.beatsPerSample = beatsPerSample;
     timing.stepsPerBeat = kSpikeUnits[static_cast<int>(getParameterReal(kUnit))].stepsPerBeat;
     timing.samplesPerBeat = rate / beatsPerSecond;
     timing.blockStepsPerBeat = timing.stepsPerBeat;
@@ -133,6 +149,17 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
         writePendingSpikes(out, 0, sampleFrames);
         continuedPosition = std::numeric_limits<double>::quiet_NaN();
     } else {
+        // In a transport that moves exactly, the samples' positions are counted on from the start of
+        // the run, as one long block counts them, and not from the host's position for this block:
+        // its rounding may differ by a bit, enough to move a boundary that falls on a sample by one
+        // sample. So such a transport renders the same for every block size.
+        if (movesExactly) {
+            timing.position = runPosition;
+            timing.firstSample = runFrames;
+        } else {
+            runPosition = position;
+            runFrames = 0.0;
+        }
         stepCounter = timing.stepAt(-1);
         // A host that rounds its block positions can place a block a few samples behind or ahead of
         // where the last one ended. Counted afresh from that position, a step the last block began on
@@ -169,7 +196,8 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
             } else if (timing.stepAt(from) == stepCounter) {
                 // The first later sample in another step: estimated, then settled on exactly.
                 const double boundary = (stepCounter + 1.0) / timing.stepsPerBeat;
-                const double estimate = std::ceil((boundary - position) / timing.beatsPerSample);
+                const double estimate =
+                    std::ceil((boundary - timing.position) / timing.beatsPerSample) - timing.firstSample;
                 if (!(estimate < sampleFrames))
                     next = sampleFrames;
                 else if (!(estimate > from))
@@ -185,7 +213,8 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
             writePendingSpikes(out, next, next + 1);
             from = next + 1;
         }
-        continuedPosition = position + sampleFrames * timing.beatsPerSample;
+        runFrames += sampleFrames;
+        continuedPosition = runPosition + runFrames * timing.beatsPerSample;
         continuedBeatsPerSample = timing.beatsPerSample;
         continuedStepsPerBeat = timing.stepsPerBeat;
         continuedStepCount = stepCounter;

@@ -143,7 +143,7 @@ TEST(TriggerChunk, OlderRecordIsConverted) {
     EXPECT_FLOAT_EQ(plugin->getParam(kMultiMode), 0.4f);
     EXPECT_EQ(plugin->paramDisplay(kMultiMode), "random");
     EXPECT_FLOAT_EQ(plugin->getParam(kPlayMode), 0.5f);
-    EXPECT_EQ(plugin->paramDisplay(kPlayMode), "gate");
+    EXPECT_EQ(plugin->paramDisplay(kPlayMode), "one shot");
     EXPECT_EQ(plugin->getParam(kHoldTime), 0.3f);
     const ProgramRecord now = recordOf(plugin->getChunk(true));
     EXPECT_STREQ(now.name, "Older");

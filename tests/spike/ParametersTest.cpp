@@ -240,4 +240,54 @@ TEST_F(SpikeParameters, ChunkWithOutOfRangeValuesLoadsSafely) {
     for (const Spike& s : spikes) EXPECT_EQ(s.level, 1.0f) << s;
 }
 
+// Levels and settings from a host or a project file that are no number, infinite or outside 0..1:
+// every spike stays within 0..1 (a level clamped, NaN playing none), and what was stored is kept.
+TEST_F(SpikeParameters, NonsenseLevelsAndSettingsWriteNoSpikeOutsideZeroToOne) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float value;
+        float spike;  // the level that plays; 0: none
+    };
+    const Case levels[] = {{kNaN, 0.0f}, {inf, 1.0f}, {-inf, 0.0f}, {1.5f, 1.0f},  {-0.25f, 0.0f},
+                           {1e30f, 1.0f}, {-1e-30f, 0.0f}, {1.0000001f, 1.0f}, {0.625f, 0.625f}};
+    const float settings[] = {kNaN, inf, -inf, 7.0f, -3.0f, 1e30f};
+    for (bool fromChunk : {false, true}) {
+        for (const Case& level : levels) {
+            for (float setting : settings) {
+                SCOPED_TRACE(testing::Message() << (fromChunk ? "chunk" : "setParameter") << ", level " << level.value
+                                                << ", settings " << setting);
+                auto p = loadPrickel();
+                ASSERT_TRUE(p);
+                // Pattern A, a 16-step loop at "16", every step at the level; then every setting but
+                // the pattern and the unit at the bad value (they pick the pattern and the step length).
+                std::vector<std::uint8_t> chunk = p->getChunk(false);
+                for (int step = 0; step < 32; ++step) putChunkFloat(chunk, levelOffset(step, 0), level.value);
+                for (int index : {64, 67, 68, 69, 70}) putChunkFloat(chunk, 4 * index, setting);
+                for (int index = 32; index < 64; ++index) putChunkFloat(chunk, 4 * index, setting);
+                if (fromChunk) {
+                    ASSERT_TRUE(p->setChunk(chunk, false));
+                } else {
+                    for (int step = 0; step < 32; ++step) p->setParam(step, level.value);
+                    for (int index : {64, 67, 68, 69, 70}) p->setParam(index, setting);
+                    for (int index = 32; index < 64; ++index) p->setParam(index, setting);
+                }
+                const Rendered out = render(*p, 3 * 44100);
+                bool spiked = false;
+                for (std::size_t i = 0; i < out.left.size(); ++i) {
+                    const float v = out.left[i];
+                    ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << v << " at " << i;
+                    ASSERT_EQ(std::memcmp(&v, &out.right[i], sizeof v), 0) << i;
+                    if (v != 0.0f) {
+                        ASSERT_EQ(v, level.spike) << i;
+                        spiked = true;
+                    }
+                }
+                EXPECT_EQ(spiked, level.spike != 0.0f);
+                const float stored = p->getParam(0);
+                EXPECT_EQ(std::memcmp(&stored, &level.value, sizeof stored), 0) << "kept as it came";
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -24,6 +24,8 @@ struct Settings {
 // The rules one sample at a time, with steps counted by floor (the pattern runs on before position 0).
 // A block within a tick and a sample (at least 2 samples) of where the last rendered block ended, at
 // the same tempo and unit, carries on that block's step count; its samples short of it begin nothing.
+// A block within a thousandth of a sample of it, at the same tempo, moves (however short the block
+// before) and continues the run of such blocks: its positions count on from the run's first sample.
 class SampleWalk {
 public:
     explicit SampleWalk(const Settings& settings) : set(settings) {}
@@ -36,16 +38,23 @@ public:
             tempo = 0.0;
         const double swingFactor = set.swing * 0.75;
         const double b = tempo / 60.0;
-        for (int i = 0; i < frames; ++i) out[i] = 0.0f;
-        if (std::fabs(lastRendered - blockPosition) < 0.5 * b * frames / rate) return;
-        lastRendered = blockPosition;
         const double beatsPerSample = b / rate;
+        for (int i = 0; i < frames; ++i) out[i] = 0.0f;
+        const bool exact =
+            beatsPerSample == endedBeatsPerSample && std::fabs(blockPosition - endedPosition) <= 1e-3 * beatsPerSample;
+        if (!exact && std::fabs(lastRendered - blockPosition) < 0.5 * b * frames / rate) return;
+        lastRendered = blockPosition;
+        if (!exact) {
+            runPosition = blockPosition;
+            runFrames = 0.0;
+        }
+        auto positionOf = [&](int i) { return runPosition + (runFrames + i) * beatsPerSample; };
         const double stepsPerBeat = kSpikeUnits[set.unit].stepsPerBeat;
         const double samplesPerStep = (rate / b) / stepsPerBeat;
         const bool steps = tempo > 0.0;
         bool holding = false;
         if (steps) {
-            stepCounter = static_cast<int>(std::floor((blockPosition - beatsPerSample) * stepsPerBeat));
+            stepCounter = static_cast<int>(std::floor(positionOf(-1) * stepsPerBeat));
             const double tolerance = std::max(2.0 * beatsPerSample, 1.0 / 1920.0 + beatsPerSample);
             if (beatsPerSample == endedBeatsPerSample && stepsPerBeat == endedStepsPerBeat &&
                 std::fabs(blockPosition - endedPosition) <= tolerance) {
@@ -55,7 +64,7 @@ public:
         }
         for (int i = 0; i < frames; ++i) {
             if (steps) {
-                const int s = static_cast<int>(std::floor((blockPosition + i * beatsPerSample) * stepsPerBeat));
+                const int s = static_cast<int>(std::floor(positionOf(i) * stepsPerBeat));
                 holding = holding && s < stepCounter;
                 if (!holding && s != stepCounter) {
                     stepCounter = s;
@@ -76,7 +85,8 @@ public:
             countdown = flamDelay;
             flamDelay = 0;
         }
-        endedPosition = steps ? blockPosition + frames * beatsPerSample : NAN;
+        runFrames += frames;
+        endedPosition = steps ? runPosition + runFrames * beatsPerSample : NAN;
         endedBeatsPerSample = beatsPerSample;
         endedStepsPerBeat = stepsPerBeat;
         endedStepCount = stepCounter;
@@ -84,7 +94,7 @@ public:
 
 private:
     Settings set;
-    double blockPosition = -1000.0, lastRendered = -1.0;
+    double blockPosition = -1000.0, lastRendered = -1.0, runPosition = 0.0, runFrames = 0.0;
     int stepCounter = 0, countdown = 0, flamDelay = 0;
     double endedPosition = NAN, endedBeatsPerSample = 0.0, endedStepsPerBeat = 0.0;
     int endedStepCount = 0;

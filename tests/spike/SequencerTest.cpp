@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
+#include "spike/SpikeParams.h"
 #include "tests/spike/SpikeRender.h"
 
 using namespace spiketest;
@@ -342,3 +344,77 @@ TEST_F(SpikeSequencer, BlockPositionsThatJitterPlayEachStepOnce) {
 }
 
 }  // namespace
+
+// A transport that moves exactly renders the same for every block size as one block holding the
+// whole render does: a step whose boundary falls on a sample begins on that sample, whatever block it
+// lies in (1.37 beats and 30429 samples at 120 beats per minute are 2.75 beats, step 11 of "16").
+TEST(SpikeBlockSizes, EveryBlockSizeRendersAsOneWholeBlock) {
+    struct Scenario {
+        double start, tempo, rate;
+        int unit, frames;
+        float swing, flamAmount, humanize;
+    };
+    auto renderWith = [](const Scenario& s, const std::function<int()>& nextBlock) {
+        auto plugin = loadPlugin(PRICKEL_PATH, static_cast<float>(s.rate), s.frames);
+        for (int k = 0; k < 32; ++k) {
+            plugin->setParam(k, (k + 1) / 32.0f);
+            plugin->setParam(32 + k, k % 3 == 0 ? 1.0f : 0.0f);
+        }
+        plugin->setParam(kLoopLenParam, 1.0f);
+        plugin->setParam(kUnitParam, s.unit / 8.0f);
+        plugin->setParam(kSwingParam, s.swing);
+        plugin->setParam(kFlamAmountParam, s.flamAmount);
+        plugin->setParam(kHumanizeParam, s.humanize);
+        plugin->transport.tempo = s.tempo;
+        plugin->transport.locate(s.start, s.rate);
+        const auto frames = static_cast<std::size_t>(s.frames);
+        std::vector<float> out(frames), in(frames), left(frames), right(frames);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        for (int start = 0; start < s.frames;) {
+            const int n = std::min(nextBlock(), s.frames - start);
+            plugin->processReplacing(inputs, outputs, n);
+            std::copy_n(left.begin(), n, out.begin() + start);
+            start += n;
+        }
+        return spikesOf(out);
+    };
+    auto whole = [&](const Scenario& s) { return renderWith(s, [&] { return s.frames; }); };
+    auto blocksOf = [&](const Scenario& s, int block) { return renderWith(s, [=] { return block; }); };
+
+    const Scenario known{1.37, 120.0, 44100.0, 4, 44100, 0.0f, 0.0f, 0.0f};
+    const auto expected = whole(known);
+    ASSERT_EQ(expected.size(), 8u);
+    EXPECT_EQ(expected[5], (Spike{30429, 12 / 32.0f}));
+    for (int block = 1; block <= 8192; ++block) ASSERT_EQ(blocksOf(known, block), expected) << "blocks of " << block;
+
+    // Random starts, tempi, rates and units, with swing, flams and humanize; blocks of sizes drawn
+    // from 1 to 8192, and a host whose block size changes from block to block.
+    std::mt19937 rng(20261224);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto size = [&] { return 1 + static_cast<int>(uniform(0, 8192)); };
+    const double rates[] = {44100.0, 48000.0, 96000.0};
+    for (int scenario = 0; scenario < 24; ++scenario) {
+        SCOPED_TRACE(scenario);
+        Scenario s;
+        // Half of them on round values, where boundaries fall on samples more often.
+        const bool round = scenario % 2 == 0;
+        s.start = round ? std::round(uniform(-4.0, 64.0) * 100.0) / 100.0 : uniform(-4.0, 64.0);
+        s.tempo = round ? std::round(uniform(60.0, 200.0)) : uniform(40.0, 300.0);
+        s.rate = rates[scenario % 3];
+        s.unit = static_cast<int>(uniform(0, 9));
+        // Three steps at least, and at most some 60000 samples more.
+        const double samplesPerStep = s.rate * 60.0 / s.tempo / kSpikeUnits[s.unit].stepsPerBeat;
+        s.frames = static_cast<int>(3.0 * samplesPerStep + uniform(0, 60000));
+        s.swing = static_cast<float>(uniform(0, 1));
+        s.flamAmount = static_cast<float>(uniform(0, 1));
+        s.humanize = scenario % 4 < 2 ? 0.0f : static_cast<float>(uniform(0, 1));
+        const auto reference = whole(s);
+        ASSERT_FALSE(reference.empty());
+        for (int k = 0; k < 6; ++k) {
+            const int block = size();
+            ASSERT_EQ(blocksOf(s, block), reference) << "blocks of " << block;
+        }
+        ASSERT_EQ(renderWith(s, size), reference) << "blocks of changing sizes";
+    }
+}

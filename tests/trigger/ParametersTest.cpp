@@ -49,7 +49,7 @@ TEST_F(TriggerParameters, DefaultsAt44100) {
     const char* labels[] = {"Hz", "kHz", "kHz", "db", "Oct", "", "db", "ms", "ms", "db", "", "",
                             "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%"};
     const char* displays[] = {"byp",  "byp",  "3.33", "byp",  "0.51",    "OFF",  "0.0",   "40.0",
-                              "0.59", "-16.5", "gate", "1",   "0.00",    "0.00", "0",     "50.0",
+                              "0.59", "-16.5", "one shot", "1",   "0.00",    "0.00", "0",     "50.0",
                               "20.0", "0.00", "dynamic", "25.0", "100.0", "100.0"};
     const float defaults[] = {0.0f, 1.0f, 0.5f, 0.5f, 0.25f, 0.0f, 0.5f, 0.2f, 0.1f, 0.15f, 0.5f,
                               0.0f, 0.5f, 0.5f, 0.5f, 0.5f,  0.2f, 0.5f, 0.0f, 0.25f, 0.5f, 0.5f};
@@ -82,7 +82,8 @@ TEST_F(TriggerParameters, DisplayRules) {
         {8, 0.0f, "0.10", "ms"},
         {9, 1.0f, "0.0", "db"},
         {9, 0.0f, "-inf", "db"},
-        {10, 0.0f, "one shot", ""},
+        {10, 0.0f, "gate", ""},
+        {10, 0.5f, "one shot", ""},
         {10, 1.0f, "loop", ""},
         {14, 0.25f, "50L", ""},
         {14, 1.0f, "100R", ""},

@@ -8,7 +8,7 @@ namespace plughost {
 int runChunk(int argc, char** argv) {
     Options options(argc, argv, 3, {"program"});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"rate", "set", "save", "load", "program"}); !name.empty())
+    if (auto name = options.unknown({"rate", "set", "save", "load", "program", "sample"}); !name.empty())
         return usageError("unknown option --" + name);
     if (options.has("save") == options.has("load")) return usageError("chunk needs either --save FILE or --load FILE");
     auto plugin = openPlugin(argv[2], options);
@@ -19,12 +19,13 @@ int runChunk(int argc, char** argv) {
     if (options.has("load")) {
         const std::string path = options.get("load");
         std::vector<std::uint8_t> bytes;
-        if (!readFileBytes(path, bytes)) return usageError("cannot open " + path);
+        std::string error;
+        if (!readInputFile(path, kMaxChunkFileBytes, "a chunk", bytes, error)) return usageError(error);
         if (!plugin->setChunk(bytes, program)) {
             std::fprintf(stderr, "plughost: the plug-in refused the chunk in %s\n", path.c_str());
             return 1;
         }
-        if (!applySets(*plugin, options)) return 2;
+        if (!applySampleOptions(*plugin, options) || !applySets(*plugin, options)) return 2;
         std::printf("loaded %zu bytes\n", bytes.size());
         for (int i = 0; i < plugin->numParams(); ++i)
             std::printf("%3d | %s | %s | %s | %.6f\n", i, plugin->paramName(i).c_str(), plugin->paramLabel(i).c_str(),
@@ -32,7 +33,8 @@ int runChunk(int argc, char** argv) {
         return 0;
     }
 
-    if (!applySets(*plugin, options)) return 2;
+    // The samples first, as render does, so that --set changes the selected slot's settings.
+    if (!applySampleOptions(*plugin, options) || !applySets(*plugin, options)) return 2;
     const std::vector<std::uint8_t> bytes = plugin->getChunk(program);
     if (bytes.empty()) {
         std::fprintf(stderr, "plughost: the plug-in gave no chunk\n");

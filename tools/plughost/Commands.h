@@ -24,7 +24,25 @@ bool applySets(PluginInstance& plugin, const Options& options);
 // Loads the chunk files of --chunk FILE (a bank chunk) and --program-chunk FILE; false (with a
 // message) when one cannot be read or the plug-in refuses it.
 bool applyChunkOptions(PluginInstance& plugin, const Options& options);
-bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
+// Hands Drumlet2 the samples of every --sample PATH, in that order, with the velocity zones that
+// loading them in its editor gives; false (with a message) when one cannot be read or is refused.
+bool applySampleOptions(PluginInstance& plugin, const Options& options);
+
+// The largest input files plughost reads. A chunk: ours are a few kilobytes, and 16 MiB leaves room
+// for any plug-in that keeps more than its settings in one. A Standard MIDI File: a few megabytes
+// hold hours of dense playing. An audio file: WAV and AIFF give their sizes in 32-bit fields after an
+// 8-byte header.
+constexpr std::int64_t kMaxChunkFileBytes = std::int64_t{16} << 20;
+constexpr std::int64_t kMaxMidiFileBytes = std::int64_t{4} << 20;
+constexpr std::int64_t kMaxAudioFileBytes = (std::int64_t{1} << 32) + 7;
+
+// Checks that path is a regular file (a pipe could block the host, a device stream without end) of
+// at most maxBytes, before anything is read; kind names such a file in the message. False with the
+// message in error.
+bool checkInputFile(const std::string& path, std::int64_t maxBytes, const char* kind, std::string& error);
+// The whole of such a file.
+bool readInputFile(const std::string& path, std::int64_t maxBytes, const char* kind, std::vector<std::uint8_t>& bytes,
+                   std::string& error);
 // Writes a message to standard error and returns the exit status for a usage error.
 int usageError(const std::string& message);
 

@@ -1,6 +1,12 @@
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
+#include "platform/File.h"
 #include "tools/plughost/Commands.h"
+#include "trigger/engine/VelocitySplits.h"
 
 namespace plughost {
 
@@ -31,16 +37,55 @@ std::unique_ptr<PluginInstance> openPlugin(const std::string& path, const Option
     return plugin;
 }
 
-bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bytes.clear();
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+namespace {
+
+bool openInputFile(const std::string& path, std::int64_t maxBytes, const char* kind, platform::File& file,
+                   std::string& error) {
+    std::error_code failed;
+    const auto status = std::filesystem::status(path, failed);
+    if (!failed && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = path + " is not a regular file";
+        return false;
+    }
+    // The file itself refuses anything but a regular file too, should the path change meanwhile.
+    if (!file.open(path.c_str())) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (file.length() > maxBytes) {
+        error = path + " is " + std::to_string(file.length()) + " bytes, too large for " + kind + " (at most " +
+                std::to_string(maxBytes) + " bytes)";
+        file.close();
+        return false;
+    }
+    return true;
+}
+
+void put32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+bool checkInputFile(const std::string& path, std::int64_t maxBytes, const char* kind, std::string& error) {
+    platform::File file;
+    return openInputFile(path, maxBytes, kind, file, error);
+}
+
+bool readInputFile(const std::string& path, std::int64_t maxBytes, const char* kind, std::vector<std::uint8_t>& bytes,
+                   std::string& error) {
+    platform::File file;
+    if (!openInputFile(path, maxBytes, kind, file, error)) return false;
+    // No more than the length checked above, even when the file grows while it is read.
+    bytes.assign(static_cast<std::size_t>(file.length()), 0);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const std::int32_t n = file.read(bytes.data() + got, static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - got, 1 << 20)));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return true;
 }
 
 bool applyChunkOptions(PluginInstance& plugin, const Options& options) {
@@ -48,8 +93,9 @@ bool applyChunkOptions(PluginInstance& plugin, const Options& options) {
         if (!options.has(name)) continue;
         const std::string path = options.get(name);
         std::vector<std::uint8_t> bytes;
-        if (!readFileBytes(path, bytes)) {
-            usageError("cannot read " + path);
+        std::string error;
+        if (!readInputFile(path, kMaxChunkFileBytes, "a chunk", bytes, error)) {
+            usageError(error);
             return false;
         }
         if (!plugin.setChunk(bytes, name[0] == 'p')) {
@@ -79,6 +125,61 @@ bool applySets(PluginInstance& plugin, const Options& options) {
             return false;
         }
         plugin.setParam(index, static_cast<float>(value));
+    }
+    return true;
+}
+
+// Drumlet2 keeps its samples as file paths after its program record in the program chunk, so the
+// paths of --sample are handed over in that form: the current record, "DRSP", version 1, the count,
+// then each path's length and bytes. The record's velocity splits become those that loading the
+// files one after another gives, as in the editor; the rest of the record stays.
+bool applySampleOptions(PluginInstance& plugin, const Options& options) {
+    const std::vector<std::string> paths = options.all("sample");
+    if (paths.empty()) return true;
+    if (plugin.effectName() != "Drumlet2") {
+        usageError("--sample is for Drumlet2 only");
+        return false;
+    }
+    if (paths.size() > kSlotCount) {
+        usageError("at most nine --sample files");
+        return false;
+    }
+    std::vector<std::uint8_t> chunk = plugin.getChunk(true);
+    if (chunk.size() < sizeof(ProgramRecord)) {
+        usageError("the plug-in's program chunk is too short to hold samples");
+        return false;
+    }
+    chunk.resize(sizeof(ProgramRecord));
+    float splits[kSplitCount];
+    std::memcpy(splits, chunk.data() + offsetof(ProgramRecord, velocitySplits), sizeof splits);
+    for (int n = 1; n <= static_cast<int>(paths.size()); ++n)
+        for (int i = 0; i <= n - 2; ++i) splits[i] = splitAfterAdding(splits[i], i, n);
+    std::memcpy(chunk.data() + offsetof(ProgramRecord, velocitySplits), splits, sizeof splits);
+    chunk.insert(chunk.end(), {'D', 'R', 'S', 'P'});
+    put32(chunk, 1);
+    put32(chunk, static_cast<std::uint32_t>(paths.size()));
+    for (const std::string& given : paths) {
+        std::string error;
+        if (!checkInputFile(given, kMaxAudioFileBytes, "a sample", error)) {
+            usageError(error);
+            return false;
+        }
+        std::error_code failed;
+        const std::string path = std::filesystem::absolute(given, failed).string();
+        if (failed) {
+            usageError("cannot read " + given);
+            return false;
+        }
+        if (path.size() > 255 || path.find('\0') != std::string::npos) {
+            usageError(given + ": the path must be at most 255 bytes");
+            return false;
+        }
+        put32(chunk, static_cast<std::uint32_t>(path.size()));
+        chunk.insert(chunk.end(), path.begin(), path.end());
+    }
+    if (!plugin.setChunk(chunk, true)) {
+        usageError("the plug-in refused the samples");
+        return false;
     }
     return true;
 }

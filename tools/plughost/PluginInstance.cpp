@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace plughost {
 
@@ -31,6 +32,13 @@ std::string textFrom(const char* buffer) { return std::string(buffer); }
 
 std::unique_ptr<PluginInstance> PluginInstance::load(const std::string& path, std::string* error) {
     std::unique_ptr<PluginInstance> instance(new PluginInstance());
+    // The loader would wait on a pipe for a writer; a name that is no file is left to its search.
+    std::error_code failed;
+    const auto status = std::filesystem::status(path, failed);
+    if (!failed && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        if (error) *error = "cannot load " + path + ": not a regular file";
+        return nullptr;
+    }
     std::string message;
     if (!instance->library.open(path, &message)) {
         if (error) *error = "cannot load " + path + ": " + message;

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "platform/Terminal.h"
@@ -32,8 +31,8 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
     for (const std::string& path : options.all("midi")) {
         std::vector<std::uint8_t> bytes;
         std::vector<TimedMidi> fromFile;
-        if (!readFileBytes(path, bytes)) {
-            usageError("cannot read " + path);
+        if (!readInputFile(path, kMaxMidiFileBytes, "a MIDI file", bytes, error)) {
+            usageError(error);
             return false;
         }
         if (!readMidiFile(bytes, fromFile, &error)) {
@@ -70,57 +69,6 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
     return true;
 }
 
-void put32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// Drumlet2 keeps its samples as file paths after its program record in the program chunk, so the
-// paths of --sample are handed over in that form: the current record, "DRSP", version 1, the count,
-// then each path's length and bytes.
-bool applySampleOptions(PluginInstance& plugin, const Options& options) {
-    const std::vector<std::string> paths = options.all("sample");
-    if (paths.empty()) return true;
-    if (plugin.effectName() != "Drumlet2") {
-        usageError("--sample is for Drumlet2 only");
-        return false;
-    }
-    if (paths.size() > 9) {
-        usageError("at most nine --sample files");
-        return false;
-    }
-    std::vector<std::uint8_t> chunk = plugin.getChunk(true);
-    constexpr size_t kRecordSize = 260;
-    if (chunk.size() < kRecordSize) {
-        usageError("the plug-in's program chunk is too short to hold samples");
-        return false;
-    }
-    chunk.resize(kRecordSize);
-    chunk.insert(chunk.end(), {'D', 'R', 'S', 'P'});
-    put32(chunk, 1);
-    put32(chunk, static_cast<std::uint32_t>(paths.size()));
-    for (const std::string& given : paths) {
-        std::error_code failed;
-        const std::string path = std::filesystem::absolute(given, failed).string();
-        std::FILE* probe = failed ? nullptr : std::fopen(path.c_str(), "rb");
-        if (probe) std::fclose(probe);
-        if (!probe) {
-            usageError("cannot read " + given);
-            return false;
-        }
-        if (path.size() > 255 || path.find('\0') != std::string::npos) {
-            usageError(given + ": the path must be at most 255 bytes");
-            return false;
-        }
-        put32(chunk, static_cast<std::uint32_t>(path.size()));
-        chunk.insert(chunk.end(), path.begin(), path.end());
-    }
-    if (!plugin.setChunk(chunk, true)) {
-        usageError("the plug-in refused the samples");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // render writes the output to --out; bench times the same processing instead, --repeat times over.
@@ -151,7 +99,9 @@ int renderOrTime(int argc, char** argv, bool timing) {
     Audio input;
     std::string error;
     if (options.has("in")) {
-        if (!readAudioFile(options.get("in"), input, &error)) return usageError(error);
+        if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
+            !readAudioFile(options.get("in"), input, &error))
+            return usageError(error);
         if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
     }
 
@@ -171,6 +121,10 @@ int renderOrTime(int argc, char** argv, bool timing) {
     const size_t frames = options.has("seconds")
                               ? std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * plugin->sampleRate)))
                               : input.frames();
+    // The output's sizes are 32-bit fields: two float channels after a 44-byte header.
+    if (!timing && frames > (0xFFFFFFFFull - 36) / 8)
+        return usageError("the render would be longer than a WAV file can hold (at most " +
+                          std::to_string((0xFFFFFFFFull - 36) / 8) + " frames)");
     const int32 block = plugin->blockSize;
     // A mono file feeds the first input only; the second is reported as unconnected.
     plugin->inputConnected[1] = input.channels.size() > 1;

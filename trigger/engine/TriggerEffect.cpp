@@ -27,7 +27,8 @@ const float kParamDefaults[kTriggerParamCount] = {
     0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.2f,  0.5f, 0.0f, 0.25f, 0.5f, 0.5f,
 };
 
-const char* const kPlayModeNames[] = {"one shot", "gate", "loop"};
+// The editor's menu names: 0 cuts the sample when the hit ends, 1 lets it play on.
+const char* const kPlayModeNames[] = {"gate", "one shot", "loop"};
 const char* const kMultiModeNames[] = {"dynamic", "sequence", "random", "stack", "dynastack", "manual"};
 
 bool isValidParam(int32 index) { return index >= 0 && index < kTriggerParamCount; }

@@ -9,6 +9,7 @@
 
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
+#include "trigger/engine/VelocitySplits.h"
 
 namespace {
 
@@ -166,9 +167,7 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
     if (index == count) {
         const int32 n = count + 1;
         float* splits = programs[curProgram].velocitySplits;
-        for (int32 i = 0; i <= n - 3; ++i)
-            storeShared(splits[i], 1.0f - (1.0f - splits[i]) * static_cast<float>(n - 1) / static_cast<float>(n));
-        if (n >= 2) storeShared(splits[n - 2], 1.0f / static_cast<float>(n));
+        for (int32 i = 0; i <= n - 2; ++i) storeShared(splits[i], splitAfterAdding(splits[i], i, n));
         sampleCount = n;
     }
     leaveVoiceGuard();
