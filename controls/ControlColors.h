@@ -17,6 +17,7 @@ constexpr CColor kMeterBar(102, 204, 255);
 // Arial at a 9-pixel character height, normal weight.
 inline void setSmallFont(CDrawContext* context) { context->setFont(kNormalFontSmall, 9, kNormalFace); }
 // Arial at a 12-pixel character height, bold.
-inline void setBoldFont(CDrawContext* context) { context->setFont(kNormalFont, 12, kBoldFace); }
+constexpr int kBoldFontSize = 12;
+inline void setBoldFont(CDrawContext* context) { context->setFont(kNormalFont, kBoldFontSize, kBoldFace); }
 
 }  // namespace controls
