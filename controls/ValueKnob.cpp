@@ -1,7 +1,6 @@
 #include "controls/ValueKnob.h"
 
 #include <cmath>
-#include <new>
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
@@ -36,7 +35,7 @@ void parameterText(AudioEffectX* effect, int tag, bool label, char* out, int kee
 
 CValueKnob::CValueKnob(const CRect& rect, CControlListener* listener, int tag, int range, CBitmap* face, const CPoint&,
                        AudioEffectX* effect)
-    : CControl(rect, listener, tag, face), effect(effect), width(rect.width()), height(rect.height()),
+    : WithOffscreen(rect, listener, tag, face), effect(effect), width(rect.width()), height(rect.height()),
       dragRange(range - 5) {
     // The face's two top rows are not shown: the knob covers width x (height - 2) of the window.
     size.bottom -= 2;
@@ -44,25 +43,11 @@ CValueKnob::CValueKnob(const CRect& rect, CControlListener* listener, int tag, i
     if (dragRange < 1) dragRange = 1;
 }
 
-CValueKnob::~CValueKnob() { delete offscreen; }
-
-bool CValueKnob::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, width, height);
-    return CControl::attached(parent);
-}
-
-bool CValueKnob::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
-}
-
 void CValueKnob::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
-    if (background) background->draw(offscreen, CRect(0, 0, width, height), CPoint(0, 2));
+    if (background) background->draw(offscreen.get(), CRect(0, 0, width, height), CPoint(0, 2));
     if (!inactive) {
-        controls::setSmallFont(offscreen);
+        controls::setSmallFont(offscreen.get());
         offscreen->setFontColor(controls::kDarkText);
         char text[8];
         parameterText(effect, tag, false, text, 5);
@@ -73,7 +58,7 @@ void CValueKnob::draw(CDrawContext* context) {
         const double a = (1.0 - value) * 1.5 * kPi + kPi / 4.0;
         const float x = static_cast<float>(13.0 * std::sin(a) + width * 0.5);
         const float y = static_cast<float>(13.0 * std::cos(a) + (height - 7) / 2);
-        fillSmoothDisc(offscreen, x, y, dragging ? 3.0f : 2.5f);
+        fillSmoothDisc(offscreen.get(), x, y, dragging ? 3.0f : 2.5f);
     }
     offscreen->copyFrom(context, size);
     setDirty(false);

@@ -10,3 +10,4 @@
 #include "kit/OptionMenu.h"
 #include "kit/SplashScreen.h"
 #include "kit/View.h"
+#include "kit/WithOffscreen.h"

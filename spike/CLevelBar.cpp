@@ -1,7 +1,6 @@
 #include "spike/CLevelBar.h"
 
 #include <cmath>
-#include <new>
 
 #include "controls/ControlColors.h"
 #include "kit/Frame.h"
@@ -14,23 +13,9 @@ const CColor kHighlightBar(51, 153, 204);
 }  // namespace
 
 CLevelBar::CLevelBar(const CRect& rect, CControlListener* listener, int tag)
-    : CControl(rect, listener, tag), barRange(rect.height() - 2) {
+    : WithOffscreen(rect, listener, tag), barRange(rect.height() - 2) {
     // A bar too short to travel would divide by zero; one pixel is the least travel.
     if (barRange < 1) barRange = 1;
-}
-
-CLevelBar::~CLevelBar() { delete offscreen; }
-
-bool CLevelBar::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, getWidth(), getHeight(), kBlackCColor);
-    return CControl::attached(parent);
-}
-
-bool CLevelBar::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
 }
 
 void CLevelBar::draw(CDrawContext* context) {

@@ -4,14 +4,12 @@
 
 #include "kit/DrawContext.h"
 #include "kit/View.h"
+#include "kit/WithOffscreen.h"
 
-class CLevelBar : public CControl {
+class CLevelBar : public WithOffscreen<CControl> {
 public:
     CLevelBar(const CRect& size, CControlListener* listener, int tag);
-    ~CLevelBar() override;
 
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
 
@@ -26,5 +24,4 @@ private:
 
     int barRange;
     bool dragging = false;
-    COffscreenContext* offscreen = nullptr;
 };

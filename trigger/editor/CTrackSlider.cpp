@@ -1,6 +1,5 @@
 #include "trigger/editor/CTrackSlider.h"
 
-#include <new>
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
@@ -11,33 +10,19 @@
 
 CTrackSlider::CTrackSlider(const CRect& rect, CControlListener* listener, int tag, int range, CBitmap* track,
                            const CPoint& offset, AudioEffectX* effect)
-    : CControl(rect, listener, tag, track), effect(effect), offset(offset), travel(range - kMargin) {
+    : WithOffscreen(rect, listener, tag, track), effect(effect), offset(offset), travel(range - kMargin) {
     // No travel would divide by zero; one pixel is the least.
     if (travel < 1) travel = 1;
-}
-
-CTrackSlider::~CTrackSlider() { delete offscreen; }
-
-bool CTrackSlider::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, size.width(), size.height());
-    return CControl::attached(parent);
-}
-
-bool CTrackSlider::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
 }
 
 void CTrackSlider::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
     const int W = size.width(), H = size.height();
-    if (background) background->draw(offscreen, CRect(0, 0, W, H), offset);
+    if (background) background->draw(offscreen.get(), CRect(0, 0, W, H), offset);
     offscreen->setFillColor(controls::kDarkText);
-    fillSmoothDisc(offscreen, static_cast<float>(W) * 0.5f, (1.0f - value) * static_cast<float>(travel) + 3.0f,
+    fillSmoothDisc(offscreen.get(), static_cast<float>(W) * 0.5f, (1.0f - value) * static_cast<float>(travel) + 3.0f,
                    dragging ? 3.0f : 2.5f);
-    controls::setSmallFont(offscreen);
+    controls::setSmallFont(offscreen.get());
     offscreen->setFontColor(controls::kDarkText);
     // Plug-ins in the field write far more than the nominal 8 bytes, so the buffers are generous.
     char text[256] = {};

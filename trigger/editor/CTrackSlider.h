@@ -5,10 +5,11 @@
 
 #include "kit/DrawContext.h"
 #include "kit/View.h"
+#include "kit/WithOffscreen.h"
 
 class AudioEffectX;
 
-class CTrackSlider : public CControl {
+class CTrackSlider : public WithOffscreen<CControl> {
 public:
     static constexpr int kMargin = 6;
     static constexpr float kFineDivisor = 10.0f;
@@ -16,12 +17,9 @@ public:
     // range: the handle's travel in pixels plus the margin.
     CTrackSlider(const CRect& size, CControlListener* listener, int tag, int range, CBitmap* track,
                  const CPoint& offset, AudioEffectX* effect);
-    ~CTrackSlider() override;
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
 
     int getTravel() const { return travel; }
     bool isDragging() const { return dragging; }
@@ -31,5 +29,4 @@ private:
     CPoint offset;
     int travel;
     bool dragging = false;
-    COffscreenContext* offscreen = nullptr;
 };
