@@ -6,7 +6,6 @@
 #include "controls/SmoothDisc.h"
 #include "host/AudioEffect.h"
 #include "kit/Bitmap.h"
-#include "kit/Frame.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ void CValueKnob::draw(CDrawContext* context) {
         const double a = (1.0 - value) * 1.5 * kPi + kPi / 4.0;
         const float x = static_cast<float>(13.0 * std::sin(a) + width * 0.5);
         const float y = static_cast<float>(13.0 * std::cos(a) + (height - 7) / 2);
-        fillSmoothDisc(offscreen.get(), x, y, dragging ? 3.0f : 2.5f);
+        fillSmoothDisc(offscreen.get(), x, y, isDragging() ? 3.0f : 2.5f);
     }
     offscreen->copyFrom(context, size);
     setDirty(false);
@@ -67,42 +66,21 @@ void CValueKnob::draw(CDrawContext* context) {
 void CValueKnob::mouse(CDrawContext* context, CPoint& where) {
     if (!mouseEnabled || !context) return;
     const int buttons = context->getMouseButtons();
-    if (buttons == (kLButton | kControl)) {
-        if (value != defaultValue) {
-            value = defaultValue;
-            if (listener) listener->valueChanged(context, this);
-        }
-        return;
-    }
-    if (!(buttons & kLButton)) return;
+    if (restoreDefaultOnControlClick(context, buttons) || !(buttons & kLButton)) return;
     float u = 1.0f - value;
     if (std::isnan(u)) u = 1.0f;  // a value that is not a number drags from 0
     int reference = where.y;
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
-    dragging = true;
-    for (;;) {
-        const int state = context->getMouseButtons();
-        if (!(state & kLButton)) break;
-        const float dy = static_cast<float>(where.y - reference) / static_cast<float>(dragRange);
+    dragVertically(context, where, value, [&](int state, CPoint& at) {
+        const float dy = static_cast<float>(at.y - reference) / static_cast<float>(dragRange);
         if (state & kAlt)
             u += dy / (kFineDivisor * kFineDivisor);
         else if (state & kShift)
             u += dy / kFineDivisor;
         else
             u += dy;
-        reference = where.y;
+        reference = at.y;
         if (u < 0.0f) u = 0.0f;
         if (u > 1.0f) u = 1.0f;
-        const float before = value;
-        value = 1.0f - u;
-        if (value != before && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-    }
-    dragging = false;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
+        return 1.0f - u;
+    });
 }

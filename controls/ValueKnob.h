@@ -19,7 +19,6 @@ public:
 
     // While set only the face is drawn: no pointer, no texts.
     bool inactive = false;
-    bool isDragging() const { return dragging; }
     int getDragRange() const { return dragRange; }
 
     static constexpr float kFineDivisor = 10.0f;
@@ -31,5 +30,4 @@ protected:
     int width;
     int height;
     int dragRange;
-    bool dragging = false;
 };

@@ -74,6 +74,36 @@ void CControl::doIdleStuff() {
     if (frame) frame->doIdleStuff();
 }
 
+bool CControl::restoreDefaultOnControlClick(CDrawContext* context, int pressButtons) {
+    if (pressButtons != (kLButton | kControl)) return false;
+    if (value != defaultValue) {
+        value = defaultValue;
+        if (listener) listener->valueChanged(context, this);
+    }
+    return true;
+}
+
+void CControl::runDrag(CDrawContext* context, CPoint& where, float told, DragStep& step) {
+    if (frame) {
+        frame->beginEdit(tag);
+        frame->setFocusView(this);
+    }
+    dragging = true;
+    if (value != told && listener) listener->valueChanged(context, this);
+    for (;;) {
+        const int buttons = context->getMouseButtons();
+        if (!(buttons & kLButton)) break;
+        const float before = value;
+        value = step.next(buttons, where);
+        if (value != before && listener) listener->valueChanged(context, this);
+        context->getMouseLocation(where);
+        doIdleStuff();
+    }
+    dragging = false;
+    setDirty(true);
+    if (frame) frame->endEdit(tag);
+}
+
 CParamDisplay::CParamDisplay(const CRect& rect, CBitmap* bitmap, int style) : CControl(rect, nullptr, 0, bitmap), style(style) {}
 
 void CParamDisplay::setFont(CFont newFont, int newSize, int newStyle) {

@@ -124,8 +124,30 @@ public:
     CControlListener* getListener() const { return listener; }
     void setBackground(CBitmap* bitmap);
     CBitmap* getBackground() const { return background; }
+    // True while the user drags the control (dragVertically).
+    bool isDragging() const { return dragging; }
 
 protected:
+    // Control with a left click restores the default value, and the listener hears of it when
+    // that changed the value. True when the press was that click, which the control then ignores.
+    bool restoreDefaultOnControlClick(CDrawContext* context, int pressButtons);
+
+    // The modal drag of the controls that follow the pointer up and down. It brackets the edit for
+    // the host and takes the focus. While the left button is held it sets the value to what
+    // step (buttons, where) answers, clamped by the step, tells the listener when that changed the
+    // value, reads the pointer into where and runs the editor's idle. A value the control set at
+    // the press is told first, when it differs from told, the one the listener knew before.
+    // isDragging holds for the drag's length; the control is drawn anew at its end.
+    template <typename Step>
+    void dragVertically(CDrawContext* context, CPoint& where, float told, Step step) {
+        struct Adapter final : DragStep {
+            explicit Adapter(Step& step) : step(step) {}
+            float next(int buttons, CPoint& at) override { return step(buttons, at); }
+            Step& step;
+        } adapter(step);
+        runDrag(context, where, told, adapter);
+    }
+
     CControlListener* listener;
     int tag;
     SharedValue<float> value{0.0f};
@@ -134,6 +156,18 @@ protected:
     float vmin = 0.0f;
     float vmax = 1.0f;
     CBitmap* background;
+
+private:
+    class DragStep {
+    public:
+        virtual float next(int buttons, CPoint& where) = 0;
+
+    protected:
+        ~DragStep() = default;
+    };
+    void runDrag(CDrawContext* context, CPoint& where, float told, DragStep& step);
+
+    bool dragging = false;
 };
 
 // A view that shows a value as text; the base of displays that draw something of their own.

@@ -14,7 +14,6 @@ public:
     void mouse(CDrawContext* context, CPoint& where) override;
 
     int getBarRange() const { return barRange; }
-    bool isDragging() const { return dragging; }
 
     // Set by the editor for the step being played.
     bool highlighted = false;
@@ -23,5 +22,4 @@ private:
     static float quantize(float value);
 
     int barRange;
-    bool dragging = false;
 };

@@ -3,7 +3,6 @@
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "kit/Frame.h"
 
 CMeterFader::CMeterFader(const CRect& rect, CControlListener* listener, int tag) : WithOffscreen(rect, listener, tag) {}
 
@@ -19,7 +18,7 @@ void CMeterFader::draw(CDrawContext* context) {
     offscreen->moveTo(CPoint(0, y));
     offscreen->lineTo(CPoint(W - 1, y));
     fillSmoothDisc(offscreen.get(), static_cast<float>(W - 1) * 0.5f + 0.5f, static_cast<float>(y) + 0.5f,
-                   dragging ? 3.0f : 2.5f);
+                   isDragging() ? 3.0f : 2.5f);
     offscreen->copyFrom(context, size);
     setDirty(false);
 }
@@ -31,25 +30,11 @@ void CMeterFader::mouse(CDrawContext* context, CPoint& where) {
     const float travel = static_cast<float>(size.height() - 6);
     const int origin = size.top + 2;
     FineDrag drag(value, pressButtons);
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
-    dragging = true;
-    for (;;) {
-        const int state = context->getMouseButtons();
-        if (!(state & kLButton)) break;
-        const float pointer = 1.0f - static_cast<float>(where.y - origin) / travel;
+    dragVertically(context, where, value, [&](int state, CPoint& at) {
+        const float pointer = 1.0f - static_cast<float>(at.y - origin) / travel;
         float v = drag.follow(value, state, pointer);
         if (v < 0.0f) v = 0.0f;
         if (v > 1.0f) v = 1.0f;
-        const float before = value;
-        value = v;
-        if (value != before && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-    }
-    dragging = false;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
+        return v;
+    });
 }

@@ -18,12 +18,10 @@ public:
     void setDecay(float decay) { meter.decay = decay; }
     void setHold(int hold) { meter.hold = hold; }
     const LevelMeter& getMeter() const { return meter; }
-    bool isDragging() const { return dragging; }
 
 private:
     // One pixel more each way: the outline through the corners reaches the right and bottom edges.
     CPoint offscreenSize() const override { return CPoint(size.width() + 1, size.height() + 1); }
 
     LevelMeter meter;
-    bool dragging = false;
 };

@@ -22,11 +22,9 @@ public:
     void mouse(CDrawContext* context, CPoint& where) override;
 
     int getTravel() const { return travel; }
-    bool isDragging() const { return dragging; }
 
 private:
     AudioEffectX* effect;
     CPoint offset;
     int travel;
-    bool dragging = false;
 };

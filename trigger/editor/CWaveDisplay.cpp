@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "controls/ControlColors.h"
-#include "kit/Frame.h"
 #include "trigger/samples/SampleSlot.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "kit/Frame.h"
 
 CZoneMeter::CZoneMeter(const CRect& rect, CControlListener* listener, int tag) : WithOffscreen(rect, listener, tag) {}
 
@@ -64,10 +63,6 @@ void CZoneMeter::mouse(CDrawContext* context, CPoint& where) {
     const float travel = static_cast<float>(size.height() - 6);
     const int origin = size.top + 2;
     const int n = splitCount < 0 ? 0 : (splitCount > kMaxSplits ? kMaxSplits : splitCount);
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
 
     const float t = 1.0f - static_cast<float>(where.y - size.top - 3) / travel;
     int index = 0;
@@ -81,21 +76,13 @@ void CZoneMeter::mouse(CDrawContext* context, CPoint& where) {
     value = splits[index];
     FineDrag drag(value, pressButtons);
 
-    for (;;) {
-        const int state = context->getMouseButtons();
-        if (!(state & kLButton)) break;
-        const float pointer = 1.0f - static_cast<float>(where.y - origin) / travel;
+    dragVertically(context, where, value, [&](int state, CPoint& at) {
+        const float pointer = 1.0f - static_cast<float>(at.y - origin) / travel;
         float v = drag.follow(value, state, pointer);
         if (v <= lower) v = lower;
         if (v >= upper) v = upper;
-        const float before = value;
-        value = v;
-        splits[dragIndex] = value;
-        if (value != before && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-    }
+        splits[dragIndex] = v;
+        return v;
+    });
     dragIndex = -1;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
 }
