@@ -1,8 +1,8 @@
 // Colours and fonts shared by the editors' own controls.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/Font.h"
+#include "kit/CDrawContext.h"
+#include "kit/FontFace.h"
 #include "kit/Geometry.h"
 
 namespace controls {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CView.h"
 
 template <typename Base>
 class WithOffscreen : public Base {

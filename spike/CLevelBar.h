@@ -2,8 +2,8 @@
 // move it, Shift to snap to eighths. The bar of the step being played is highlighted.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CView.h"
 #include "kit/WithOffscreen.h"
 
 class CLevelBar : public WithOffscreen<CControl> {

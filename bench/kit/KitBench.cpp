@@ -7,8 +7,8 @@
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "controls/TextButton.h"
-#include "controls/ValueKnob.h"
+#include "controls/CTextButton.h"
+#include "controls/CValueKnob.h"
 #include "host/AudioEffect.h"
 #include "kit/Kit.h"
 

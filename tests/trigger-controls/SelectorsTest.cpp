@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "host/AudioEffect.h"
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 #include "tests/trigger-controls/ControlStage.h"
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"

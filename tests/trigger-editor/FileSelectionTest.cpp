@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "controls/TextButton.h"
+#include "controls/CTextButton.h"
 #include "tests/trigger-controls/TestWav.h"
 #include "tests/trigger-editor/EditorStage.h"
 #include "trigger/engine/ParamIndex.h"

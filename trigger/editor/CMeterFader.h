@@ -2,8 +2,8 @@
 // the threshold can be set against the signal.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CView.h"
 #include "kit/WithOffscreen.h"
 #include "trigger/editor/LevelMeter.h"
 

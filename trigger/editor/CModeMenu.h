@@ -3,7 +3,7 @@
 // editor scales by the number of entries.
 #pragma once
 
-#include "kit/OptionMenu.h"
+#include "kit/COptionMenu.h"
 
 class CModeMenu : public COptionMenu {
 public:

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "controls/ControlColors.h"
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 
 CSlotSelector::CSlotSelector(const CRect& rect, CControlListener* listener, int tag)
     : WithOffscreen(rect, listener, tag), width(static_cast<std::int16_t>(rect.width())),

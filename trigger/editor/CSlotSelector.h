@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CView.h"
 #include "kit/WithOffscreen.h"
 
 class CSlotSelector : public WithOffscreen<CControl> {

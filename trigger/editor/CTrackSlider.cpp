@@ -4,7 +4,7 @@
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
 #include "host/AudioEffect.h"
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 #include "trigger/editor/LevelMeter.h"
 
 CTrackSlider::CTrackSlider(const CRect& rect, CControlListener* listener, int tag, int range, CBitmap* track,

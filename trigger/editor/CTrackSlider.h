@@ -3,8 +3,8 @@
 // restores the default value.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CView.h"
 #include "kit/WithOffscreen.h"
 
 class AudioEffectX;

@@ -3,8 +3,8 @@
 // view down asks for an audition of the sample.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CView.h"
 #include "kit/WithOffscreen.h"
 
 // Where the view finds what it draws. The overviews are read once per drawing and not kept beyond

@@ -3,8 +3,8 @@
 // the markers can be dragged, never closer than 0.02 to their neighbours.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CView.h"
 #include "kit/WithOffscreen.h"
 #include "trigger/editor/LevelMeter.h"
 

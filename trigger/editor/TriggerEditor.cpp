@@ -4,11 +4,11 @@
 #include <new>
 
 #include "TriggerArtwork.h"
-#include "controls/TextButton.h"
-#include "controls/ValueKnob.h"
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
-#include "kit/SplashScreen.h"
+#include "controls/CTextButton.h"
+#include "controls/CValueKnob.h"
+#include "kit/CBitmap.h"
+#include "kit/CFrame.h"
+#include "kit/CSplashScreen.h"
 #include "trigger/editor/CMeterFader.h"
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"

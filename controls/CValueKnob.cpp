@@ -1,11 +1,11 @@
-#include "controls/ValueKnob.h"
+#include "controls/CValueKnob.h"
 
 #include <cmath>
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
 #include "host/AudioEffect.h"
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 
 namespace {
 

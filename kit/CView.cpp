@@ -1,9 +1,9 @@
-#include "kit/View.h"
+#include "kit/CView.h"
 
 #include <cstdio>
 
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
+#include "kit/CBitmap.h"
+#include "kit/CFrame.h"
 
 CView::CView(const CRect& rect) : size(rect) {}
 

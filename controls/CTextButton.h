@@ -3,7 +3,7 @@
 // the value is at least 0.5.
 #pragma once
 
-#include "kit/View.h"
+#include "kit/CView.h"
 
 class CTextButton : public CControl {
 public:

@@ -2,7 +2,7 @@
 // it dirty, on the editor's idle; controls tell their listener when the user changes them.
 #pragma once
 
-#include "kit/DrawContext.h"
+#include "kit/CDrawContext.h"
 #include "kit/Geometry.h"
 
 #include <atomic>
