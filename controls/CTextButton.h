@@ -3,7 +3,7 @@
 // the value is at least 0.5.
 #pragma once
 
-#include "kit/CView.h"
+#include "kit/CControl.h"
 
 class CTextButton : public CControl {
 public:

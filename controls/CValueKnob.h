@@ -3,7 +3,7 @@
 // ten times finer and Alt a hundred times; Control with a left click restores the default value.
 #pragma once
 
-#include "kit/CView.h"
+#include "kit/CControl.h"
 #include "kit/WithOffscreen.h"
 
 class AudioEffectX;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kit/CDrawContext.h"
-#include "kit/CView.h"
+#include "kit/CControl.h"
 #include "kit/WithOffscreen.h"
 
 class CLevelBar : public WithOffscreen<CControl> {

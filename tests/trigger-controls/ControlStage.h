@@ -10,7 +10,7 @@
 
 #include "kit/AEffGUIEditor.h"
 #include "kit/CFrame.h"
-#include "kit/CView.h"
+#include "kit/CControl.h"
 #include "platform/EditorWindow.h"
 
 class StageEditor : public AEffGUIEditor {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kit/CDrawContext.h"
-#include "kit/CView.h"
+#include "kit/CControl.h"
 #include "kit/WithOffscreen.h"
 
 class CSlotSelector : public WithOffscreen<CControl> {

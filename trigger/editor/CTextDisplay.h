@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kit/CDrawContext.h"
-#include "kit/CView.h"
+#include "kit/CControl.h"
 
 class CTextDisplay : public CControl {
 public:

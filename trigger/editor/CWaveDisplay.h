@@ -4,7 +4,7 @@
 #pragma once
 
 #include "kit/CDrawContext.h"
-#include "kit/CView.h"
+#include "kit/CParamDisplay.h"
 #include "kit/WithOffscreen.h"
 
 // Where the view finds what it draws. The overviews are read once per drawing and not kept beyond

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "kit/AEffGUIEditor.h"
-#include "kit/CView.h"
+#include "kit/CControl.h"
 #include "trigger/editor/CWaveDisplay.h"
 #include "trigger/samples/SampleSlot.h"
 
