@@ -1,8 +1,8 @@
 // Colours and fonts shared by the editors' own controls.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/Font.h"
+#include "kit/CDrawContext.h"
+#include "kit/FontFace.h"
 #include "kit/Geometry.h"
 
 namespace controls {
@@ -17,6 +17,7 @@ constexpr CColor kMeterBar(102, 204, 255);
 // Arial at a 9-pixel character height, normal weight.
 inline void setSmallFont(CDrawContext* context) { context->setFont(kNormalFontSmall, 9, kNormalFace); }
 // Arial at a 12-pixel character height, bold.
-inline void setBoldFont(CDrawContext* context) { context->setFont(kNormalFont, 12, kBoldFace); }
+constexpr int kBoldFontSize = 12;
+inline void setBoldFont(CDrawContext* context) { context->setFont(kNormalFont, kBoldFontSize, kBoldFace); }
 
 }  // namespace controls

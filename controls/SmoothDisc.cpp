@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kit/DrawContext.h"
+#include "kit/CDrawContext.h"
 
 void fillSmoothDisc(CDrawContext* context, float x, float y, float r) {
     // A position or radius that is not a number, or far off any surface, draws nothing (and is not

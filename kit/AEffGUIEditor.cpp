@@ -1,6 +1,6 @@
 #include "kit/AEffGUIEditor.h"
 
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 #include "platform/EditorWindow.h"
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}

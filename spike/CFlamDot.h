@@ -1,7 +1,7 @@
 // Whether a pattern step has a flam: a dot that a click turns on (filled) and off (a ring).
 #pragma once
 
-#include "kit/View.h"
+#include "kit/CControl.h"
 
 class CFlamDot : public CControl {
 public:

@@ -1,10 +1,8 @@
 #include "spike/CLevelBar.h"
 
 #include <cmath>
-#include <new>
 
 #include "controls/ControlColors.h"
-#include "kit/Frame.h"
 
 namespace {
 
@@ -14,23 +12,9 @@ const CColor kHighlightBar(51, 153, 204);
 }  // namespace
 
 CLevelBar::CLevelBar(const CRect& rect, CControlListener* listener, int tag)
-    : CControl(rect, listener, tag), barRange(rect.height() - 2) {
+    : WithOffscreen(rect, listener, tag), barRange(rect.height() - 2) {
     // A bar too short to travel would divide by zero; one pixel is the least travel.
     if (barRange < 1) barRange = 1;
-}
-
-CLevelBar::~CLevelBar() { delete offscreen; }
-
-bool CLevelBar::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, getWidth(), getHeight(), kBlackCColor);
-    return CControl::attached(parent);
-}
-
-bool CLevelBar::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
 }
 
 void CLevelBar::draw(CDrawContext* context) {
@@ -40,7 +24,7 @@ void CLevelBar::draw(CDrawContext* context) {
     offscreen->fillRect(CRect(0, 0, width, height));
     offscreen->setFrameColor(highlighted ? kHighlightFrame : controls::kFrameGrey);
     offscreen->drawRect(CRect(0, 0, width - 1, height - 1));
-    offscreen->setFillColor(dragging ? controls::kDarkText : highlighted ? kHighlightBar : controls::kDimText);
+    offscreen->setFillColor(isDragging() ? controls::kDarkText : highlighted ? kHighlightBar : controls::kDimText);
     // A stored value outside 0..1 (a host may send one) still draws within the bar.
     float shown = value;
     if (!(shown >= 0.0f)) shown = 0.0f;
@@ -56,39 +40,21 @@ float CLevelBar::quantize(float v) { return std::floor(v * 8.0f + 0.5f) / 8.0f; 
 void CLevelBar::mouse(CDrawContext* context, CPoint& where) {
     if (!mouseEnabled || !context) return;
     const float valueBefore = value;
-    int buttons = context->getMouseButtons();
+    const int buttons = context->getMouseButtons();
     setValue(1.0f - static_cast<float>(where.y - size.top) / static_cast<float>(barRange));
     if (buttons & kShift) setValue(quantize(value));
     bounceValue();
     const float startValue = value;
     int movement = 0;
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
-    dragging = true;
-    // Every new value is reported once, the click's own too: a press released before the first
-    // poll below still sets the level.
-    float reported = valueBefore;
-    auto report = [&] {
-        if (value == reported) return;
-        reported = value;
-        if (listener) listener->valueChanged(context, this);
-    };
-    report();
-    for (;;) {
-        buttons = context->getMouseButtons();
-        if (!(buttons & kLButton)) break;
-        const int previousY = where.y;
-        context->getMouseLocation(where);
-        movement += where.y - previousY;
+    // The click's own value is told too: a press released before the first poll still sets the
+    // level. Each step reads the pointer first, so the last movement before the release counts.
+    dragVertically(context, where, valueBefore, [&](int state, CPoint& at) {
+        const int previousY = at.y;
+        context->getMouseLocation(at);
+        movement += at.y - previousY;
         setValue(startValue - static_cast<float>(movement) / static_cast<float>(barRange));
-        if (buttons & kShift) setValue(quantize(value));
+        if (state & kShift) setValue(quantize(value));
         bounceValue();
-        report();
-        doIdleStuff();
-    }
-    dragging = false;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
+        return static_cast<float>(value);
+    });
 }

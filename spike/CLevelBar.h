@@ -2,21 +2,18 @@
 // move it, Shift to snap to eighths. The bar of the step being played is highlighted.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CControl.h"
+#include "kit/WithOffscreen.h"
 
-class CLevelBar : public CControl {
+class CLevelBar : public WithOffscreen<CControl> {
 public:
     CLevelBar(const CRect& size, CControlListener* listener, int tag);
-    ~CLevelBar() override;
 
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
 
     int getBarRange() const { return barRange; }
-    bool isDragging() const { return dragging; }
 
     // Set by the editor for the step being played.
     bool highlighted = false;
@@ -25,6 +22,4 @@ private:
     static float quantize(float value);
 
     int barRange;
-    bool dragging = false;
-    COffscreenContext* offscreen = nullptr;
 };

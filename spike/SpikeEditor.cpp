@@ -4,10 +4,10 @@
 #include <new>
 
 #include "SpikeBitmaps.h"
-#include "controls/TextButton.h"
-#include "controls/ValueKnob.h"
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
+#include "controls/CTextButton.h"
+#include "controls/CValueKnob.h"
+#include "kit/CBitmap.h"
+#include "kit/CFrame.h"
 #include "spike/CFlamDot.h"
 #include "spike/CLevelBar.h"
 #include "spike/SpikeEffect.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "kit/AEffGUIEditor.h"
-#include "kit/View.h"
+#include "kit/CControl.h"
 
 class CLevelBar;
 class CFlamDot;

@@ -7,8 +7,8 @@
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "controls/TextButton.h"
-#include "controls/ValueKnob.h"
+#include "controls/CTextButton.h"
+#include "controls/CValueKnob.h"
 #include "host/AudioEffect.h"
 #include "kit/Kit.h"
 
@@ -24,18 +24,9 @@ public:
 };
 
 // A level meter as the editors draw theirs: an off-screen bar with a peak line and a handle.
-class Meter : public CControl {
+class Meter : public WithOffscreen<CControl> {
 public:
-    explicit Meter(const CRect& r) : CControl(r) {}
-    bool attached(CView* parent) override {
-        offscreen = new COffscreenContext(frame, size.width(), size.height());
-        return CControl::attached(parent);
-    }
-    bool removed(CView* parent) override {
-        delete offscreen;
-        offscreen = nullptr;
-        return CControl::removed(parent);
-    }
+    explicit Meter(const CRect& r) : WithOffscreen(r) {}
     void draw(CDrawContext* context) override {
         const int w = size.width(), h = size.height();
         offscreen->setFillColor(controls::kBackground);
@@ -47,13 +38,10 @@ public:
         offscreen->setFillColor(controls::kMeterBar);
         offscreen->fillRect(CRect(1, static_cast<int>((1.0f - value) * (h - 7)) + 3, w - 2, h - 5));
         offscreen->setFillColor(controls::kDarkText);
-        fillSmoothDisc(offscreen, (w - 1) * 0.5f + 0.5f, h * 0.5f, 2.5f);
+        fillSmoothDisc(offscreen.get(), (w - 1) * 0.5f + 0.5f, h * 0.5f, 2.5f);
         offscreen->copyFrom(context, size);
         setDirty(false);
     }
-
-private:
-    COffscreenContext* offscreen = nullptr;
 };
 
 struct Editor {

@@ -12,7 +12,7 @@
 #include <stb_image_write.h>
 
 #include "controls/ControlColors.h"
-#include "kit/DrawContext.h"
+#include "kit/CDrawContext.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Text buttons and toggles: their reports and their look.
 #include <gtest/gtest.h>
 
-#include "controls/TextButton.h"
+#include "controls/CTextButton.h"
 #include "tests/kit/KitHarness.h"
 
 using kittest::Bench;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "controls/ValueKnob.h"
+#include "controls/CValueKnob.h"
 #include "tests/kit/KitHarness.h"
 
 using kittest::Bench;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/TextButton.h"
-#include "kit/Frame.h"
+#include "controls/CTextButton.h"
+#include "kit/CFrame.h"
 #include "platform/EditorWindow.h"
 #include "spike/CFlamDot.h"
 #include "spike/CLevelBar.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "controls/ValueKnob.h"
+#include "controls/CValueKnob.h"
 #include "tests/spike-editor/EditorRig.h"
 
 using namespace spikeeditortest;

@@ -8,7 +8,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 #include "tests/spike-editor/EditorRig.h"
 
 using namespace spikeeditortest;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kit/AEffGUIEditor.h"
-#include "kit/Frame.h"
-#include "kit/View.h"
+#include "kit/CFrame.h"
+#include "kit/CControl.h"
 #include "platform/EditorWindow.h"
 
 class StageEditor : public AEffGUIEditor {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 #include <gtest/gtest.h>
 
 #include "tests/trigger-controls/TestWav.h"

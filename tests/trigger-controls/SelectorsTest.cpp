@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "host/AudioEffect.h"
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 #include "tests/trigger-controls/ControlStage.h"
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"
@@ -140,6 +140,38 @@ TEST(ModeMenu, ShowsTheEntryTheValueTruncatesTo) {
     CModeMenu menu(CRect(0, 0, 60, 15), nullptr, 18, kModes, 6);
     EXPECT_EQ(menu.getEntryCount(), 6);
     EXPECT_STREQ(menu.getEntryText(2), "random");
+}
+
+// The columns holding text of a 60-pixel menu at x 10 drawn over a background of its own colour.
+std::vector<int> inkedColumns(float value, int textWidth) {
+    ControlStage stage(100, 40);
+    CModeMenu* menu = stage.add(new CModeMenu(CRect(10, 10, 70, 25), &stage.recorder, 18, kModes, 6));
+    menu->setTextWidth(textWidth);
+    menu->setValue(value);
+    stage.draw();
+    std::vector<int> columns;
+    for (int x = 10; x <= 70; ++x)
+        for (int y = 10; y < 25; ++y)
+            if (!sameColor(stage.pixel(x, y), kGrey)) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST(ModeMenu, EveryEntryFitsTheColumnsLeftToItsText) {
+    // "dynastack" is 60 pixels wide in the bold font: the menu draws all its entries a size
+    // smaller, inside the 58 columns the editor's crossfade knob leaves it, a pixel clear of both ends.
+    for (int k = 0; k < 6; ++k) {
+        const std::vector<int> ink = inkedColumns(static_cast<float>(k) / 5.0f, 58);
+        ASSERT_FALSE(ink.empty()) << kModes[k];
+        EXPECT_GE(ink.front(), 11) << kModes[k];
+        EXPECT_LE(ink.back(), 66) << kModes[k];
+    }
+    // Without a limit the whole rectangle is the text's.
+    const std::vector<int> whole = inkedColumns(0.8f, 0);
+    EXPECT_GE(whole.front(), 11);
+    EXPECT_LE(whole.back(), 68);
 }
 
 TEST(TextDisplay, RightAlignedWithABorderOfItsBackColour) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 #include "platform/EditorWindow.h"
 #include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/TriggerEffect.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "controls/TextButton.h"
-#include "controls/ValueKnob.h"
-#include "kit/OptionMenu.h"
-#include "kit/SplashScreen.h"
+#include "controls/CTextButton.h"
+#include "controls/CValueKnob.h"
+#include "kit/COptionMenu.h"
+#include "kit/CSplashScreen.h"
 #include "tests/trigger-controls/TestWav.h"
 #include "tests/trigger-editor/EditorStage.h"
 #include "trigger/editor/CMeterFader.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/TextButton.h"
+#include "controls/CTextButton.h"
 #include "tests/trigger-controls/TestWav.h"
 #include "tests/trigger-editor/EditorStage.h"
 #include "trigger/engine/ParamIndex.h"

@@ -12,7 +12,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 #include "tests/trigger-controls/TestWav.h"
 #include "tests/trigger-editor/EditorStage.h"
 #include "trigger/engine/ParamIndex.h"

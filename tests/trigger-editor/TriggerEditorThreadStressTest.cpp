@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "controls/ValueKnob.h"
-#include "kit/Frame.h"
+#include "controls/CValueKnob.h"
+#include "kit/CFrame.h"
 #include "tests/trigger-controls/TestWav.h"
 #include "trigger/editor/CSlotSelector.h"
 #include "trigger/editor/CTextDisplay.h"

@@ -1,41 +1,24 @@
 #include "trigger/editor/CMeterFader.h"
 
-#include <new>
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "kit/Frame.h"
 
-CMeterFader::CMeterFader(const CRect& rect, CControlListener* listener, int tag) : CControl(rect, listener, tag) {}
-
-CMeterFader::~CMeterFader() { delete offscreen; }
-
-bool CMeterFader::attached(CView* parent) {
-    delete offscreen;
-    // One pixel more each way: the outline through the corners reaches the right and bottom edges.
-    offscreen = new (std::nothrow) COffscreenContext(frame, size.width() + 1, size.height() + 1);
-    return CControl::attached(parent);
-}
-
-bool CMeterFader::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
-}
+CMeterFader::CMeterFader(const CRect& rect, CControlListener* listener, int tag) : WithOffscreen(rect, listener, tag) {}
 
 void CMeterFader::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
     const int W = size.width(), H = size.height();
     meter.step();
-    meter.drawBackground(offscreen, W, H);
+    meter.drawBackground(offscreen.get(), W, H);
     bounceValue();
     offscreen->setFrameColor(controls::kDarkText);
     offscreen->setFillColor(controls::kDarkText);
     const int y = static_cast<int>((1.0f - value) * static_cast<float>(H - 8)) + 3;
     offscreen->moveTo(CPoint(0, y));
     offscreen->lineTo(CPoint(W - 1, y));
-    fillSmoothDisc(offscreen, static_cast<float>(W - 1) * 0.5f + 0.5f, static_cast<float>(y) + 0.5f,
-                   dragging ? 3.0f : 2.5f);
+    fillSmoothDisc(offscreen.get(), static_cast<float>(W - 1) * 0.5f + 0.5f, static_cast<float>(y) + 0.5f,
+                   isDragging() ? 3.0f : 2.5f);
     offscreen->copyFrom(context, size);
     setDirty(false);
 }
@@ -47,25 +30,11 @@ void CMeterFader::mouse(CDrawContext* context, CPoint& where) {
     const float travel = static_cast<float>(size.height() - 6);
     const int origin = size.top + 2;
     FineDrag drag(value, pressButtons);
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
-    dragging = true;
-    for (;;) {
-        const int state = context->getMouseButtons();
-        if (!(state & kLButton)) break;
-        const float pointer = 1.0f - static_cast<float>(where.y - origin) / travel;
+    dragVertically(context, where, value, [&](int state, CPoint& at) {
+        const float pointer = 1.0f - static_cast<float>(at.y - origin) / travel;
         float v = drag.follow(value, state, pointer);
         if (v < 0.0f) v = 0.0f;
         if (v > 1.0f) v = 1.0f;
-        const float before = value;
-        value = v;
-        if (value != before && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-    }
-    dragging = false;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
+        return v;
+    });
 }

@@ -2,28 +2,26 @@
 // the threshold can be set against the signal.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CControl.h"
+#include "kit/WithOffscreen.h"
 #include "trigger/editor/LevelMeter.h"
 
-class CMeterFader : public CControl {
+class CMeterFader : public WithOffscreen<CControl> {
 public:
     CMeterFader(const CRect& size, CControlListener* listener, int tag);
-    ~CMeterFader() override;
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
 
     void setLevel(float level) { meter.level = level; }
     void setDecay(float decay) { meter.decay = decay; }
     void setHold(int hold) { meter.hold = hold; }
     const LevelMeter& getMeter() const { return meter; }
-    bool isDragging() const { return dragging; }
 
 private:
+    // One pixel more each way: the outline through the corners reaches the right and bottom edges.
+    CPoint offscreenSize() const override { return CPoint(size.width() + 1, size.height() + 1); }
+
     LevelMeter meter;
-    bool dragging = false;
-    COffscreenContext* offscreen = nullptr;
 };

@@ -3,7 +3,7 @@
 // editor scales by the number of entries.
 #pragma once
 
-#include "kit/OptionMenu.h"
+#include "kit/COptionMenu.h"
 
 class CModeMenu : public COptionMenu {
 public:
@@ -11,7 +11,15 @@ public:
 
     void draw(CDrawContext* context) override;
     int getEntryCount() const { return entryTotal; }
+    // The columns, from the left edge, that the text may use when a later control covers the
+    // rest of the rectangle; 0 (the default) for the whole width.
+    void setTextWidth(int width) { textWidth = width; }
 
 private:
+    // The bold size the entries are drawn in: the bold font's, or the largest smaller one in which
+    // the widest entry fits the room. One size for all, so the text keeps its size across modes.
+    int entrySize(CDrawContext* context, int room);
+
     int entryTotal;
+    int textWidth = 0;
 };

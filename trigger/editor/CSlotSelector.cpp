@@ -1,28 +1,13 @@
 #include "trigger/editor/CSlotSelector.h"
 
 #include <cstdio>
-#include <new>
 
 #include "controls/ControlColors.h"
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 
 CSlotSelector::CSlotSelector(const CRect& rect, CControlListener* listener, int tag)
-    : CControl(rect, listener, tag), width(static_cast<std::int16_t>(rect.width())),
+    : WithOffscreen(rect, listener, tag), width(static_cast<std::int16_t>(rect.width())),
       height(static_cast<std::int16_t>(rect.height())) {}
-
-CSlotSelector::~CSlotSelector() { delete offscreen; }
-
-bool CSlotSelector::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, width, height);
-    return CControl::attached(parent);
-}
-
-bool CSlotSelector::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
-}
 
 void CSlotSelector::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
@@ -40,7 +25,7 @@ void CSlotSelector::draw(CDrawContext* context) {
     offscreen->setFrameColor(kWhiteCColor);
     line(0, 0, 0, H);
     offscreen->setFrameColor(controls::kFrameGrey);
-    controls::setBoldFont(offscreen);
+    controls::setBoldFont(offscreen.get());
     if (selected != 0) line(0, 0, W - 1, 0);
     const int end = (H - 1) * cells / 9;
     if (selected != cells - 1) line(0, end, W - 1, end);

@@ -4,26 +4,25 @@
 
 #include <cstdint>
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CControl.h"
+#include "kit/WithOffscreen.h"
 
-class CSlotSelector : public CControl {
+class CSlotSelector : public WithOffscreen<CControl> {
 public:
     static constexpr int kMaxCells = 9;
 
     CSlotSelector(const CRect& size, CControlListener* listener, int tag);
-    ~CSlotSelector() override;
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
 
     // Written by the editor: 1..9.
     std::int16_t cellCount = 1;
 
 private:
+    CPoint offscreenSize() const override { return CPoint(width, height); }
+
     std::int16_t width;
     std::int16_t height;
-    COffscreenContext* offscreen = nullptr;
 };

@@ -1,8 +1,8 @@
 // A one-line text field without a mouse: the sample's path.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CControl.h"
 
 class CTextDisplay : public CControl {
 public:

@@ -1,43 +1,27 @@
 #include "trigger/editor/CTrackSlider.h"
 
-#include <new>
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
 #include "host/AudioEffect.h"
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
+#include "kit/CBitmap.h"
 #include "trigger/editor/LevelMeter.h"
 
 CTrackSlider::CTrackSlider(const CRect& rect, CControlListener* listener, int tag, int range, CBitmap* track,
                            const CPoint& offset, AudioEffectX* effect)
-    : CControl(rect, listener, tag, track), effect(effect), offset(offset), travel(range - kMargin) {
+    : WithOffscreen(rect, listener, tag, track), effect(effect), offset(offset), travel(range - kMargin) {
     // No travel would divide by zero; one pixel is the least.
     if (travel < 1) travel = 1;
-}
-
-CTrackSlider::~CTrackSlider() { delete offscreen; }
-
-bool CTrackSlider::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, size.width(), size.height());
-    return CControl::attached(parent);
-}
-
-bool CTrackSlider::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
 }
 
 void CTrackSlider::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
     const int W = size.width(), H = size.height();
-    if (background) background->draw(offscreen, CRect(0, 0, W, H), offset);
+    if (background) background->draw(offscreen.get(), CRect(0, 0, W, H), offset);
     offscreen->setFillColor(controls::kDarkText);
-    fillSmoothDisc(offscreen, static_cast<float>(W) * 0.5f, (1.0f - value) * static_cast<float>(travel) + 3.0f,
-                   dragging ? 3.0f : 2.5f);
-    controls::setSmallFont(offscreen);
+    fillSmoothDisc(offscreen.get(), static_cast<float>(W) * 0.5f, (1.0f - value) * static_cast<float>(travel) + 3.0f,
+                   isDragging() ? 3.0f : 2.5f);
+    controls::setSmallFont(offscreen.get());
     offscreen->setFontColor(controls::kDarkText);
     // Plug-ins in the field write far more than the nominal 8 bytes, so the buffers are generous.
     char text[256] = {};
@@ -55,35 +39,14 @@ void CTrackSlider::draw(CDrawContext* context) {
 void CTrackSlider::mouse(CDrawContext* context, CPoint& where) {
     if (!mouseEnabled || !context) return;
     const int pressButtons = context->getMouseButtons();
-    if (pressButtons == (kLButton | kControl)) {
-        if (value != defaultValue) {
-            value = defaultValue;
-            if (listener) listener->valueChanged(context, this);
-        }
-        return;
-    }
-    if (!(pressButtons & kLButton)) return;
+    if (restoreDefaultOnControlClick(context, pressButtons) || !(pressButtons & kLButton)) return;
     const int origin = size.top + kMargin / 2 - 1;
     FineDrag drag(value, pressButtons);
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
-    dragging = true;
-    for (;;) {
-        const int state = context->getMouseButtons();
-        if (!(state & kLButton)) break;
-        const float pointer = 1.0f - static_cast<float>(where.y - origin) / static_cast<float>(travel);
+    dragVertically(context, where, value, [&](int state, CPoint& at) {
+        const float pointer = 1.0f - static_cast<float>(at.y - origin) / static_cast<float>(travel);
         float v = drag.follow(value, state, pointer, kFineDivisor);
         if (v < 0.0f) v = 0.0f;
         if (v > 1.0f) v = 1.0f;
-        const float before = value;
-        value = v;
-        if (value != before && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-    }
-    dragging = false;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
+        return v;
+    });
 }

@@ -3,12 +3,13 @@
 // restores the default value.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CControl.h"
+#include "kit/WithOffscreen.h"
 
 class AudioEffectX;
 
-class CTrackSlider : public CControl {
+class CTrackSlider : public WithOffscreen<CControl> {
 public:
     static constexpr int kMargin = 6;
     static constexpr float kFineDivisor = 10.0f;
@@ -16,20 +17,14 @@ public:
     // range: the handle's travel in pixels plus the margin.
     CTrackSlider(const CRect& size, CControlListener* listener, int tag, int range, CBitmap* track,
                  const CPoint& offset, AudioEffectX* effect);
-    ~CTrackSlider() override;
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
 
     int getTravel() const { return travel; }
-    bool isDragging() const { return dragging; }
 
 private:
     AudioEffectX* effect;
     CPoint offset;
     int travel;
-    bool dragging = false;
-    COffscreenContext* offscreen = nullptr;
 };

@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "controls/ControlColors.h"
-#include "kit/Frame.h"
 #include "trigger/samples/SampleSlot.h"
 
 namespace {
@@ -43,21 +41,7 @@ void drawChannel(CDrawContext* context, const float* overview, int columns, int 
 
 }  // namespace
 
-CWaveDisplay::CWaveDisplay(const CRect& rect, const WaveSource* source) : CParamDisplay(rect), source(source) {}
-
-CWaveDisplay::~CWaveDisplay() { delete offscreen; }
-
-bool CWaveDisplay::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, size.width(), size.height());
-    return CParamDisplay::attached(parent);
-}
-
-bool CWaveDisplay::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CParamDisplay::removed(parent);
-}
+CWaveDisplay::CWaveDisplay(const CRect& rect, const WaveSource* source) : WithOffscreen(rect), source(source) {}
 
 void CWaveDisplay::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
@@ -69,7 +53,7 @@ void CWaveDisplay::draw(CDrawContext* context) {
 
     const float* left = source ? source->getDisplayedOverview(0) : nullptr;
     if (!left) {
-        controls::setSmallFont(offscreen);
+        controls::setSmallFont(offscreen.get());
         offscreen->setFontColor(controls::kDarkText);
         offscreen->setFillColor(controls::kBackground);
         const CRect hint(5, H / 2 - 6, W, H / 2 + 6);
@@ -81,10 +65,10 @@ void CWaveDisplay::draw(CDrawContext* context) {
         // The overviews hold one group per column of a view this wide, and no more.
         const int columns = W < kOverviewWidth ? W : kOverviewWidth;
         if (!right) {
-            drawChannel(offscreen, left, columns, H / 2, H * 0.5f, gain);
+            drawChannel(offscreen.get(), left, columns, H / 2, H * 0.5f, gain);
         } else {
-            drawChannel(offscreen, left, columns, H / 4, H * 0.25f, gain);
-            drawChannel(offscreen, right, columns, 3 * H / 4, H * 0.25f, gain);
+            drawChannel(offscreen.get(), left, columns, H / 4, H * 0.25f, gain);
+            drawChannel(offscreen.get(), right, columns, 3 * H / 4, H * 0.25f, gain);
         }
     }
     offscreen->copyFrom(context, size);

@@ -3,8 +3,9 @@
 // view down asks for an audition of the sample.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CParamDisplay.h"
+#include "kit/WithOffscreen.h"
 
 // Where the view finds what it draws. The overviews are read once per drawing and not kept beyond
 // it, since the plug-in may replace them between two drawings.
@@ -17,20 +18,17 @@ public:
     virtual float getDisplayedGain() const = 0;
 };
 
-class CWaveDisplay : public CParamDisplay {
+class CWaveDisplay : public WithOffscreen<CParamDisplay> {
 public:
     static constexpr int kPendingPathSize = 512;
 
     CWaveDisplay(const CRect& size, const WaveSource* source);
-    ~CWaveDisplay() override;
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
     // Takes the first of dropped files; a path that does not fit pendingPath is refused, not cut,
     // since a cut path would name another file.
     bool onDrop(void** items, int count, int type, CPoint& where) override;
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
 
     float getAuditionLevel() const { return auditionLevel; }
 
@@ -39,5 +37,4 @@ public:
 private:
     const WaveSource* source;
     float auditionLevel = 0.0f;
-    COffscreenContext* offscreen = nullptr;
 };

@@ -2,27 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <new>
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "kit/Frame.h"
 
-CZoneMeter::CZoneMeter(const CRect& rect, CControlListener* listener, int tag) : CControl(rect, listener, tag) {}
-
-CZoneMeter::~CZoneMeter() { delete offscreen; }
-
-bool CZoneMeter::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, size.width() + 1, size.height() + 1);
-    return CControl::attached(parent);
-}
-
-bool CZoneMeter::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
-}
+CZoneMeter::CZoneMeter(const CRect& rect, CControlListener* listener, int tag) : WithOffscreen(rect, listener, tag) {}
 
 void CZoneMeter::drawMarker(int i, int n, int h) {
     const int W = size.width();
@@ -37,14 +21,14 @@ void CZoneMeter::drawMarker(int i, int n, int h) {
     const float xm = static_cast<float>((W - 1) / 2);
     offscreen->setFrameColor(controls::kDarkText);
     offscreen->setFillColor(controls::kDarkText);
-    drawSmoothLine(offscreen, 0.0f, static_cast<float>(rowOf(rampTop) + 3), xm, ys);
-    drawSmoothLine(offscreen, xm, ys, static_cast<float>(W - 1), static_cast<float>(rowOf(rampBottom) + 3));
-    fillSmoothDisc(offscreen, static_cast<float>(W - 1) * 0.5f + 0.5f, ys + 0.5f, i == dragIndex ? 3.0f : 2.5f);
+    drawSmoothLine(offscreen.get(), 0.0f, static_cast<float>(rowOf(rampTop) + 3), xm, ys);
+    drawSmoothLine(offscreen.get(), xm, ys, static_cast<float>(W - 1), static_cast<float>(rowOf(rampBottom) + 3));
+    fillSmoothDisc(offscreen.get(), static_cast<float>(W - 1) * 0.5f + 0.5f, ys + 0.5f, i == dragIndex ? 3.0f : 2.5f);
 }
 
 void CZoneMeter::drawZoneNumber(int number, float middle, int h) {
     const int W = size.width();
-    controls::setSmallFont(offscreen);
+    controls::setSmallFont(offscreen.get());
     offscreen->setFontColor(controls::kDimText);
     const int y = static_cast<int>((1.0f - middle) * static_cast<float>(h + 1));
     char text[12];
@@ -56,7 +40,7 @@ void CZoneMeter::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
     const int W = size.width(), H = size.height();
     meter.step();
-    meter.drawBackground(offscreen, W, H);
+    meter.drawBackground(offscreen.get(), W, H);
     const int n = splitCount < 0 ? 0 : (splitCount > kMaxSplits ? kMaxSplits : splitCount);
     if (n > 0 && !hideMarkers) {
         const int h = H - 7;
@@ -79,10 +63,6 @@ void CZoneMeter::mouse(CDrawContext* context, CPoint& where) {
     const float travel = static_cast<float>(size.height() - 6);
     const int origin = size.top + 2;
     const int n = splitCount < 0 ? 0 : (splitCount > kMaxSplits ? kMaxSplits : splitCount);
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
 
     const float t = 1.0f - static_cast<float>(where.y - size.top - 3) / travel;
     int index = 0;
@@ -96,21 +76,13 @@ void CZoneMeter::mouse(CDrawContext* context, CPoint& where) {
     value = splits[index];
     FineDrag drag(value, pressButtons);
 
-    for (;;) {
-        const int state = context->getMouseButtons();
-        if (!(state & kLButton)) break;
-        const float pointer = 1.0f - static_cast<float>(where.y - origin) / travel;
+    dragVertically(context, where, value, [&](int state, CPoint& at) {
+        const float pointer = 1.0f - static_cast<float>(at.y - origin) / travel;
         float v = drag.follow(value, state, pointer);
         if (v <= lower) v = lower;
         if (v >= upper) v = upper;
-        const float before = value;
-        value = v;
-        splits[dragIndex] = value;
-        if (value != before && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-    }
+        splits[dragIndex] = v;
+        return v;
+    });
     dragIndex = -1;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
 }

@@ -3,22 +3,20 @@
 // the markers can be dragged, never closer than 0.02 to their neighbours.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/CControl.h"
+#include "kit/WithOffscreen.h"
 #include "trigger/editor/LevelMeter.h"
 
-class CZoneMeter : public CControl {
+class CZoneMeter : public WithOffscreen<CControl> {
 public:
     static constexpr int kMaxSplits = 8;
     static constexpr float kMinGap = 0.02f;
 
     CZoneMeter(const CRect& size, CControlListener* listener, int tag);
-    ~CZoneMeter() override;
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
 
     void setLevel(float level) { meter.level = level; }
     void setDecay(float decay) { meter.decay = decay; }
@@ -33,10 +31,12 @@ public:
     bool hideMarkers = false;
 
 private:
+    // One pixel more each way: the outline through the corners reaches the right and bottom edges.
+    CPoint offscreenSize() const override { return CPoint(size.width() + 1, size.height() + 1); }
+
     // n: the split count, within 0..kMaxSplits.
     void drawMarker(int index, int n, int innerHeight);
     void drawZoneNumber(int number, float middle, int innerHeight);
 
     LevelMeter meter;
-    COffscreenContext* offscreen = nullptr;
 };

@@ -2,7 +2,7 @@
 // line behind whatever the control drags.
 #pragma once
 
-#include "kit/DrawContext.h"
+#include "kit/CDrawContext.h"
 
 struct LevelMeter {
     float level = 0.0f;      // the latest level passed in; clamped into 0..1 when drawn

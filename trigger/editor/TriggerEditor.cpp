@@ -4,11 +4,11 @@
 #include <new>
 
 #include "TriggerArtwork.h"
-#include "controls/TextButton.h"
-#include "controls/ValueKnob.h"
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
-#include "kit/SplashScreen.h"
+#include "controls/CTextButton.h"
+#include "controls/CValueKnob.h"
+#include "kit/CBitmap.h"
+#include "kit/CFrame.h"
+#include "kit/CSplashScreen.h"
 #include "trigger/editor/CMeterFader.h"
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"
@@ -136,6 +136,8 @@ bool TriggerEditor::open(void* ptr) {
     byTag[kPlayMode] = playMode;
     multiMode = added(frame, new (std::nothrow) CModeMenu(CRect(487, 80, 547, 95), this, kMultiMode, kMultiModeEntries, 6));
     byTag[kMultiMode] = multiMode;
+    // The crossfade knob, added later at x 545, covers the menu's last two columns.
+    if (multiMode) multiMode->setTextWidth(545 - 487);
     addSlider(CRect(9, 35, 28, 178), kLowCutFreq, track);
     addSlider(CRect(29, 35, 48, 178), kHighCutFreq, track);
     addKnob(49, 32, kPeakFreq, knobFace);

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "kit/AEffGUIEditor.h"
-#include "kit/View.h"
+#include "kit/CControl.h"
 #include "trigger/editor/CWaveDisplay.h"
 #include "trigger/samples/SampleSlot.h"
 

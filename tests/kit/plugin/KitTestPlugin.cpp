@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "controls/TextButton.h"
-#include "controls/ValueKnob.h"
+#include "controls/CTextButton.h"
+#include "controls/CValueKnob.h"
 #include "host/AudioEffect.h"
 #include "kit/Kit.h"
 

@@ -1,13 +1,11 @@
-#include "controls/ValueKnob.h"
+#include "controls/CValueKnob.h"
 
 #include <cmath>
-#include <new>
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
 #include "host/AudioEffect.h"
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
+#include "kit/CBitmap.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ void parameterText(AudioEffectX* effect, int tag, bool label, char* out, int kee
 
 CValueKnob::CValueKnob(const CRect& rect, CControlListener* listener, int tag, int range, CBitmap* face, const CPoint&,
                        AudioEffectX* effect)
-    : CControl(rect, listener, tag, face), effect(effect), width(rect.width()), height(rect.height()),
+    : WithOffscreen(rect, listener, tag, face), effect(effect), width(rect.width()), height(rect.height()),
       dragRange(range - 5) {
     // The face's two top rows are not shown: the knob covers width x (height - 2) of the window.
     size.bottom -= 2;
@@ -44,25 +42,11 @@ CValueKnob::CValueKnob(const CRect& rect, CControlListener* listener, int tag, i
     if (dragRange < 1) dragRange = 1;
 }
 
-CValueKnob::~CValueKnob() { delete offscreen; }
-
-bool CValueKnob::attached(CView* parent) {
-    delete offscreen;
-    offscreen = new (std::nothrow) COffscreenContext(frame, width, height);
-    return CControl::attached(parent);
-}
-
-bool CValueKnob::removed(CView* parent) {
-    delete offscreen;
-    offscreen = nullptr;
-    return CControl::removed(parent);
-}
-
 void CValueKnob::draw(CDrawContext* context) {
     if (!offscreen || !offscreen->isValid() || !context) return;
-    if (background) background->draw(offscreen, CRect(0, 0, width, height), CPoint(0, 2));
+    if (background) background->draw(offscreen.get(), CRect(0, 0, width, height), CPoint(0, 2));
     if (!inactive) {
-        controls::setSmallFont(offscreen);
+        controls::setSmallFont(offscreen.get());
         offscreen->setFontColor(controls::kDarkText);
         char text[8];
         parameterText(effect, tag, false, text, 5);
@@ -73,7 +57,7 @@ void CValueKnob::draw(CDrawContext* context) {
         const double a = (1.0 - value) * 1.5 * kPi + kPi / 4.0;
         const float x = static_cast<float>(13.0 * std::sin(a) + width * 0.5);
         const float y = static_cast<float>(13.0 * std::cos(a) + (height - 7) / 2);
-        fillSmoothDisc(offscreen, x, y, dragging ? 3.0f : 2.5f);
+        fillSmoothDisc(offscreen.get(), x, y, isDragging() ? 3.0f : 2.5f);
     }
     offscreen->copyFrom(context, size);
     setDirty(false);
@@ -82,42 +66,21 @@ void CValueKnob::draw(CDrawContext* context) {
 void CValueKnob::mouse(CDrawContext* context, CPoint& where) {
     if (!mouseEnabled || !context) return;
     const int buttons = context->getMouseButtons();
-    if (buttons == (kLButton | kControl)) {
-        if (value != defaultValue) {
-            value = defaultValue;
-            if (listener) listener->valueChanged(context, this);
-        }
-        return;
-    }
-    if (!(buttons & kLButton)) return;
+    if (restoreDefaultOnControlClick(context, buttons) || !(buttons & kLButton)) return;
     float u = 1.0f - value;
     if (std::isnan(u)) u = 1.0f;  // a value that is not a number drags from 0
     int reference = where.y;
-    if (frame) {
-        frame->beginEdit(tag);
-        frame->setFocusView(this);
-    }
-    dragging = true;
-    for (;;) {
-        const int state = context->getMouseButtons();
-        if (!(state & kLButton)) break;
-        const float dy = static_cast<float>(where.y - reference) / static_cast<float>(dragRange);
+    dragVertically(context, where, value, [&](int state, CPoint& at) {
+        const float dy = static_cast<float>(at.y - reference) / static_cast<float>(dragRange);
         if (state & kAlt)
             u += dy / (kFineDivisor * kFineDivisor);
         else if (state & kShift)
             u += dy / kFineDivisor;
         else
             u += dy;
-        reference = where.y;
+        reference = at.y;
         if (u < 0.0f) u = 0.0f;
         if (u > 1.0f) u = 1.0f;
-        const float before = value;
-        value = 1.0f - u;
-        if (value != before && listener) listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-    }
-    dragging = false;
-    setDirty(true);
-    if (frame) frame->endEdit(tag);
+        return 1.0f - u;
+    });
 }

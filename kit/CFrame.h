@@ -3,9 +3,9 @@
 // to the view under the pointer, and reports edits of a parameter to the host through the editor.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/Font.h"
-#include "kit/View.h"
+#include "kit/CDrawContext.h"
+#include "kit/FontFace.h"
+#include "kit/CView.h"
 #include "platform/EditorWindow.h"
 
 class AEffGUIEditor;

@@ -1,9 +1,9 @@
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 
 #include <new>
 
 #include "kit/AEffGUIEditor.h"
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 
 CFrame::CFrame(const CRect& rect, void* systemWindow, AEffGUIEditor* owner) : CView(rect), editor(owner) {
     size.moveTo(0, 0);

@@ -1,7 +1,7 @@
-#include "kit/SplashScreen.h"
+#include "kit/CSplashScreen.h"
 
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
+#include "kit/CBitmap.h"
+#include "kit/CFrame.h"
 
 CSplashScreen::CSplashScreen(const CRect& rect, CControlListener* listener, int tag, CBitmap* bitmap,
                              const CRect& display, const CPoint& bitmapOffset)

@@ -3,35 +3,31 @@
 // ten times finer and Alt a hundred times; Control with a left click restores the default value.
 #pragma once
 
-#include "kit/DrawContext.h"
-#include "kit/View.h"
+#include "kit/CControl.h"
+#include "kit/WithOffscreen.h"
 
 class AudioEffectX;
 
-class CValueKnob : public CControl {
+class CValueKnob : public WithOffscreen<CControl> {
 public:
     // range: the drag travel in pixels plus 5; offset: not consulted (the face is drawn from its row 2).
     CValueKnob(const CRect& size, CControlListener* listener, int tag, int range, CBitmap* face, const CPoint& offset,
                AudioEffectX* effect);
-    ~CValueKnob() override;
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
-    bool attached(CView* parent) override;
-    bool removed(CView* parent) override;
 
     // While set only the face is drawn: no pointer, no texts.
     bool inactive = false;
-    bool isDragging() const { return dragging; }
     int getDragRange() const { return dragRange; }
 
     static constexpr float kFineDivisor = 10.0f;
 
 protected:
+    CPoint offscreenSize() const override { return CPoint(width, height); }
+
     AudioEffectX* effect;
     int width;
     int height;
     int dragRange;
-    bool dragging = false;
-    COffscreenContext* offscreen = nullptr;
 };

@@ -2,7 +2,7 @@
 // rectangle (value 1); a click on the picture takes it away again (value 0). The listener hears both.
 #pragma once
 
-#include "kit/View.h"
+#include "kit/CControl.h"
 
 class CSplashScreen : public CControl {
 public:

@@ -5,7 +5,7 @@
 // bounceValue, and the listener turns the index into what the plug-in takes.
 #pragma once
 
-#include "kit/View.h"
+#include "kit/CParamDisplay.h"
 
 // Styles of COptionMenu.
 enum COptionMenuStyle : int {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "kit/Font.h"
+#include "kit/FontFace.h"
 #include "kit/Geometry.h"
 
 class CFrame;

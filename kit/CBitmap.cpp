@@ -1,4 +1,4 @@
-#include "kit/Bitmap.h"
+#include "kit/CBitmap.h"
 
 #include <new>
 
@@ -11,7 +11,7 @@
 #define STBI_NO_HDR
 #include <stb_image.h>
 
-#include "kit/DrawContext.h"
+#include "kit/CDrawContext.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "controls/TextButton.h"
+#include "controls/CTextButton.h"
 
 #include <cstring>
 
 #include "controls/ControlColors.h"
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 
 CTextButton::CTextButton(const CRect& rect, CControlListener* listener, int tag, const char* label)
     : CControl(rect, listener, tag) {

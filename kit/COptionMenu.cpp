@@ -1,11 +1,11 @@
-#include "kit/OptionMenu.h"
+#include "kit/COptionMenu.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "kit/Bitmap.h"
-#include "kit/Frame.h"
+#include "kit/CBitmap.h"
+#include "kit/CFrame.h"
 
 namespace {
 

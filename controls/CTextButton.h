@@ -3,7 +3,7 @@
 // the value is at least 0.5.
 #pragma once
 
-#include "kit/View.h"
+#include "kit/CControl.h"
 
 class CTextButton : public CControl {
 public:

@@ -1,10 +1,10 @@
-#include "kit/DrawContext.h"
+#include "kit/CDrawContext.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
-#include "kit/Frame.h"
+#include "kit/CFrame.h"
 
 namespace {
 

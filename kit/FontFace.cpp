@@ -1,4 +1,4 @@
-#include "kit/Font.h"
+#include "kit/FontFace.h"
 
 #include <cmath>
 #include <new>

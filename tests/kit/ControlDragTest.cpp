@@ -1,0 +1,98 @@
+// What the kit's own controls share: the off-screen surface that lives while a view is in a
+// frame, the modal vertical drag and the Control-click that restores the default value.
+#include <utility>
+#include <vector>
+
+#include "tests/kit/KitHarness.h"
+
+using namespace kittest;
+
+namespace {
+
+struct SurfaceProbe : WithOffscreen<CView> {
+    using WithOffscreen::WithOffscreen;
+    CPoint offscreenSize() const override { return CPoint(7, 5); }
+    const COffscreenContext* surface() const { return offscreen.get(); }
+};
+
+TEST(WithOffscreen, TheSurfaceLivesWhileTheViewIsInAFrame) {
+    Bench bench;
+    auto* view = new SurfaceProbe(CRect(10, 10, 20, 20));
+    EXPECT_EQ(view->surface(), nullptr);
+    ASSERT_TRUE(bench.frame()->addView(view));
+    ASSERT_NE(view->surface(), nullptr);
+    EXPECT_TRUE(view->surface()->isValid());
+    EXPECT_EQ(view->surface()->getSurface().width, 7);
+    EXPECT_EQ(view->surface()->getSurface().height, 5);
+    ASSERT_TRUE(bench.frame()->removeView(view, true));
+    EXPECT_EQ(view->surface(), nullptr);
+    delete view;
+}
+
+// A control whose value is the pointer's height in a 100-pixel column, top 1, bottom 0. At the
+// press it may set a value of its own first, as a control that jumps to the click does.
+struct Column : CControl {
+    Column(CControlListener* listener, float pressValue = -1.0f)
+        : CControl(CRect(0, 0, 20, 100), listener, 3), pressValue(pressValue) {}
+    void mouse(CDrawContext* context, CPoint& where) override {
+        const int buttons = context->getMouseButtons();
+        if (restoreDefaultOnControlClick(context, buttons)) return;
+        const float told = value;
+        if (pressValue >= 0.0f) value = pressValue;
+        dragVertically(context, where, told, [&](int, CPoint& at) {
+            draggingSeen.push_back(isDragging());
+            return 1.0f - static_cast<float>(at.y) / 100.0f;
+        });
+    }
+    float pressValue;
+    std::vector<bool> draggingSeen;
+};
+
+std::vector<float> reported(const Listener& listener) {
+    std::vector<float> values;
+    for (const auto& report : listener.reports) values.push_back(report.second);
+    return values;
+}
+
+TEST(ControlDrag, TellsEachNewValueInsideAnEditBracket) {
+    Bench bench;
+    auto* column = new Column(&bench.listener);
+    bench.frame()->addView(column);
+    // Each step takes the pointer where the turn before left it: the press twice (told once), then 40.
+    bench.press({{{kLButton, 5, 50}}, {{kLButton, 5, 40}}, {{kLButton, 5, 40}}});
+    const std::vector<float> values = reported(bench.listener);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_FLOAT_EQ(values[0], 0.5f);
+    EXPECT_FLOAT_EQ(values[1], 0.6f);
+    EXPECT_EQ(column->draggingSeen, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(column->isDragging());
+    ASSERT_EQ(bench.log.calls.size(), 2u);
+    EXPECT_EQ(bench.log.calls.front(), std::make_pair(int32(audioMasterBeginEdit), int32(3)));
+    EXPECT_EQ(bench.log.calls.back(), std::make_pair(int32(audioMasterEndEdit), int32(3)));
+}
+
+TEST(ControlDrag, AValueSetAtThePressIsToldEvenWhenTheButtonIsAlreadyUp) {
+    Bench bench;
+    auto* column = new Column(&bench.listener, 0.25f);
+    bench.frame()->addView(column);
+    bench.press({{{0, 5, 50}}});
+    EXPECT_EQ(reported(bench.listener), std::vector<float>{0.25f});
+    EXPECT_TRUE(column->draggingSeen.empty());
+    EXPECT_EQ(bench.log.calls.size(), 2u) << "still an edit bracket around it";
+}
+
+TEST(ControlDrag, ControlClickRestoresTheDefaultWithoutAnEditBracket) {
+    Bench bench;
+    auto* column = new Column(&bench.listener);
+    bench.frame()->addView(column);
+    column->setDefaultValue(0.3f);
+    column->setValue(0.8f);
+    bench.press({{{kLButton | kControl, 5, 50}}});
+    EXPECT_EQ(column->getValue(), 0.3f);
+    bench.press({{{kLButton | kControl, 5, 50}}});
+    EXPECT_EQ(reported(bench.listener), std::vector<float>{0.3f}) << "told once: the second click changed nothing";
+    EXPECT_TRUE(bench.log.calls.empty());
+    EXPECT_TRUE(column->draggingSeen.empty());
+}
+
+}  // namespace
