@@ -115,9 +115,8 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
     } else {
         std::memcpy(&record, bytes, kRecordSize);
     }
-    enterVoiceGuard();  // the voices read the velocity splits
+    // The voices read a copy of the splits, taken by the audio thread at the start of a block.
     storeRecord(programs[target], record);
-    leaveVoiceGuard();
     std::memcpy(slotPaths, paths, sizeof slotPaths);
     setProgram(curProgram);
     return 1;

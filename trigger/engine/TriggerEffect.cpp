@@ -1,5 +1,6 @@
 #include "trigger/engine/TriggerEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,21 @@ const char* const kPlayModeNames[] = {"one shot", "gate", "loop"};
 const char* const kMultiModeNames[] = {"dynamic", "sequence", "random", "stack", "dynastack", "manual"};
 
 bool isValidParam(int32 index) { return index >= 0 && index < kTriggerParamCount; }
+
+// Hosts and project files may send any float. The processing works from values within 0..1, where
+// every mapping gives a finite gain, coefficient or index; one that is not a number means the default.
+float usableValue(int32 index, float value) {
+    if (value >= 0.0f && value <= 1.0f) return value;
+    if (value < 0.0f) return 0.0f;
+    if (value > 1.0f) return 1.0f;
+    return kParamDefaults[index];
+}
+
+// The rates a host may run at, with room to spare; the tail, the hold and the smoothing stay finite
+// integers and coefficients within it.
+constexpr float kLowestSampleRate = 1.0f;
+constexpr float kHighestSampleRate = 1.0e7f;
+
 
 // "%.3f", then cut to four characters, or three when the fourth is the decimal point.
 void formatFourSignificant(float value, char* text) {
@@ -82,8 +98,9 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     }
 
     // Created before the defaults are applied, which set their smoothing and crossfade.
-    mainVoice = new (std::nothrow) SampleVoice(slots, programs[0].velocitySplits);
-    releaseVoice = new (std::nothrow) SampleVoice(slots, programs[0].velocitySplits);
+    std::memcpy(voiceSplits, programs[0].velocitySplits, sizeof voiceSplits);
+    mainVoice = new (std::nothrow) SampleVoice(slots, voiceSplits);
+    releaseVoice = new (std::nothrow) SampleVoice(slots, voiceSplits);
 
     // Program 0 applied: every default goes through setParameter, which sets up the voices.
     appliedSelection = -1;
@@ -229,11 +246,17 @@ void TriggerEffect::getParameterDisplay(int32 index, char* text) {
 }
 
 void TriggerEffect::setParameter(int32 index, float value) {
+    storeParameter(index, value);
+    if (isValidParam(index)) applyParameterSideEffect(index, value);
+}
+
+// The program keeps the value as it came, so that a project saves and reloads to the same bytes; the
+// processing reads it brought into 0..1.
+void TriggerEffect::storeParameter(int32 index, float value) {
     if (isValidParam(index)) {
         if (index == kFilterListen) value = value >= 0.5f ? 1.0f : 0.0f;
-        paramValues[index] = value;
         storeShared(programs[curProgram].values[index], value);
-        applyParameterSideEffect(index, value);
+        paramValues[index] = usableValue(index, value);
     }
     if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->setParameter(index, value);
 }
@@ -243,16 +266,21 @@ void TriggerEffect::applyParameterSideEffect(int32 index, float) {
         preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
     if (!touchesSlotsOrVoices(index)) return;
     if (!prepareSlotSideEffect(index)) return;
-    // Whoever holds the guard applies it before leaving: this thread now if the guard is free,
-    // otherwise the holder, or the audio thread before its next block.
-    pendingSideEffects.fetch_or(1u << index);
-    if (voiceGuard.tryEnter()) leaveVoiceGuard();
+    passToVoices(index);
+}
+
+// While the host processes, the audio thread applies the change at the start of its next block: a
+// parameter change never keeps it out of its voices. Otherwise whoever holds the guard applies it
+// before leaving: this thread now if the guard is free, or the holder.
+void TriggerEffect::passToVoices(int32 bit) {
+    pendingSideEffects.fetch_or(1u << bit);
+    if (!resumed.load() && voiceGuard.tryEnter()) leaveVoiceGuard();
 }
 
 bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
     switch (index) {
         case kTriggerSmooth:
-        case kSampleSelect:
+        case kSampleSelect:  // its three settings and the waveform view; nothing for the guarded part
         case kSamplePitch:
         case kSampleLevel:
         case kSamplePanorama:
@@ -266,16 +294,10 @@ bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
 void TriggerEffect::applySlotOrVoiceSideEffect(int32 index) {
     switch (index) {
         case kTriggerSmooth: {  // the voices' smoothing coefficient, for the sample rate of now
-            const double samples = static_cast<double>(sampleRate) * getParameterReal(kTriggerSmooth) * 0.001;
+            const double samples = static_cast<double>(usableSampleRate()) * getParameterReal(kTriggerSmooth) * 0.001;
             const float c = static_cast<float>(std::pow(0.5, 1.0 / samples));
             if (mainVoice) mainVoice->smoothCoeff = c;
             if (releaseVoice) releaseVoice->smoothCoeff = c;
-            break;
-        }
-        case kSampleSelect: {  // the waveform view shows the selected slot
-            const int32 s = stagedDisplay.load();
-            displayedOverview[0].store(slots[s].peakOverview[0]);
-            displayedOverview[1].store(slots[s].peakOverview[1]);
             break;
         }
         case kSamplePitch:   // the selected slot's rate ratio
@@ -293,6 +315,7 @@ void TriggerEffect::applySlotOrVoiceSideEffect(int32 index) {
             if (releaseVoice) releaseVoice->crossfadeFactor = 1.0f / c;
             break;
         }
+        case kResetVoicesBit: resetVoices(); break;
         default: break;
     }
 }
@@ -323,7 +346,15 @@ void TriggerEffect::setProgram(int32 program) {
     if (curProgram != program) curProgram = program;
     float values[kTriggerParamCount];
     for (int i = 0; i < kTriggerParamCount; ++i) values[i] = loadShared(programs[curProgram].values[i]);
-    for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
+    // "Sample Select" and the selected slot's level, pitch and panorama are only stored: applied
+    // before the samples are back, they would write the program's values into the settings of
+    // whichever slot the empty set lets them select. restoreSamples shows the selection.
+    for (int i = 0; i < kTriggerParamCount; ++i) {
+        if (i >= kSampleSelect && i <= kSamplePanorama)
+            storeParameter(i, values[i]);
+        else
+            setParameter(i, values[i]);
+    }
     restoreSamples();
     // The path of the last load belongs to the program that was left; "next" has nothing to start from.
     setCurrentSamplePath("");
@@ -359,16 +390,34 @@ bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
 // ---------------------------------------------------------------------------------------------
 // Host queries
 
-void TriggerEffect::suspend() { resetVoices(); }
+void TriggerEffect::suspend() {
+    resumed = false;
+    resetVoices();
+    deferredHit.pending = false;
+}
 
 void TriggerEffect::resume() {
     wantEvents(1);
     resetVoices();
+    deferredHit.pending = false;
     appliedSelection = -1;
+    resumed = true;
     refreshEditor();
 }
 
-int32 TriggerEffect::getTailSize() { return 2 * static_cast<int32>(sampleRate); }
+void TriggerEffect::setSampleRate(float rate) {
+    // Not a number, or no rate at all: the last usable one stays.
+    if (!(rate >= kLowestSampleRate)) return;
+    AudioEffectX::setSampleRate(std::min(rate, kHighestSampleRate));
+}
+
+float TriggerEffect::usableSampleRate() const {
+    const float rate = sampleRate;
+    if (!(rate >= kLowestSampleRate)) return 44100.0f;
+    return std::min(rate, kHighestSampleRate);
+}
+
+int32 TriggerEffect::getTailSize() { return 2 * static_cast<int32>(usableSampleRate()); }
 
 bool TriggerEffect::getEffectName(char* name) {
     copyHostString(name, "Drumlet2", kVstMaxEffectNameLen);

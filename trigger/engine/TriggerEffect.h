@@ -58,6 +58,10 @@ public:
     int32 canDo(char* text) override;
     int32 getPlugCategory() override { return kPlugCategEffect; }
 
+    // A rate that is not a number, not above 0 or beyond any audio rate is not taken as it is: the
+    // filters, the hold, the smoothing and the tail are all worked out from it.
+    void setSampleRate(float rate) override;
+
     // Processing, on the host's audio thread.
     void setBlockSize(int32 size) override;
     void processReplacing(float** inputs, float** outputs, int32 sampleFrames) override;
@@ -133,26 +137,63 @@ public:
     int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
 
 private:
+    // The value and its stored copy only, without side effects.
+    void storeParameter(int32 index, float value);
     void applyParameterSideEffect(int32 index, float value);
-    // Side effects that write slots or voices. Applied at once when the audio thread is outside its
-    // block, otherwise left in pendingSideEffects for the audio thread to apply before its next block.
+    // bit: a parameter's index, or kResetVoicesBit.
+    void passToVoices(int32 bit);
+    // The pending bit that asks for both voices to be reset, after the parameters' bits.
+    static constexpr int32 kResetVoicesBit = 31;
+    static_assert(kTriggerParamCount < kResetVoicesBit);
+    // Side effects that write slots or voices. While the host is processing they wait in
+    // pendingSideEffects for the audio thread, which applies them at the start of its next block, so
+    // that a parameter change never keeps the audio thread out of its voices; while suspended they
+    // are applied at once.
     static bool touchesSlotsOrVoices(int32 index);
     void applySlotOrVoiceSideEffect(int32 index);
-    void applyPendingSideEffects();  // audio thread, inside voiceGuard
+    void applyPendingSideEffects();  // inside voiceGuard
     // The parts of the slot side effects that run on the caller's thread; false when nothing is left
     // for the guarded part.
     bool prepareSlotSideEffect(int32 index);
     void stageSlotPlayback(int32 index, const SampleSettings& settings);
     void applyStagedPlayback();  // inside voiceGuard
     // Entering waits for the audio thread's block; both apply what was left pending, so a change that
-    // another thread deferred is not held back until the next block.
+    // another thread deferred is not held back until the next block. Only through SampleSetChange.
     void enterVoiceGuard();
     void leaveVoiceGuard();
+    // The waveform view shows slot stagedDisplay. Shown by whoever holds setLock: the caller when it
+    // is free, otherwise the sample-set change that holds it, before it lets go.
+    void showSelectedSlot(bool changed);
+    void showPendingSelection();  // holding setLock
     int32 selectedSlot();
     void setSlotPath(int32 index, const char* path);
     // Empties the set and fills slots 0.. from slotPaths, restoring the stored settings.
     void restoreSamples();
     void resetVoices();
+    // Audio thread, at the start of each block: what other threads left for it, and a state that a
+    // bad value made non-finite cleared, so that no block inherits it.
+    void beginBlock(bool withVoices);
+    void clearNonFiniteState(bool withVoices);
+    // A hit that the detector saw while a sample-set change kept the voices out starts in the first
+    // block that has them.
+    void deferHit(float velocity, bool audition) {
+        deferredHit = {true, velocity, audition};
+    }
+    void startDeferredHit();
+    float usableSampleRate() const;
+
+    // A change of the sample set: it waits for the other threads' changes (setLock) and for the audio
+    // thread's block (the voice guard), and lets go of both in the reverse order.
+    class SampleSetChange {
+    public:
+        explicit SampleSetChange(TriggerEffect& effect);
+        ~SampleSetChange();
+        SampleSetChange(const SampleSetChange&) = delete;
+        SampleSetChange& operator=(const SampleSetChange&) = delete;
+
+    private:
+        TriggerEffect& effect;
+    };
 
     struct BlockPins {
         const float* in1;
@@ -174,10 +215,13 @@ private:
     // Held only while a few bytes are copied for the editor; the audio thread never takes it.
     class ShortLock {
     public:
+        // Sequentially consistent, so that a thread that leaves work pending after a failed tryLock
+        // can rely on the holder seeing it after it unlocks.
         void lock() const {
-            while (taken.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+            while (taken.exchange(true)) std::this_thread::yield();
         }
-        void unlock() const { taken.store(false, std::memory_order_release); }
+        bool tryLock() const { return !taken.exchange(true); }
+        void unlock() const { taken.store(false); }
 
     private:
         mutable std::atomic<bool> taken{false};
@@ -192,6 +236,9 @@ private:
         }
     };
     ShortLock displayLock;
+    // Held by a sample-set change while it swaps slots, and to show a slot's overviews; never waited
+    // for on the audio thread.
+    ShortLock setLock;
 
     std::atomic<float*> displayedOverview[2] = {nullptr, nullptr};
     std::atomic<float> displayedGain{1.0f};
@@ -239,6 +286,20 @@ private:
     std::atomic<std::uint32_t> stagedSlots{0};
     std::atomic<int32> stagedDisplay{0};
 
+    std::atomic<bool> displayPending{false};
+
     AudioGuard voiceGuard;
     std::atomic<std::uint32_t> pendingSideEffects{0};
+    // The host processes only between resume and suspend; outside, side effects need not wait.
+    std::atomic<bool> resumed{false};
+
+    // The voices read these splits, copied from the program at the start of each block with the
+    // values a project file may hold outside 0..1 brought into it.
+    float voiceSplits[kSplitCount] = {};
+    struct DeferredHit {
+        bool pending = false;
+        float velocity = 0.0f;
+        bool audition = false;
+    };
+    DeferredHit deferredHit;  // audio thread only
 };

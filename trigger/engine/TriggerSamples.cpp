@@ -54,10 +54,38 @@ void TriggerEffect::leaveVoiceGuard() {
     for (;;) {
         applyPendingSideEffects();
         voiceGuard.leave();
-        // A change another thread deferred while we held the guard is applied now, not at the next
-        // block, which may be long in coming when the host has stopped processing.
-        if (pendingSideEffects.load() == 0 || !voiceGuard.tryEnter()) return;
+        // While suspended, a change another thread deferred while we held the guard is applied now:
+        // no block is coming to apply it. While processing, the audio thread's next block does.
+        if (resumed.load() || pendingSideEffects.load() == 0 || !voiceGuard.tryEnter()) return;
     }
+}
+
+TriggerEffect::SampleSetChange::SampleSetChange(TriggerEffect& effect) : effect(effect) {
+    effect.setLock.lock();
+    effect.enterVoiceGuard();
+}
+
+TriggerEffect::SampleSetChange::~SampleSetChange() {
+    effect.leaveVoiceGuard();
+    effect.showPendingSelection();
+    effect.setLock.unlock();
+    // A selection that another thread asked to show after we looked.
+    effect.showSelectedSlot(false);
+}
+
+void TriggerEffect::showSelectedSlot(bool changed) {
+    if (changed) displayPending.store(true);
+    while (displayPending.load() && setLock.tryLock()) {
+        showPendingSelection();
+        setLock.unlock();
+    }
+}
+
+void TriggerEffect::showPendingSelection() {
+    if (!displayPending.exchange(false)) return;
+    const int32 s = stagedDisplay.load();
+    displayedOverview[0].store(slots[s].peakOverview[0]);
+    displayedOverview[1].store(slots[s].peakOverview[1]);
 }
 
 void TriggerEffect::setSlotPath(int32 index, const char* path) {
@@ -93,16 +121,18 @@ bool TriggerEffect::prepareSlotSideEffect(int32 index) {
             setParameter(kSamplePitch, settings.pitch);
             setParameter(kSamplePanorama, settings.panorama);
             stagedDisplay.store(s);
+            showSelectedSlot(true);
             refreshEditor();
             appliedSelection.store(s);
-            return true;
+            return false;
         }
         case kSamplePitch:
         case kSampleLevel:
         case kSamplePanorama: {
             const int32 s = selectedSlot();
             SampleSettings& settings = programs[curProgram].sampleSettings[s];
-            const float value = paramValues[index];
+            // As the program holds it, so that the settings saved with the project are what was set.
+            const float value = loadShared(programs[curProgram].values[index]);
             if (index == kSamplePitch)
                 storeShared(settings.pitch, value);
             else if (index == kSampleLevel)
@@ -132,12 +162,14 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
 
     SampleSlot replaced;  // released when this returns, after the guard was left
     const OverviewReadersGone readersGone{*this};
-    enterVoiceGuard();
+    const SampleSetChange change{*this};
+    // Another thread may have shrunk the set while the file was read.
+    const int32 count = sampleCount.load();
+    if (index > count) return false;
     resetVoices();
     replaced.takeSampleFrom(slots[index]);
     displayedOverview[0].store(nullptr);
     displayedOverview[1].store(nullptr);
-    const int32 count = sampleCount.load();
     if (rate == 0.0) {
         // A slot inside the set stays there empty, playing silence; it keeps the path it was given
         // so that the set keeps its order when saved and reloaded.
@@ -145,7 +177,6 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
             setSlotPath(index, path);
         else
             slotPaths[index][0] = 0;
-        leaveVoiceGuard();
         return false;
     }
     slots[index].takeSampleFrom(fresh);
@@ -171,7 +202,6 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
         if (n >= 2) storeShared(splits[n - 2], 1.0f / static_cast<float>(n));
         sampleCount = n;
     }
-    leaveVoiceGuard();
     refreshEditor();
     return true;
 }
@@ -179,38 +209,35 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
 void TriggerEffect::removeSelectedSample() {
     SampleSlot removed;  // released when this returns, after the guard was left
     const OverviewReadersGone readersGone{*this};
-    enterVoiceGuard();
-    resetVoices();
-    const int32 i = selectedSlot();
-    const int32 count = sampleCount.load();
-    if (i >= count) {
-        leaveVoiceGuard();
-        return;
+    {
+        const SampleSetChange change{*this};
+        resetVoices();
+        const int32 i = selectedSlot();
+        const int32 count = sampleCount.load();
+        if (i >= count) return;
+        removed.takeSampleFrom(slots[i]);
+        displayedOverview[0].store(nullptr);
+        displayedOverview[1].store(nullptr);
+        ProgramRecord& program = programs[curProgram];
+        for (int32 j = i; j < count - 1; ++j) {
+            slots[j].takeRecordFrom(slots[j + 1]);
+            storeSettings(program.sampleSettings[j], loadSettings(program.sampleSettings[j + 1]));
+            std::memcpy(slotPaths[j], slotPaths[j + 1], sizeof slotPaths[j]);
+        }
+        slots[count - 1].detach();
+        storeSettings(program.sampleSettings[count - 1], kDefaultSettings);
+        slotPaths[count - 1][0] = 0;
+        stageSlotPlayback(count - 1, kDefaultSettings);
+        applyStagedPlayback();
+        sampleCount = count - 1;
     }
-    removed.takeSampleFrom(slots[i]);
-    displayedOverview[0].store(nullptr);
-    displayedOverview[1].store(nullptr);
-    ProgramRecord& program = programs[curProgram];
-    for (int32 j = i; j < count - 1; ++j) {
-        slots[j].takeRecordFrom(slots[j + 1]);
-        storeSettings(program.sampleSettings[j], loadSettings(program.sampleSettings[j + 1]));
-        std::memcpy(slotPaths[j], slotPaths[j + 1], sizeof slotPaths[j]);
-    }
-    slots[count - 1].detach();
-    storeSettings(program.sampleSettings[count - 1], kDefaultSettings);
-    slotPaths[count - 1][0] = 0;
-    stageSlotPlayback(count - 1, kDefaultSettings);
-    applyStagedPlayback();
-    sampleCount = count - 1;
-    leaveVoiceGuard();
 
     appliedSelection = -1;
     setParameter(kSampleSelect, paramValues[kSampleSelect]);
     // What resume does for the voices and the editor; resume itself is for the host, between
-    // processing, while this may run during it.
-    enterVoiceGuard();
-    resetVoices();
-    leaveVoiceGuard();
+    // processing, while this may run during it. The reset is left to the audio thread, so that a
+    // removal mutes one block at most.
+    passToVoices(kResetVoicesBit);
     appliedSelection = -1;
     refreshEditor();
 }
@@ -224,28 +251,32 @@ void TriggerEffect::restoreSamples() {
 
     SampleSlot replaced[kSlotCount];  // released when this returns, after the guard was left
     const OverviewReadersGone readersGone{*this};
-    enterVoiceGuard();
+    const SampleSetChange change{*this};
     resetVoices();
     displayedOverview[0].store(nullptr);
     displayedOverview[1].store(nullptr);
+    const ProgramRecord& program = programs[curProgram];
     for (int32 k = 0; k < kSlotCount; ++k) {
         replaced[k].takeSampleFrom(slots[k]);
         if (k < count) slots[k].takeSampleFrom(fresh[k]);
-        stageSlotPlayback(k, loadSettings(programs[curProgram].sampleSettings[k]));
+        stageSlotPlayback(k, loadSettings(program.sampleSettings[k]));
     }
     applyStagedPlayback();
     sampleCount = count;
-    leaveVoiceGuard();
 
-    appliedSelection = -1;
-    setParameter(kSampleSelect, paramValues[kSampleSelect]);
+    // The selection shown as it was saved: the program's "Sample Pitch", "Sample Level" and "Sample
+    // Panorama" stay as stored, and every slot plays its own stored settings.
+    const int32 s = selectedSlot();
+    displayedGain.store(gainOf(playbackValue(loadShared(program.sampleSettings[s].level))), std::memory_order_relaxed);
+    stagedDisplay.store(s);
+    displayPending.store(true);  // shown by the change, which holds setLock, before it lets go
+    appliedSelection = s;
 }
 
 void TriggerEffect::setVelocitySplit(int32 index, float value) {
+    // The voices read a copy that the audio thread takes at the start of each block.
     if (index < 0 || index >= kSplitCount) return;
-    enterVoiceGuard();  // the voices read the splits
     storeShared(programs[curProgram].velocitySplits[index], value);
-    leaveVoiceGuard();
 }
 
 float TriggerEffect::getVelocitySplit(int32 index) {
