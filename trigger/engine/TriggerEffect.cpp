@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/ValueIndex.h"
 
 namespace {
@@ -71,10 +70,6 @@ void formatPercentOrOff(float v, float real, char* text) {
 
 }  // namespace
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-    return new (std::nothrow) TriggerEffect(audioMaster);
-}
-
 TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kTriggerParamCount) {
     setUniqueID(fourCharCode('D', 'r', 'L', 't'));
     setNumInputs(2);
@@ -99,8 +94,8 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
 
     // Created before the defaults are applied, which set their smoothing and crossfade.
     std::memcpy(voiceSplits, programs[0].velocitySplits, sizeof voiceSplits);
-    mainVoice = new (std::nothrow) SampleVoice(slots, voiceSplits);
-    releaseVoice = new (std::nothrow) SampleVoice(slots, voiceSplits);
+    mainVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
+    releaseVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
 
     // Program 0 applied: every default goes through setParameter, which sets up the voices.
     appliedSelection = -1;
@@ -115,14 +110,11 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     excess = 0.0f;
     hitPeak = 0.0f;
     holdCounter = 0;
-
-    setEditor(new (std::nothrow) TriggerEditor(this));
 }
 
-TriggerEffect::~TriggerEffect() {
-    delete mainVoice;
-    delete releaseVoice;
-}
+TriggerEffect::~TriggerEffect() = default;
+
+void TriggerEffect::setEditorLink(std::unique_ptr<EditorLink> link) { editorLink = std::move(link); }
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -258,7 +250,7 @@ void TriggerEffect::storeParameter(int32 index, float value) {
         storeShared(programs[curProgram].values[index], value);
         paramValues[index] = usableValue(index, value);
     }
-    if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->setParameter(index, value);
+    if (editorLink) editorLink->parameterChanged(index, value);
 }
 
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
@@ -333,7 +325,7 @@ void TriggerEffect::resetVoices() {
 }
 
 void TriggerEffect::refreshEditor() {
-    if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->refreshControls();
+    if (editorLink) editorLink->refreshControls();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "host/AudioEffect.h"
@@ -136,6 +137,18 @@ public:
     int32 getChunk(void** data, bool isPreset) override;
     int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
 
+    // What the effect tells its editor: a parameter's new value, or that every control must be read
+    // again. The plug-in's entry point, which puts the two together, gives it; the engine knows no
+    // editor class.
+    class EditorLink {
+    public:
+        virtual ~EditorLink() = default;
+        virtual void parameterChanged(int32 index, float value) = 0;
+        virtual void refreshControls() = 0;
+    };
+    // Once, before the host sees the effect.
+    void setEditorLink(std::unique_ptr<EditorLink> link);
+
 private:
     // The value and its stored copy only, without side effects.
     void storeParameter(int32 index, float value);
@@ -254,8 +267,8 @@ private:
     PeakFilter peakFilter;
     ToneFilter toneFilterLeft;
     ToneFilter toneFilterRight;
-    SampleVoice* mainVoice = nullptr;
-    SampleVoice* releaseVoice = nullptr;
+    std::unique_ptr<SampleVoice> mainVoice;
+    std::unique_ptr<SampleVoice> releaseVoice;
     FloatBuffer savedLeft{2048};
     FloatBuffer savedRight{2048};
     FloatBuffer sideChain{2048};
@@ -302,4 +315,6 @@ private:
         bool audition = false;
     };
     DeferredHit deferredHit;  // audio thread only
+
+    std::unique_ptr<EditorLink> editorLink;
 };
