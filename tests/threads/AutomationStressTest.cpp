@@ -3,6 +3,7 @@
 // fast as the threads can go. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -106,7 +107,10 @@ TEST(AutomationStress, NoBlockLosesItsVoicesAndNoHitIsLost) {
 }
 
 // Loading a sample keeps the voices out of the block that meets the swap, if any; a hit that the
-// detector saw in that block still plays, once the new set is in place.
+// detector saw in that block still plays, once the new set is in place. The blocks come at a steady
+// pace (a host's, sped up thirty times), the swaps as fast as they can, so that many blocks meet
+// one; a hit has 128 blocks to be heard in. A block that comes late is not caught up with a burst,
+// as a host does not either.
 TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
     ScratchFolder folder;
     const std::string steady = folder.file("steady.wav");
@@ -132,7 +136,6 @@ TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
         for (int k = 0; !stop.load(); ++k) {
             EXPECT_TRUE(effect.loadSample(k % 2 ? steady.c_str() : other.c_str(), 1));
             swaps.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::vector<float> in(kBlock), left(kBlock), right(kBlock);
@@ -140,9 +143,15 @@ TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
     float* outputs[2] = {left.data(), right.data()};
     long hits = 0, lost = 0;
     bool heard = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (long block = 0; std::chrono::steady_clock::now() < deadline || block % kBlocksPerHit != 0; ++block) {
-        const bool hit = block % kBlocksPerHit == 0;
+    constexpr int kBlocksPerSwapHit = 128;
+    const auto period = std::chrono::microseconds(50);
+    auto due = std::chrono::steady_clock::now();
+    const auto deadline = due + std::chrono::seconds(2);
+    long silentHitBlocks = 0;  // hits whose own block met a swap
+    for (long block = 0; due < deadline || block % kBlocksPerSwapHit != 0; ++block) {
+        std::this_thread::sleep_until(due);
+        due = std::max(due + period, std::chrono::steady_clock::now());
+        const bool hit = block % kBlocksPerSwapHit == 0;
         if (hit) {
             lost += heard ? 0 : 1;
             ++hits;
@@ -152,6 +161,7 @@ TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
         if (hit) in[0] = 0.9f;
         effect.processReplacing(inputs, outputs, kBlock);
         for (int i = 0; i < kBlock; ++i) heard = heard || left[i] != 0.0f;
+        silentHitBlocks += hit && !heard ? 1 : 0;
     }
     lost += heard ? 0 : 1;
     stop = true;
@@ -159,7 +169,7 @@ TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
 
     EXPECT_GT(swaps.load(), 10);
     EXPECT_GT(hits, 10);
-    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(lost, 0) << "of " << hits << " hits, " << silentHitBlocks << " of them in a block that met a swap";
 }
 
 }  // namespace

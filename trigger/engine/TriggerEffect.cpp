@@ -103,7 +103,6 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     float values[kTriggerParamCount];
     std::memcpy(values, programs[0].values, sizeof values);
     for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
-    sampleCount = 0;
     currentSamplePath[0] = 0;
 
     preGain = 1.0f;
@@ -257,7 +256,7 @@ void TriggerEffect::applyParameterSideEffect(int32 index, float) {
     if (index == kPreTriggerGain)  // in double, so that every platform's library rounds it alike
         preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
     if (!touchesSlotsOrVoices(index)) return;
-    if (!prepareSlotSideEffect(index)) return;
+    if (!applySampleSetSideEffect(index)) return;
     passToVoices(index);
 }
 
@@ -266,7 +265,16 @@ void TriggerEffect::applyParameterSideEffect(int32 index, float) {
 // before leaving: this thread now if the guard is free, or the holder.
 void TriggerEffect::passToVoices(int32 bit) {
     pendingSideEffects.fetch_or(1u << bit);
-    if (!resumed.load() && voiceGuard.tryEnter()) leaveVoiceGuard();
+    applyPendingWhileSuspended();
+}
+
+void TriggerEffect::applyPendingWhileSuspended() {
+    // Again while another thread, finding the guard taken, left a change pending for us.
+    while (!resumed.load() && pendingSideEffects.load() != 0) {
+        const AudioGuardTryScope inside(voiceGuard);
+        if (!inside.entered()) return;  // the holder applies it before leaving
+        applyPendingSideEffects();
+    }
 }
 
 bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
@@ -295,7 +303,7 @@ void TriggerEffect::applySlotOrVoiceSideEffect(int32 index) {
         case kSamplePitch:   // the selected slot's rate ratio
         case kSampleLevel:   // the selected slot's gain
         case kSamplePanorama:  // the selected slot's pan matrix
-            applyStagedPlayback();
+            sampleSet.applyStagedPlayback();
             break;
         case kMultiMode:  // the main voice stops and restarts its choice
             if (mainVoice) mainVoice->reset();
@@ -326,6 +334,110 @@ void TriggerEffect::resetVoices() {
 
 void TriggerEffect::refreshEditor() {
     if (editorLink) editorLink->refreshControls();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sample set: what its changes mean for the parameters and the voices
+
+int32 TriggerEffect::selectedSlot() { return truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1); }
+
+void TriggerEffect::enterVoiceGuard() {
+    voiceGuard.enter();
+    applyPendingSideEffects();
+}
+
+void TriggerEffect::leaveVoiceGuard() {
+    applyPendingSideEffects();
+    voiceGuard.leave();
+    // While suspended, a change another thread deferred while we held the guard is applied now: no
+    // block is coming to apply it. While processing, the audio thread's next block does.
+    applyPendingWhileSuspended();
+}
+
+bool TriggerEffect::applySampleSetSideEffect(int32 index) {
+    switch (index) {
+        case kSampleSelect: {
+            // The selected slot's settings become "Sample Level", "Sample Pitch" and "Sample
+            // Panorama", and the waveform view shows it.
+            const int32 s = selectedSlot();
+            if (s == appliedSelection.load()) return false;
+            const SampleSettings settings = sampleSet.settingsOf(s);
+            setParameter(kSampleLevel, settings.level);
+            setParameter(kSamplePitch, settings.pitch);
+            setParameter(kSamplePanorama, settings.panorama);
+            sampleSet.show(s);
+            refreshEditor();
+            appliedSelection.store(s);
+            return false;
+        }
+        case kSamplePitch:
+        case kSampleLevel:
+        case kSamplePanorama: {
+            // Into the selected slot's settings, as the program holds the value, so that the settings
+            // saved with the project are what was set; the voices take the slot's new playback
+            // values with the pending bit.
+            const float value = loadShared(programs[curProgram].values[index]);
+            const SampleSet::Setting which = index == kSamplePitch   ? SampleSet::Setting::pitch
+                                             : index == kSampleLevel ? SampleSet::Setting::level
+                                                                     : SampleSet::Setting::panorama;
+            sampleSet.changeSetting(selectedSlot(), which, value);
+            return true;
+        }
+        default: return true;
+    }
+}
+
+bool TriggerEffect::loadSample(const char* path, int32 index) {
+    // A path the project could not store is refused before anything changes.
+    if (!path || !*path || std::strlen(path) >= SampleSet::kPathBytes) return false;
+    const int32 selected = selectedSlot();
+    if (index == -1) index = selected;
+    if (index < 0 || index >= kSlotCount || index > sampleSet.count()) return false;
+    appliedSelection = -1;
+    float pitch = 0.5f;
+    if (!sampleSet.load(path, index, getSampleRate(), pitch)) return false;
+    if (index == selected) {
+        // The slot's new settings, which the set has stored and staged, are the selected slot's.
+        storeParameter(kSamplePitch, pitch);
+        storeParameter(kSampleLevel, 0.5f);
+        storeParameter(kSamplePanorama, 0.5f);
+        sampleSet.setDisplayedGain(SampleSet::gainOf(0.5f));
+    }
+    refreshEditor();
+    return true;
+}
+
+void TriggerEffect::removeSelectedSample() {
+    if (!sampleSet.remove(selectedSlot())) return;
+    appliedSelection = -1;
+    setParameter(kSampleSelect, paramValues[kSampleSelect]);
+    // What resume does for the voices and the editor; resume itself is for the host, between
+    // processing, while this may run during it. The reset is left to the audio thread, so that a
+    // removal mutes one block at most.
+    passToVoices(kResetVoicesBit);
+    appliedSelection = -1;
+    refreshEditor();
+}
+
+void TriggerEffect::restoreSamples() {
+    sampleSet.restore();
+    // The selection shown as it was saved: the program's "Sample Pitch", "Sample Level" and "Sample
+    // Panorama" stay as stored, and every slot plays its own stored settings.
+    const int32 s = selectedSlot();
+    sampleSet.setDisplayedGain(SampleSet::gainOf(sampleSet.settingsOf(s).level));
+    sampleSet.show(s);
+    appliedSelection = s;
+}
+
+void TriggerEffect::setVelocitySplit(int32 index, float value) {
+    // The voices read a copy that the audio thread takes at the start of each block.
+    if (index < 0 || index >= kSplitCount) return;
+    storeShared(programs[curProgram].velocitySplits[index], value);
+}
+
+float TriggerEffect::getVelocitySplit(int32 index) {
+    // The editor reads them on its thread while a chunk on the host's thread may be writing them.
+    return index < 0 || index >= kSplitCount ? 0.0f : loadShared(programs[curProgram].velocitySplits[index]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "trigger/engine/ProgramRecord.h"
 #include "trigger/engine/SampleVoice.h"
 #include "trigger/engine/ToneFilter.h"
+#include "trigger/samples/SampleSet.h"
 #include "trigger/samples/SampleSlot.h"
 
 // A note or bend message of the coming block, at its sample.
@@ -30,7 +31,7 @@ constexpr int32 kEventNote = 9;
 constexpr int32 kEventBend = 14;
 constexpr int32 kMaxTriggerEvents = 1024;
 
-class TriggerEffect : public AudioEffectX {
+class TriggerEffect : public AudioEffectX, private SampleSet::AudioSide {
 public:
     explicit TriggerEffect(audioMasterCallback audioMaster);
     ~TriggerEffect() override;
@@ -81,25 +82,25 @@ public:
     virtual float getParameterReal(int32 index);
     virtual float getParameterDefault(int32 index);
 
-    int32 getSampleCount() const { return sampleCount; }
+    int32 getSampleCount() const { return sampleSet.count(); }
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
     // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
-    // host's thread clears it while the editor's thread reads it, so both copy it under displayLock.
+    // host's thread clears it while the editor's thread reads it, so both copy it under pathLock.
     void setCurrentSamplePath(const char* path) {
         const std::size_t length = path ? std::strlen(path) : 0;
-        displayLock.lock();
+        pathLock.lock();
         if (length >= sizeof currentSamplePath)
             currentSamplePath[0] = 0;
         else
             std::memcpy(currentSamplePath, path ? path : "", length + 1);
-        displayLock.unlock();
+        pathLock.unlock();
     }
     // text: at least 256 bytes.
     void getCurrentSamplePath(char* text) const {
-        displayLock.lock();
+        pathLock.lock();
         std::memcpy(text, currentSamplePath, sizeof currentSamplePath);
-        displayLock.unlock();
+        pathLock.unlock();
     }
 
     // The sample set. These run on the thread that drives the editor (or, for program and chunk
@@ -111,28 +112,17 @@ public:
     virtual void setVelocitySplit(int32 index, float value);
     virtual float getVelocitySplit(int32 index);
     // The slot a voice or the editor reads; for the audio thread only inside the voice guard.
-    const SampleSlot& getSlot(int32 index) const { return slots[index < 0 || index >= kSlotCount ? 0 : index]; }
-    const char* getSlotPath(int32 index) const { return index < 0 || index >= kSlotCount ? "" : slotPaths[index]; }
+    const SampleSlot& getSlot(int32 index) const { return sampleSet.slot(index); }
+    const char* getSlotPath(int32 index) const { return sampleSet.path(index); }
     // An overview is released only by loadSample, removeSelectedSample, setProgram and setChunk,
     // after the pointers stopped naming it. A host may call those on a thread of its own while the
     // editor draws, so the editor draws from copyDisplayedOverviews; these pointers are for the
     // thread that changes the samples.
-    const float* getDisplayedOverview(int channel) const {
-        return channel == 0 || channel == 1 ? displayedOverview[channel].load(std::memory_order_acquire) : nullptr;
-    }
-    float getDisplayedGain() const { return displayedGain.load(std::memory_order_relaxed); }
-    // The overviews the waveform view shows, copied (kOverviewFloats each) for a thread that may run
-    // beside a program or chunk change on the host's thread, which releases the arrays: 0 when no
-    // sample is selected, 1 for a mono sample (right is left alone), 2 for a stereo one.
-    int copyDisplayedOverviews(float* left, float* right) const {
-        displayLock.lock();
-        const float* shown[2] = {getDisplayedOverview(0), getDisplayedOverview(1)};
-        const int channels = !shown[0] ? 0 : shown[1] ? 2 : 1;
-        if (channels > 0) std::memcpy(left, shown[0], sizeof(float) * kOverviewFloats);
-        if (channels > 1) std::memcpy(right, shown[1], sizeof(float) * kOverviewFloats);
-        displayLock.unlock();
-        return channels;
-    }
+    const float* getDisplayedOverview(int channel) const { return sampleSet.getDisplayedOverview(channel); }
+    float getDisplayedGain() const { return sampleSet.getDisplayedGain(); }
+    // The overviews the waveform view shows, copied (kOverviewFloats each): 0 when no sample is
+    // selected, 1 for a mono sample (right is left alone), 2 for a stereo one.
+    int copyDisplayedOverviews(float* left, float* right) const { return sampleSet.copyDisplayedOverviews(left, right); }
 
     int32 getChunk(void** data, bool isPreset) override;
     int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
@@ -155,6 +145,7 @@ private:
     void applyParameterSideEffect(int32 index, float value);
     // bit: a parameter's index, or kResetVoicesBit.
     void passToVoices(int32 bit);
+    void applyPendingWhileSuspended();
     // The pending bit that asks for both voices to be reset, after the parameters' bits.
     static constexpr int32 kResetVoicesBit = 31;
     static_assert(kTriggerParamCount < kResetVoicesBit);
@@ -165,22 +156,19 @@ private:
     static bool touchesSlotsOrVoices(int32 index);
     void applySlotOrVoiceSideEffect(int32 index);
     void applyPendingSideEffects();  // inside voiceGuard
-    // The parts of the slot side effects that run on the caller's thread; false when nothing is left
-    // for the guarded part.
-    bool prepareSlotSideEffect(int32 index);
-    void stageSlotPlayback(int32 index, const SampleSettings& settings);
-    void applyStagedPlayback();  // inside voiceGuard
-    // Entering waits for the audio thread's block; both apply what was left pending, so a change that
-    // another thread deferred is not held back until the next block. Only through SampleSetChange.
+    // The side effects of "Sample Select" and of the selected slot's three settings on the sample
+    // set, all here; false when nothing is left for the voices' part.
+    bool applySampleSetSideEffect(int32 index);
+    // The sample set's hand-off: entering waits for the audio thread's block; both apply what was
+    // left pending, so a change that another thread deferred is not held back until the next block.
+    void enterAudio() override { enterVoiceGuard(); }
+    void leaveAudio() override { leaveVoiceGuard(); }
+    void stopVoices() override { resetVoices(); }
+    // Only through SampleSet's change, which pairs them.
     void enterVoiceGuard();
     void leaveVoiceGuard();
-    // The waveform view shows slot stagedDisplay. Shown by whoever holds setLock: the caller when it
-    // is free, otherwise the sample-set change that holds it, before it lets go.
-    void showSelectedSlot(bool changed);
-    void showPendingSelection();  // holding setLock
     int32 selectedSlot();
-    void setSlotPath(int32 index, const char* path);
-    // Empties the set and fills slots 0.. from slotPaths, restoring the stored settings.
+    // Empties the set and fills it again from the program's paths; shows the selection as stored.
     void restoreSamples();
     void resetVoices();
     // Audio thread, at the start of each block: what other threads left for it, and a state that a
@@ -194,19 +182,6 @@ private:
     }
     void startDeferredHit();
     float usableSampleRate() const;
-
-    // A change of the sample set: it waits for the other threads' changes (setLock) and for the audio
-    // thread's block (the voice guard), and lets go of both in the reverse order.
-    class SampleSetChange {
-    public:
-        explicit SampleSetChange(TriggerEffect& effect);
-        ~SampleSetChange();
-        SampleSetChange(const SampleSetChange&) = delete;
-        SampleSetChange& operator=(const SampleSetChange&) = delete;
-
-    private:
-        TriggerEffect& effect;
-    };
 
     struct BlockPins {
         const float* in1;
@@ -225,39 +200,14 @@ private:
                      bool accumulate, Meters& meters);
     void refreshEditor();
 
-    // Held only while a few bytes are copied for the editor; the audio thread never takes it.
-    class ShortLock {
-    public:
-        // Sequentially consistent, so that a thread that leaves work pending after a failed tryLock
-        // can rely on the holder seeing it after it unlocks.
-        void lock() const {
-            while (taken.exchange(true)) std::this_thread::yield();
-        }
-        bool tryLock() const { return !taken.exchange(true); }
-        void unlock() const { taken.store(false); }
-
-    private:
-        mutable std::atomic<bool> taken{false};
-    };
-    // Declared after the slots holding replaced arrays, so that it ends first: an editor copy that
-    // may have found a replaced overview before the pointers changed is over before it is released.
-    struct OverviewReadersGone {
-        const TriggerEffect& effect;
-        ~OverviewReadersGone() {
-            effect.displayLock.lock();
-            effect.displayLock.unlock();
-        }
-    };
-    ShortLock displayLock;
-    // Held by a sample-set change while it swaps slots, and to show a slot's overviews; never waited
-    // for on the audio thread.
-    ShortLock setLock;
-
-    std::atomic<float*> displayedOverview[2] = {nullptr, nullptr};
-    std::atomic<float> displayedGain{1.0f};
-    std::atomic<int32> sampleCount{0};
+    ShortLock pathLock;
     char currentSamplePath[256] = {};
     ProgramRecord programs[1];
+    // The slots with their paths and overviews; it keeps the program's sample settings and splits.
+    SampleSet sampleSet{*this, programs[0].sampleSettings, programs[0].velocitySplits};
+    // The set as the processing and the voices read it.
+    const SampleSlot* const slots = sampleSet.slotArray();
+    const std::atomic<int32>& sampleCount = sampleSet.countField();
     // The record, then the sample part: tag, version, count and nine paths of up to 255 bytes.
     static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255);
     unsigned char chunkBuffer[kChunkCapacity] = {};
@@ -284,22 +234,6 @@ private:
     float excess = 0.0f;
     float hitVelocity = 0.0f;
     std::atomic<int32> appliedSelection{-1};
-    SampleSlot slots[kSlotCount];
-    char slotPaths[kSlotCount][256] = {};
-
-    // Playback values of a slot computed by a parameter change, waiting for the guarded part to copy
-    // them into the slot; a bit per slot in stagedSlots. stagedDisplay is the slot whose overviews
-    // the guarded part of "Sample Select" shows.
-    struct StagedPlayback {
-        std::atomic<float> gain{1.0f};
-        std::atomic<float> rateRatio{1.0f};
-        std::atomic<float> panPosition{0.5f};
-    };
-    StagedPlayback stagedPlayback[kSlotCount];
-    std::atomic<std::uint32_t> stagedSlots{0};
-    std::atomic<int32> stagedDisplay{0};
-
-    std::atomic<bool> displayPending{false};
 
     AudioGuard voiceGuard;
     std::atomic<std::uint32_t> pendingSideEffects{0};
