@@ -49,6 +49,23 @@ inline void storeShared(float& field, float value) {
     std::atomic_ref<float>(field).store(value, std::memory_order_relaxed);
 }
 
+// Scoped attempt, for the audio thread, which never waits: entered() says whether it got in, and it
+// leaves only then.
+class AudioGuardTryScope {
+public:
+    explicit AudioGuardTryScope(AudioGuard& guard) : guard(guard), inside(guard.tryEnter()) {}
+    ~AudioGuardTryScope() {
+        if (inside) guard.leave();
+    }
+    AudioGuardTryScope(const AudioGuardTryScope&) = delete;
+    AudioGuardTryScope& operator=(const AudioGuardTryScope&) = delete;
+    bool entered() const { return inside; }
+
+private:
+    AudioGuard& guard;
+    const bool inside;
+};
+
 // Scoped entry for threads that may wait.
 class AudioGuardScope {
 public:

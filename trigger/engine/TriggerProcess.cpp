@@ -48,7 +48,8 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
 
     // When another thread is swapping the sample set, this block plays without the voices:
     // detection goes on, the wet part is silent, and a hit found in it starts at the next block.
-    const bool withVoices = voiceGuard.tryEnter();
+    const AudioGuardTryScope voicesIn(voiceGuard);
+    const bool withVoices = voicesIn.entered();
     beginBlock(withVoices);
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
 
@@ -66,7 +67,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
             std::fill_n(pins.out1, n, 0.0f);
             if (pins.out2) std::fill_n(pins.out2, n, 0.0f);
         }
-        if (withVoices) voiceGuard.leave();
         return;
     }
     for (int32 first = 0; first < n; first += piece) {
@@ -79,7 +79,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
     }
 
-    if (withVoices) voiceGuard.leave();
 
     raiseMeter(detectorLevel, meters.detector);
     if (meters.bent) {
