@@ -4,7 +4,9 @@
 // The audio thread tries to enter once per block; when another thread is inside, that block is
 // played without touching slots or voices. Other threads enter by waiting for the audio thread's
 // block to end, change what they must in one step, leave, and release replaced memory only after
-// leaving: by then the audio thread cannot be reading it.
+// leaving: by then the audio thread cannot be reading it. While the host processes, only a change of
+// the sample set enters: a parameter change leaves its side effects for the audio thread to apply at
+// the start of its next block, so that automation never costs a block its voices.
 #pragma once
 
 #include <atomic>
