@@ -13,6 +13,7 @@
 #include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/TriggerEffect.h"
+#include "trigger/plugin/Drumlet2.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(WaveDisplayHandOff, RedrawsAfterEveryReplacementFromTheCurrentOverview) {
     ASSERT_TRUE(writeWav(loud, 1, 4000, [](int f, int) { return 0.9 * std::sin(f * 0.05); }));
     ASSERT_TRUE(writeWav(soft, 2, 4000, [](int f, int c) { return (c ? 0.2 : 0.4) * std::sin(f * 0.05); }));
 
-    auto effect = std::make_unique<TriggerEffect>(nullptr);
+    auto effect = makeDrumlet2(nullptr);
     auto* editor = static_cast<TriggerEditor*>(effect->getEditor());
     ASSERT_TRUE(editor->open(nullptr));
     editor->idle();

@@ -11,6 +11,7 @@
 #include "platform/EditorWindow.h"
 #include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/TriggerEffect.h"
+#include "trigger/plugin/Drumlet2.h"
 
 struct HostCallRecord {
     int32 opcode;
@@ -22,7 +23,7 @@ class EditorStage {
 public:
     EditorStage() {
         current() = this;
-        effect = std::make_unique<TriggerEffect>(&EditorStage::host);
+        effect = makeDrumlet2(&EditorStage::host);
         effect->setSampleRate(44100.0f);
         effect->setBlockSize(256);
         effect->resume();

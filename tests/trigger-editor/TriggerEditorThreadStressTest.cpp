@@ -5,6 +5,8 @@
 // from two threads; AddressSanitizer an overview drawn after its release or a view used after close.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/TriggerEffect.h"
+#include "trigger/plugin/Drumlet2.h"
 
 namespace {
 
@@ -31,7 +34,8 @@ struct Plugin {
         effect.resume();
         editor = static_cast<TriggerEditor*>(effect.getEditor());
     }
-    TriggerEffect effect{nullptr};
+    std::unique_ptr<TriggerEffect> owned = makeDrumlet2(nullptr);
+    TriggerEffect& effect = *owned;
     TriggerEditor* editor = nullptr;
 };
 

@@ -6,7 +6,8 @@
 
 #include "platform/File.h"
 #include "tools/plughost/Commands.h"
-#include "trigger/engine/VelocitySplits.h"
+#include "trigger/engine/ProgramRecord.h"
+#include "trigger/samples/VelocitySplits.h"
 
 namespace plughost {
 

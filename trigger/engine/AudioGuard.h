@@ -4,7 +4,9 @@
 // The audio thread tries to enter once per block; when another thread is inside, that block is
 // played without touching slots or voices. Other threads enter by waiting for the audio thread's
 // block to end, change what they must in one step, leave, and release replaced memory only after
-// leaving: by then the audio thread cannot be reading it.
+// leaving: by then the audio thread cannot be reading it. While the host processes, only a change of
+// the sample set enters: a parameter change leaves its side effects for the audio thread to apply at
+// the start of its next block, so that automation never costs a block its voices.
 #pragma once
 
 #include <atomic>
@@ -48,6 +50,23 @@ inline float loadShared(const float& field) {
 inline void storeShared(float& field, float value) {
     std::atomic_ref<float>(field).store(value, std::memory_order_relaxed);
 }
+
+// Scoped attempt, for the audio thread, which never waits: entered() says whether it got in, and it
+// leaves only then.
+class AudioGuardTryScope {
+public:
+    explicit AudioGuardTryScope(AudioGuard& guard) : guard(guard), inside(guard.tryEnter()) {}
+    ~AudioGuardTryScope() {
+        if (inside) guard.leave();
+    }
+    AudioGuardTryScope(const AudioGuardTryScope&) = delete;
+    AudioGuardTryScope& operator=(const AudioGuardTryScope&) = delete;
+    bool entered() const { return inside; }
+
+private:
+    AudioGuard& guard;
+    const bool inside;
+};
 
 // Scoped entry for threads that may wait.
 class AudioGuardScope {

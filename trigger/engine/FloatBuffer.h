@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class FloatBuffer {
 public:
     explicit FloatBuffer(std::int32_t initialCapacity = 2048);
-    ~FloatBuffer();
     FloatBuffer(const FloatBuffer&) = delete;
     FloatBuffer& operator=(const FloatBuffer&) = delete;
 
@@ -14,10 +14,10 @@ public:
     // was.
     bool reserve(std::int32_t n);
 
-    float* data() { return array; }
+    float* data() { return array.get(); }
     std::int32_t capacity() const { return size; }
 
 private:
-    float* array = nullptr;
+    std::unique_ptr<float[]> array;
     std::int32_t size = 0;
 };

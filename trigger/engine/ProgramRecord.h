@@ -3,15 +3,9 @@
 
 #include <cstddef>
 
-constexpr int kTriggerParamCount = 22;
-constexpr int kSlotCount = 9;
-constexpr int kSplitCount = 8;
+#include "trigger/samples/SampleSettings.h"
 
-struct SampleSettings {
-    float level;
-    float pitch;
-    float panorama;
-};
+constexpr int kTriggerParamCount = 22;
 
 struct ProgramRecord {
     float values[kTriggerParamCount];

@@ -25,7 +25,7 @@ std::uint32_t get32(const unsigned char* p) {
 
 // "DRSP", version 1, a count of 0 to 9, then each path as a length of 1 to 255 and its bytes; not a
 // byte missing or left over, and no zero byte inside a path.
-bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kSlotCount][256]) {
+bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kSlotCount][SampleSet::kPathBytes]) {
     if (size < 12 || std::memcmp(p, "DRSP", 4) != 0 || get32(p + 4) != kSamplePartVersion) return false;
     const std::uint32_t count = get32(p + 8);
     if (count > static_cast<std::uint32_t>(kSlotCount)) return false;
@@ -82,12 +82,13 @@ int32 TriggerEffect::getChunk(void** data, bool isPreset) {
     unsigned char* countField = p + 8;
     p += 12;
     std::uint32_t count = 0;
-    const int32 loaded = sampleCount.load();
+    const int32 loaded = sampleSet.count();
     for (int32 k = 0; k < loaded; ++k) {
-        const std::size_t length = std::strlen(slotPaths[k]);
+        const char* path = sampleSet.path(k);
+        const std::size_t length = std::strlen(path);
         if (length == 0 || length > kMaxPathLength) break;  // every slot of the set holds a path
         put32(p, static_cast<std::uint32_t>(length));
-        std::memcpy(p + 4, slotPaths[k], length);
+        std::memcpy(p + 4, path, length);
         p += 4 + length;
         ++count;
     }
@@ -99,7 +100,7 @@ int32 TriggerEffect::getChunk(void** data, bool isPreset) {
 int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
     if (!data || byteSize <= 0) return 0;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    char paths[kSlotCount][256] = {};
+    char paths[kSlotCount][SampleSet::kPathBytes] = {};
     const bool older = byteSize == kOlderRecordSize;
     if (!older && byteSize != kRecordSize &&
         (byteSize < kRecordSize || !parseSamplePart(bytes + kRecordSize, byteSize - kRecordSize, paths)))
@@ -115,10 +116,9 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
     } else {
         std::memcpy(&record, bytes, kRecordSize);
     }
-    enterVoiceGuard();  // the voices read the velocity splits
+    // The voices read a copy of the splits, taken by the audio thread at the start of a block.
     storeRecord(programs[target], record);
-    leaveVoiceGuard();
-    std::memcpy(slotPaths, paths, sizeof slotPaths);
+    sampleSet.setPaths(paths);
     setProgram(curProgram);
     return 1;
 }

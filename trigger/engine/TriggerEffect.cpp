@@ -1,11 +1,11 @@
 #include "trigger/engine/TriggerEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/ValueIndex.h"
 
 namespace {
@@ -33,6 +33,21 @@ const char* const kMultiModeNames[] = {"dynamic", "sequence", "random", "stack",
 
 bool isValidParam(int32 index) { return index >= 0 && index < kTriggerParamCount; }
 
+// Hosts and project files may send any float. The processing works from values within 0..1, where
+// every mapping gives a finite gain, coefficient or index; one that is not a number means the default.
+float usableValue(int32 index, float value) {
+    if (value >= 0.0f && value <= 1.0f) return value;
+    if (value < 0.0f) return 0.0f;
+    if (value > 1.0f) return 1.0f;
+    return kParamDefaults[index];
+}
+
+// The rates a host may run at, with room to spare; the tail, the hold and the smoothing stay finite
+// integers and coefficients within it.
+constexpr float kLowestSampleRate = 1.0f;
+constexpr float kHighestSampleRate = 1.0e7f;
+
+
 // "%.3f", then cut to four characters, or three when the fourth is the decimal point.
 void formatFourSignificant(float value, char* text) {
     char buffer[64];
@@ -55,10 +70,6 @@ void formatPercentOrOff(float v, float real, char* text) {
 }
 
 }  // namespace
-
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-    return new (std::nothrow) TriggerEffect(audioMaster);
-}
 
 TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kTriggerParamCount) {
     setUniqueID(fourCharCode('D', 'r', 'L', 't'));
@@ -83,8 +94,9 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     }
 
     // Created before the defaults are applied, which set their smoothing and crossfade.
-    mainVoice = new (std::nothrow) SampleVoice(slots, programs[0].velocitySplits);
-    releaseVoice = new (std::nothrow) SampleVoice(slots, programs[0].velocitySplits);
+    std::memcpy(voiceSplits, programs[0].velocitySplits, sizeof voiceSplits);
+    mainVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
+    releaseVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
 
     // Program 0 applied: every default goes through setParameter, which sets up the voices.
     appliedSelection = -1;
@@ -92,21 +104,17 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     float values[kTriggerParamCount];
     std::memcpy(values, programs[0].values, sizeof values);
     for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
-    sampleCount = 0;
     currentSamplePath[0] = 0;
 
     preGain = 1.0f;
     excess = 0.0f;
     hitPeak = 0.0f;
     holdCounter = 0;
-
-    setEditor(new (std::nothrow) TriggerEditor(this));
 }
 
-TriggerEffect::~TriggerEffect() {
-    delete mainVoice;
-    delete releaseVoice;
-}
+TriggerEffect::~TriggerEffect() = default;
+
+void TriggerEffect::setEditorLink(std::unique_ptr<EditorLink> link) { editorLink = std::move(link); }
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -230,30 +238,50 @@ void TriggerEffect::getParameterDisplay(int32 index, char* text) {
 }
 
 void TriggerEffect::setParameter(int32 index, float value) {
+    storeParameter(index, value);
+    if (isValidParam(index)) applyParameterSideEffect(index, value);
+}
+
+// The program keeps the value as it came, so that a project saves and reloads to the same bytes; the
+// processing reads it brought into 0..1.
+void TriggerEffect::storeParameter(int32 index, float value) {
     if (isValidParam(index)) {
         if (index == kFilterListen) value = value >= 0.5f ? 1.0f : 0.0f;
-        paramValues[index] = value;
         storeShared(programs[curProgram].values[index], value);
-        applyParameterSideEffect(index, value);
+        paramValues[index] = usableValue(index, value);
     }
-    if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->setParameter(index, value);
+    if (editorLink) editorLink->parameterChanged(index, value);
 }
 
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
     if (index == kPreTriggerGain)  // in double, so that every platform's library rounds it alike
         preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
     if (!touchesSlotsOrVoices(index)) return;
-    if (!prepareSlotSideEffect(index)) return;
-    // Whoever holds the guard applies it before leaving: this thread now if the guard is free,
-    // otherwise the holder, or the audio thread before its next block.
-    pendingSideEffects.fetch_or(1u << index);
-    if (voiceGuard.tryEnter()) leaveVoiceGuard();
+    if (!applySampleSetSideEffect(index)) return;
+    passToVoices(index);
+}
+
+// While the host processes, the audio thread applies the change at the start of its next block: a
+// parameter change never keeps it out of its voices. Otherwise whoever holds the guard applies it
+// before leaving: this thread now if the guard is free, or the holder.
+void TriggerEffect::passToVoices(int32 bit) {
+    pendingSideEffects.fetch_or(1u << bit);
+    applyPendingWhileSuspended();
+}
+
+void TriggerEffect::applyPendingWhileSuspended() {
+    // Again while another thread, finding the guard taken, left a change pending for us.
+    while (!resumed.load() && pendingSideEffects.load() != 0) {
+        const AudioGuardTryScope inside(voiceGuard);
+        if (!inside.entered()) return;  // the holder applies it before leaving
+        applyPendingSideEffects();
+    }
 }
 
 bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
     switch (index) {
         case kTriggerSmooth:
-        case kSampleSelect:
+        case kSampleSelect:  // its three settings and the waveform view; nothing for the guarded part
         case kSamplePitch:
         case kSampleLevel:
         case kSamplePanorama:
@@ -267,22 +295,16 @@ bool TriggerEffect::touchesSlotsOrVoices(int32 index) {
 void TriggerEffect::applySlotOrVoiceSideEffect(int32 index) {
     switch (index) {
         case kTriggerSmooth: {  // the voices' smoothing coefficient, for the sample rate of now
-            const double samples = static_cast<double>(sampleRate) * getParameterReal(kTriggerSmooth) * 0.001;
+            const double samples = static_cast<double>(usableSampleRate()) * getParameterReal(kTriggerSmooth) * 0.001;
             const float c = static_cast<float>(std::pow(0.5, 1.0 / samples));
             if (mainVoice) mainVoice->smoothCoeff = c;
             if (releaseVoice) releaseVoice->smoothCoeff = c;
             break;
         }
-        case kSampleSelect: {  // the waveform view shows the selected slot
-            const int32 s = stagedDisplay.load();
-            displayedOverview[0].store(slots[s].peakOverview[0]);
-            displayedOverview[1].store(slots[s].peakOverview[1]);
-            break;
-        }
         case kSamplePitch:   // the selected slot's rate ratio
         case kSampleLevel:   // the selected slot's gain
         case kSamplePanorama:  // the selected slot's pan matrix
-            applyStagedPlayback();
+            sampleSet.applyStagedPlayback();
             break;
         case kMultiMode:  // the main voice stops and restarts its choice
             if (mainVoice) mainVoice->reset();
@@ -294,6 +316,7 @@ void TriggerEffect::applySlotOrVoiceSideEffect(int32 index) {
             if (releaseVoice) releaseVoice->crossfadeFactor = 1.0f / c;
             break;
         }
+        case kResetVoicesBit: resetVoices(); break;
         default: break;
     }
 }
@@ -311,7 +334,111 @@ void TriggerEffect::resetVoices() {
 }
 
 void TriggerEffect::refreshEditor() {
-    if (TriggerEditor* triggerEditor = static_cast<TriggerEditor*>(editor)) triggerEditor->refreshControls();
+    if (editorLink) editorLink->refreshControls();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sample set: what its changes mean for the parameters and the voices
+
+int32 TriggerEffect::selectedSlot() { return truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1); }
+
+void TriggerEffect::enterVoiceGuard() {
+    voiceGuard.enter();
+    applyPendingSideEffects();
+}
+
+void TriggerEffect::leaveVoiceGuard() {
+    applyPendingSideEffects();
+    voiceGuard.leave();
+    // While suspended, a change another thread deferred while we held the guard is applied now: no
+    // block is coming to apply it. While processing, the audio thread's next block does.
+    applyPendingWhileSuspended();
+}
+
+bool TriggerEffect::applySampleSetSideEffect(int32 index) {
+    switch (index) {
+        case kSampleSelect: {
+            // The selected slot's settings become "Sample Level", "Sample Pitch" and "Sample
+            // Panorama", and the waveform view shows it.
+            const int32 s = selectedSlot();
+            if (s == appliedSelection.load()) return false;
+            const SampleSettings settings = sampleSet.settingsOf(s);
+            setParameter(kSampleLevel, settings.level);
+            setParameter(kSamplePitch, settings.pitch);
+            setParameter(kSamplePanorama, settings.panorama);
+            sampleSet.show(s);
+            refreshEditor();
+            appliedSelection.store(s);
+            return false;
+        }
+        case kSamplePitch:
+        case kSampleLevel:
+        case kSamplePanorama: {
+            // Into the selected slot's settings, as the program holds the value, so that the settings
+            // saved with the project are what was set; the voices take the slot's new playback
+            // values with the pending bit.
+            const float value = loadShared(programs[curProgram].values[index]);
+            const SampleSet::Setting which = index == kSamplePitch   ? SampleSet::Setting::pitch
+                                             : index == kSampleLevel ? SampleSet::Setting::level
+                                                                     : SampleSet::Setting::panorama;
+            sampleSet.changeSetting(selectedSlot(), which, value);
+            return true;
+        }
+        default: return true;
+    }
+}
+
+bool TriggerEffect::loadSample(const char* path, int32 index) {
+    // A path the project could not store is refused before anything changes.
+    if (!path || !*path || std::strlen(path) >= SampleSet::kPathBytes) return false;
+    const int32 selected = selectedSlot();
+    if (index == -1) index = selected;
+    if (index < 0 || index >= kSlotCount || index > sampleSet.count()) return false;
+    appliedSelection = -1;
+    float pitch = 0.5f;
+    if (!sampleSet.load(path, index, getSampleRate(), pitch)) return false;
+    if (index == selected) {
+        // The slot's new settings, which the set has stored and staged, are the selected slot's.
+        storeParameter(kSamplePitch, pitch);
+        storeParameter(kSampleLevel, 0.5f);
+        storeParameter(kSamplePanorama, 0.5f);
+        sampleSet.setDisplayedGain(SampleSet::gainOf(0.5f));
+    }
+    refreshEditor();
+    return true;
+}
+
+void TriggerEffect::removeSelectedSample() {
+    if (!sampleSet.remove(selectedSlot())) return;
+    appliedSelection = -1;
+    setParameter(kSampleSelect, paramValues[kSampleSelect]);
+    // What resume does for the voices and the editor; resume itself is for the host, between
+    // processing, while this may run during it. The reset is left to the audio thread, so that a
+    // removal mutes one block at most.
+    passToVoices(kResetVoicesBit);
+    appliedSelection = -1;
+    refreshEditor();
+}
+
+void TriggerEffect::restoreSamples() {
+    sampleSet.restore();
+    // The selection shown as it was saved: the program's "Sample Pitch", "Sample Level" and "Sample
+    // Panorama" stay as stored, and every slot plays its own stored settings.
+    const int32 s = selectedSlot();
+    sampleSet.setDisplayedGain(SampleSet::gainOf(sampleSet.settingsOf(s).level));
+    sampleSet.show(s);
+    appliedSelection = s;
+}
+
+void TriggerEffect::setVelocitySplit(int32 index, float value) {
+    // The voices read a copy that the audio thread takes at the start of each block.
+    if (index < 0 || index >= kSplitCount) return;
+    storeShared(programs[curProgram].velocitySplits[index], value);
+}
+
+float TriggerEffect::getVelocitySplit(int32 index) {
+    // The editor reads them on its thread while a chunk on the host's thread may be writing them.
+    return index < 0 || index >= kSplitCount ? 0.0f : loadShared(programs[curProgram].velocitySplits[index]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,7 +451,15 @@ void TriggerEffect::setProgram(int32 program) {
     if (curProgram != program) curProgram = program;
     float values[kTriggerParamCount];
     for (int i = 0; i < kTriggerParamCount; ++i) values[i] = loadShared(programs[curProgram].values[i]);
-    for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
+    // "Sample Select" and the selected slot's level, pitch and panorama are only stored: applied
+    // before the samples are back, they would write the program's values into the settings of
+    // whichever slot the empty set lets them select. restoreSamples shows the selection.
+    for (int i = 0; i < kTriggerParamCount; ++i) {
+        if (i >= kSampleSelect && i <= kSamplePanorama)
+            storeParameter(i, values[i]);
+        else
+            setParameter(i, values[i]);
+    }
     restoreSamples();
     // The path of the last load belongs to the program that was left; "next" has nothing to start from.
     setCurrentSamplePath("");
@@ -360,16 +495,34 @@ bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
 // ---------------------------------------------------------------------------------------------
 // Host queries
 
-void TriggerEffect::suspend() { resetVoices(); }
+void TriggerEffect::suspend() {
+    resumed = false;
+    resetVoices();
+    deferredHit.pending = false;
+}
 
 void TriggerEffect::resume() {
     wantEvents(1);
     resetVoices();
+    deferredHit.pending = false;
     appliedSelection = -1;
+    resumed = true;
     refreshEditor();
 }
 
-int32 TriggerEffect::getTailSize() { return 2 * static_cast<int32>(sampleRate); }
+void TriggerEffect::setSampleRate(float rate) {
+    // Not a number, or no rate at all: the last usable one stays.
+    if (!(rate >= kLowestSampleRate)) return;
+    AudioEffectX::setSampleRate(std::min(rate, kHighestSampleRate));
+}
+
+float TriggerEffect::usableSampleRate() const {
+    const float rate = sampleRate;
+    if (!(rate >= kLowestSampleRate)) return 44100.0f;
+    return std::min(rate, kHighestSampleRate);
+}
+
+int32 TriggerEffect::getTailSize() { return 2 * static_cast<int32>(usableSampleRate()); }
 
 bool TriggerEffect::getEffectName(char* name) {
     copyHostString(name, "Drumlet2", kVstMaxEffectNameLen);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "host/AudioEffect.h"
@@ -15,6 +16,7 @@
 #include "trigger/engine/ProgramRecord.h"
 #include "trigger/engine/SampleVoice.h"
 #include "trigger/engine/ToneFilter.h"
+#include "trigger/samples/SampleSet.h"
 #include "trigger/samples/SampleSlot.h"
 
 // A note or bend message of the coming block, at its sample.
@@ -29,7 +31,7 @@ constexpr int32 kEventNote = 9;
 constexpr int32 kEventBend = 14;
 constexpr int32 kMaxTriggerEvents = 1024;
 
-class TriggerEffect : public AudioEffectX {
+class TriggerEffect : public AudioEffectX, private SampleSet::AudioSide {
 public:
     explicit TriggerEffect(audioMasterCallback audioMaster);
     ~TriggerEffect() override;
@@ -58,6 +60,10 @@ public:
     int32 canDo(char* text) override;
     int32 getPlugCategory() override { return kPlugCategEffect; }
 
+    // A rate that is not a number, not above 0 or beyond any audio rate is not taken as it is: the
+    // filters, the hold, the smoothing and the tail are all worked out from it.
+    void setSampleRate(float rate) override;
+
     // Processing, on the host's audio thread.
     void setBlockSize(int32 size) override;
     void processReplacing(float** inputs, float** outputs, int32 sampleFrames) override;
@@ -76,25 +82,25 @@ public:
     virtual float getParameterReal(int32 index);
     virtual float getParameterDefault(int32 index);
 
-    int32 getSampleCount() const { return sampleCount; }
+    int32 getSampleCount() const { return sampleSet.count(); }
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
     // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
-    // host's thread clears it while the editor's thread reads it, so both copy it under displayLock.
+    // host's thread clears it while the editor's thread reads it, so both copy it under pathLock.
     void setCurrentSamplePath(const char* path) {
         const std::size_t length = path ? std::strlen(path) : 0;
-        displayLock.lock();
+        pathLock.lock();
         if (length >= sizeof currentSamplePath)
             currentSamplePath[0] = 0;
         else
             std::memcpy(currentSamplePath, path ? path : "", length + 1);
-        displayLock.unlock();
+        pathLock.unlock();
     }
     // text: at least 256 bytes.
     void getCurrentSamplePath(char* text) const {
-        displayLock.lock();
+        pathLock.lock();
         std::memcpy(text, currentSamplePath, sizeof currentSamplePath);
-        displayLock.unlock();
+        pathLock.unlock();
     }
 
     // The sample set. These run on the thread that drives the editor (or, for program and chunk
@@ -106,53 +112,76 @@ public:
     virtual void setVelocitySplit(int32 index, float value);
     virtual float getVelocitySplit(int32 index);
     // The slot a voice or the editor reads; for the audio thread only inside the voice guard.
-    const SampleSlot& getSlot(int32 index) const { return slots[index < 0 || index >= kSlotCount ? 0 : index]; }
-    const char* getSlotPath(int32 index) const { return index < 0 || index >= kSlotCount ? "" : slotPaths[index]; }
+    const SampleSlot& getSlot(int32 index) const { return sampleSet.slot(index); }
+    const char* getSlotPath(int32 index) const { return sampleSet.path(index); }
     // An overview is released only by loadSample, removeSelectedSample, setProgram and setChunk,
     // after the pointers stopped naming it. A host may call those on a thread of its own while the
     // editor draws, so the editor draws from copyDisplayedOverviews; these pointers are for the
     // thread that changes the samples.
-    const float* getDisplayedOverview(int channel) const {
-        return channel == 0 || channel == 1 ? displayedOverview[channel].load(std::memory_order_acquire) : nullptr;
-    }
-    float getDisplayedGain() const { return displayedGain.load(std::memory_order_relaxed); }
-    // The overviews the waveform view shows, copied (kOverviewFloats each) for a thread that may run
-    // beside a program or chunk change on the host's thread, which releases the arrays: 0 when no
-    // sample is selected, 1 for a mono sample (right is left alone), 2 for a stereo one.
-    int copyDisplayedOverviews(float* left, float* right) const {
-        displayLock.lock();
-        const float* shown[2] = {getDisplayedOverview(0), getDisplayedOverview(1)};
-        const int channels = !shown[0] ? 0 : shown[1] ? 2 : 1;
-        if (channels > 0) std::memcpy(left, shown[0], sizeof(float) * kOverviewFloats);
-        if (channels > 1) std::memcpy(right, shown[1], sizeof(float) * kOverviewFloats);
-        displayLock.unlock();
-        return channels;
-    }
+    const float* getDisplayedOverview(int channel) const { return sampleSet.getDisplayedOverview(channel); }
+    float getDisplayedGain() const { return sampleSet.getDisplayedGain(); }
+    // The overviews the waveform view shows, copied (kOverviewFloats each): 0 when no sample is
+    // selected, 1 for a mono sample (right is left alone), 2 for a stereo one.
+    int copyDisplayedOverviews(float* left, float* right) const { return sampleSet.copyDisplayedOverviews(left, right); }
 
     int32 getChunk(void** data, bool isPreset) override;
     int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
 
+    // What the effect tells its editor: a parameter's new value, or that every control must be read
+    // again. The plug-in's entry point, which puts the two together, gives it; the engine knows no
+    // editor class.
+    class EditorLink {
+    public:
+        virtual ~EditorLink() = default;
+        virtual void parameterChanged(int32 index, float value) = 0;
+        virtual void refreshControls() = 0;
+    };
+    // Once, before the host sees the effect.
+    void setEditorLink(std::unique_ptr<EditorLink> link);
+
 private:
+    // The value and its stored copy only, without side effects.
+    void storeParameter(int32 index, float value);
     void applyParameterSideEffect(int32 index, float value);
-    // Side effects that write slots or voices. Applied at once when the audio thread is outside its
-    // block, otherwise left in pendingSideEffects for the audio thread to apply before its next block.
+    // bit: a parameter's index, or kResetVoicesBit.
+    void passToVoices(int32 bit);
+    void applyPendingWhileSuspended();
+    // The pending bit that asks for both voices to be reset, after the parameters' bits.
+    static constexpr int32 kResetVoicesBit = 31;
+    static_assert(kTriggerParamCount < kResetVoicesBit);
+    // Side effects that write slots or voices. While the host is processing they wait in
+    // pendingSideEffects for the audio thread, which applies them at the start of its next block, so
+    // that a parameter change never keeps the audio thread out of its voices; while suspended they
+    // are applied at once.
     static bool touchesSlotsOrVoices(int32 index);
     void applySlotOrVoiceSideEffect(int32 index);
-    void applyPendingSideEffects();  // audio thread, inside voiceGuard
-    // The parts of the slot side effects that run on the caller's thread; false when nothing is left
-    // for the guarded part.
-    bool prepareSlotSideEffect(int32 index);
-    void stageSlotPlayback(int32 index, const SampleSettings& settings);
-    void applyStagedPlayback();  // inside voiceGuard
-    // Entering waits for the audio thread's block; both apply what was left pending, so a change that
-    // another thread deferred is not held back until the next block.
+    void applyPendingSideEffects();  // inside voiceGuard
+    // The side effects of "Sample Select" and of the selected slot's three settings on the sample
+    // set, all here; false when nothing is left for the voices' part.
+    bool applySampleSetSideEffect(int32 index);
+    // The sample set's hand-off: entering waits for the audio thread's block; both apply what was
+    // left pending, so a change that another thread deferred is not held back until the next block.
+    void enterAudio() override { enterVoiceGuard(); }
+    void leaveAudio() override { leaveVoiceGuard(); }
+    void stopVoices() override { resetVoices(); }
+    // Only through SampleSet's change, which pairs them.
     void enterVoiceGuard();
     void leaveVoiceGuard();
     int32 selectedSlot();
-    void setSlotPath(int32 index, const char* path);
-    // Empties the set and fills slots 0.. from slotPaths, restoring the stored settings.
+    // Empties the set and fills it again from the program's paths; shows the selection as stored.
     void restoreSamples();
     void resetVoices();
+    // Audio thread, at the start of each block: what other threads left for it, and a state that a
+    // bad value made non-finite cleared, so that no block inherits it.
+    void beginBlock(bool withVoices);
+    void clearNonFiniteState(bool withVoices);
+    // A hit that the detector saw while a sample-set change kept the voices out starts in the first
+    // block that has them.
+    void deferHit(float velocity, bool audition) {
+        deferredHit = {true, velocity, audition};
+    }
+    void startDeferredHit();
+    float usableSampleRate() const;
 
     struct BlockPins {
         const float* in1;
@@ -171,33 +200,14 @@ private:
                      bool accumulate, Meters& meters);
     void refreshEditor();
 
-    // Held only while a few bytes are copied for the editor; the audio thread never takes it.
-    class ShortLock {
-    public:
-        void lock() const {
-            while (taken.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
-        }
-        void unlock() const { taken.store(false, std::memory_order_release); }
-
-    private:
-        mutable std::atomic<bool> taken{false};
-    };
-    // Declared after the slots holding replaced arrays, so that it ends first: an editor copy that
-    // may have found a replaced overview before the pointers changed is over before it is released.
-    struct OverviewReadersGone {
-        const TriggerEffect& effect;
-        ~OverviewReadersGone() {
-            effect.displayLock.lock();
-            effect.displayLock.unlock();
-        }
-    };
-    ShortLock displayLock;
-
-    std::atomic<float*> displayedOverview[2] = {nullptr, nullptr};
-    std::atomic<float> displayedGain{1.0f};
-    std::atomic<int32> sampleCount{0};
+    ShortLock pathLock;
     char currentSamplePath[256] = {};
     ProgramRecord programs[1];
+    // The slots with their paths and overviews; it keeps the program's sample settings and splits.
+    SampleSet sampleSet{*this, programs[0].sampleSettings, programs[0].velocitySplits};
+    // The set as the processing and the voices read it.
+    const SampleSlot* const slots = sampleSet.slotArray();
+    const std::atomic<int32>& sampleCount = sampleSet.countField();
     // The record, then the sample part: tag, version, count and nine paths of up to 255 bytes.
     static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255);
     unsigned char chunkBuffer[kChunkCapacity] = {};
@@ -207,8 +217,8 @@ private:
     PeakFilter peakFilter;
     ToneFilter toneFilterLeft;
     ToneFilter toneFilterRight;
-    SampleVoice* mainVoice = nullptr;
-    SampleVoice* releaseVoice = nullptr;
+    std::unique_ptr<SampleVoice> mainVoice;
+    std::unique_ptr<SampleVoice> releaseVoice;
     FloatBuffer savedLeft{2048};
     FloatBuffer savedRight{2048};
     FloatBuffer sideChain{2048};
@@ -224,21 +234,21 @@ private:
     float excess = 0.0f;
     float hitVelocity = 0.0f;
     std::atomic<int32> appliedSelection{-1};
-    SampleSlot slots[kSlotCount];
-    char slotPaths[kSlotCount][256] = {};
-
-    // Playback values of a slot computed by a parameter change, waiting for the guarded part to copy
-    // them into the slot; a bit per slot in stagedSlots. stagedDisplay is the slot whose overviews
-    // the guarded part of "Sample Select" shows.
-    struct StagedPlayback {
-        std::atomic<float> gain{1.0f};
-        std::atomic<float> rateRatio{1.0f};
-        std::atomic<float> panPosition{0.5f};
-    };
-    StagedPlayback stagedPlayback[kSlotCount];
-    std::atomic<std::uint32_t> stagedSlots{0};
-    std::atomic<int32> stagedDisplay{0};
 
     AudioGuard voiceGuard;
     std::atomic<std::uint32_t> pendingSideEffects{0};
+    // The host processes only between resume and suspend; outside, side effects need not wait.
+    std::atomic<bool> resumed{false};
+
+    // The voices read these splits, copied from the program at the start of each block with the
+    // values a project file may hold outside 0..1 brought into it.
+    float voiceSplits[kSplitCount] = {};
+    struct DeferredHit {
+        bool pending = false;
+        float velocity = 0.0f;
+        bool audition = false;
+    };
+    DeferredHit deferredHit;  // audio thread only
+
+    std::unique_ptr<EditorLink> editorLink;
 };

@@ -15,6 +15,10 @@ namespace {
 // same float.
 float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
 
+// Clamped to the detector's range; an input that is not a number counts as silence, so that it
+// never reaches the filters' state or starts a hit.
+inline float detectorSample(float x) { return x == x ? std::clamp(x, -0.5f, 0.5f) : 0.0f; }
+
 // Raises a meter shared with the editor to at least value; the editor may reset it meanwhile.
 void raiseMeter(std::atomic<float>& meter, float value) {
     float current = meter.load(std::memory_order_relaxed);
@@ -42,10 +46,11 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     pins.out2 = isOutputConnected(1) ? outputs[1] : nullptr;
     secondOutputConnected.store(pins.out2 != nullptr, std::memory_order_relaxed);
 
-    // When another thread is changing slots or voices, this block plays without them: detection
-    // goes on, the wet part is silent.
-    const bool withVoices = voiceGuard.tryEnter();
-    if (withVoices) applyPendingSideEffects();
+    // When another thread is swapping the sample set, this block plays without the voices:
+    // detection goes on, the wet part is silent, and a hit found in it starts at the next block.
+    const AudioGuardTryScope voicesIn(voiceGuard);
+    const bool withVoices = voicesIn.entered();
+    beginBlock(withVoices);
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
 
     Meters meters;
@@ -62,7 +67,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
             std::fill_n(pins.out1, n, 0.0f);
             if (pins.out2) std::fill_n(pins.out2, n, 0.0f);
         }
-        if (withVoices) voiceGuard.leave();
         return;
     }
     for (int32 first = 0; first < n; first += piece) {
@@ -75,7 +79,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
     }
 
-    if (withVoices) voiceGuard.leave();
 
     raiseMeter(detectorLevel, meters.detector);
     if (meters.bent) {
@@ -243,9 +246,9 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
     // The detector signal.
     float* d = sideChain.data();
     if (in2) {
-        for (int32 i = 0; i < n; ++i) d[i] = std::clamp((in1[i] + in2[i]) * 0.125f, -0.5f, 0.5f);
+        for (int32 i = 0; i < n; ++i) d[i] = detectorSample((in1[i] + in2[i]) * 0.125f);
     } else {
-        for (int32 i = 0; i < n; ++i) d[i] = std::clamp(in1[i] * 0.25f, -0.5f, 0.5f);
+        for (int32 i = 0; i < n; ++i) d[i] = detectorSample(in1[i] * 0.25f);
     }
     const bool lowCutOn = paramValues[kLowCutFreq] > 0.0f;
     const bool highCutOn = paramValues[kHighCutFreq] < 1.0f;
@@ -465,6 +468,7 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
                 renderVoicesTo(i);
                 // Without the voices this block, the hit is still detected and keeps its velocity.
                 if (!voices) velocityNow = external == 1.0f && audition == 1.0f ? 10.0f : v;
+                if (!voices) deferHit(v, external == 1.0f && audition == 1.0f);
                 if (voices) {
                     if (!slotZeroLoaded) {
                         mainVoice->stop();

@@ -89,7 +89,7 @@ double readAiff(SampleFile& file, int32& frameCount, float*& left, float*& right
 
     AiffCommon common;
     bool haveCommon = false;
-    unsigned char* sound = nullptr;
+    std::unique_ptr<unsigned char[]> sound;
     std::int64_t soundBytes = 0;
 
     for (;;) {
@@ -105,14 +105,13 @@ double readAiff(SampleFile& file, int32& frameCount, float*& left, float*& right
         } else if (std::memcmp(id, "SSND", 4) == 0) {
             std::uint32_t offset, blockSize;  // neither is applied
             if (!readBE(file, 4, offset) || !readBE(file, 4, blockSize)) break;
-            delete[] sound;
-            sound = nullptr;
+            sound.reset();
             const std::int64_t length = padded > 8 ? padded - 8 : 0;
             // Never more than the file still holds, whatever the size field says.
             const std::int64_t wanted = length < file.remaining() ? length : file.remaining();
             sound = allocateSampleBlock(wanted, kTooLarge);
             if (!sound) return 0.0;
-            const int32 got = file.read(sound, static_cast<int32>(wanted));
+            const int32 got = file.read(sound.get(), static_cast<int32>(wanted));
             // A chunk the file ends inside keeps the whole frames that are there.
             const std::int64_t declared = size > 8 ? std::int64_t(size) - 8 : 0;
             soundBytes = got < declared ? got : declared;
@@ -129,9 +128,8 @@ double readAiff(SampleFile& file, int32& frameCount, float*& left, float*& right
                         aiffEncoding(common, encoding);
     bool decoded = false;
     if (usable)
-        decoded = decodeSampleBlock(sound, soundBytes, static_cast<int>(common.channels), encoding, kTooLarge,
+        decoded = decodeSampleBlock(sound.get(), soundBytes, static_cast<int>(common.channels), encoding, kTooLarge,
                                     frameCount, left, right);
-    delete[] sound;
     return decoded ? rate : 0.0;
 }
 

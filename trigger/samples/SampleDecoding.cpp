@@ -114,11 +114,11 @@ int sampleWidth(SampleEncoding encoding) {
     }
 }
 
-unsigned char* allocateSampleBlock(std::int64_t bytes, const char* tooLargeMessage) {
-    unsigned char* block = nullptr;
+std::unique_ptr<unsigned char[]> allocateSampleBlock(std::int64_t bytes, const char* tooLargeMessage) {
+    std::unique_ptr<unsigned char[]> block;
     if (bytes >= 0 && bytes < kMaxSampleBlock)
         // One spare byte so that an empty chunk still gets a block of its own.
-        block = new (std::nothrow) unsigned char[static_cast<std::size_t>(bytes) + 1];
+        block.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(bytes) + 1]);
     if (!block) platform::debugOutput(tooLargeMessage);
     return block;
 }

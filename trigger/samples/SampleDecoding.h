@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "host/vst2.h"
 
@@ -27,7 +28,7 @@ int sampleWidth(SampleEncoding encoding);
 constexpr std::int64_t kMaxSampleBlock = std::int64_t(1) << 31;
 
 // Allocates a block for a chunk's content, or writes the debug message and returns null.
-unsigned char* allocateSampleBlock(std::int64_t bytes, const char* tooLargeMessage);
+std::unique_ptr<unsigned char[]> allocateSampleBlock(std::int64_t bytes, const char* tooLargeMessage);
 
 // Converts the whole frames of a block into new channel arrays. False (with the debug message
 // written, nothing delivered) when the arrays cannot be allocated.

@@ -41,6 +41,22 @@ void SampleSlot::takeRecordFrom(SampleSlot& other) {
     rightToRight = other.rightToRight;
 }
 
+namespace {
+
+// Float files may hold anything. The voices play what is here, so a value that is not a finite
+// number becomes silence and the rest stays within a few units of full scale.
+constexpr float kPlayableLimit = 4.0f;
+
+void makePlayable(float* data, int32 frames) {
+    for (int32 i = 1; i <= frames; ++i) {
+        const float x = data[i];
+        if (x >= -kPlayableLimit && x <= kPlayableLimit) continue;
+        data[i] = !std::isfinite(x) ? 0.0f : x < 0.0f ? -kPlayableLimit : kPlayableLimit;
+    }
+}
+
+}  // namespace
+
 double SampleSlot::loadFile(const char* path) {
     clear();
     int32 frames = 0;
@@ -52,6 +68,8 @@ double SampleSlot::loadFile(const char* path) {
     channelData[0] = left;
     channelData[1] = right;
     frameCount = frames;
+    for (int c = 0; c < 2; ++c)
+        if (channelData[c]) makePlayable(channelData[c], frameCount);
     for (int c = 0; c < 2; ++c)
         if (channelData[c]) peakOverview[c] = buildPeakOverview(channelData[c], frameCount, kOverviewWidth);
     return rate;

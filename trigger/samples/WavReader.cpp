@@ -76,7 +76,7 @@ double readWav(SampleFile& file, const char* path, int32& frameCount, float*& le
 
     WavFormat format;
     bool haveFormat = false;
-    unsigned char* data = nullptr;
+    std::unique_ptr<unsigned char[]> data;
     std::int64_t dataBytes = 0;
 
     for (;;) {
@@ -92,10 +92,9 @@ double readWav(SampleFile& file, const char* path, int32& frameCount, float*& le
         } else if (std::memcmp(id, "data", 4) == 0) {
             // Never more than the file still holds, whatever the size field says.
             const std::int64_t wanted = padded < file.remaining() ? padded : file.remaining();
-            delete[] data;
             data = allocateSampleBlock(wanted, tooLarge);
             if (!data) return 0.0;
-            const int32 got = file.read(data, static_cast<int32>(wanted));
+            const int32 got = file.read(data.get(), static_cast<int32>(wanted));
             // A chunk the file ends inside keeps the whole frames that are there.
             dataBytes = got < std::int64_t(size) ? got : std::int64_t(size);
             if (got < padded) break;
@@ -111,9 +110,8 @@ double readWav(SampleFile& file, const char* path, int32& frameCount, float*& le
                         wavEncoding(format, encoding);
     bool decoded = false;
     if (usable)
-        decoded = decodeSampleBlock(data, dataBytes, static_cast<int>(format.channels), encoding, tooLarge, frameCount,
+        decoded = decodeSampleBlock(data.get(), dataBytes, static_cast<int>(format.channels), encoding, tooLarge, frameCount,
                                     left, right);
-    delete[] data;
     return decoded ? static_cast<double>(format.rate) : 0.0;
 }
 

@@ -4,8 +4,6 @@
 // a set made there plays as the same files loaded in the editor.
 #pragma once
 
-#include "trigger/engine/ProgramRecord.h"
-
 // Split i (0 to n - 2, between sample i and i + 1) once the set has grown to n samples, from the
 // value it had before; the splits from n - 1 on keep theirs.
 inline float splitAfterAdding(float before, int i, int n) {
