@@ -67,15 +67,3 @@ private:
     AudioGuard& guard;
     const bool inside;
 };
-
-// Scoped entry for threads that may wait.
-class AudioGuardScope {
-public:
-    explicit AudioGuardScope(AudioGuard& guard) : guard(guard) { guard.enter(); }
-    ~AudioGuardScope() { guard.leave(); }
-    AudioGuardScope(const AudioGuardScope&) = delete;
-    AudioGuardScope& operator=(const AudioGuardScope&) = delete;
-
-private:
-    AudioGuard& guard;
-};
