@@ -86,6 +86,8 @@ local function export(track, folder)
   e:set_folder(folder)
   e:set_range(0, frames)
   if not e:set_preset(exportPreset) then fail("no export preset " .. exportPreset) end
+  -- A file left by a process that died is never taken for this one's export.
+  os.remove(folder .. "/" .. track .. ".wav")
   if not e:run_export() then fail("export of " .. track .. " failed") end
   mute(other, false)
 end
