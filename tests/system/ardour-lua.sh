@@ -2,7 +2,7 @@
 # Runs a script in Ardour's headless Lua session (ardour7-lua). Ardour 7.3 corrupts its own heap at
 # the end of headless exports and when it closes a session, with or without any plug-in, and the
 # process then dies by a signal (glibc's abort, 134, or SIGSEGV, 139). A run that died by a signal, or
-# hung, is run again, at most 8 times in all (ARDOUR_LUA_ATTEMPTS; on a loaded machine about one export
+# hung, is run again, at most 10 times in all (ARDOUR_LUA_ATTEMPTS; on a loaded machine about one export
 # process in four dies), and every retry is printed with the status and the last lines the run printed.
 # Any other status is the script's own answer and ends the run: a wrong export stays a failure.
 # usage: ardour-lua.sh [--fresh DIR] SCRIPT.lua ARGS...   (--fresh: DIR is removed before each attempt)
@@ -12,7 +12,7 @@ if [ "${1:-}" = "--fresh" ]; then
   fresh=$2
   shift 2
 fi
-attempts=${ARDOUR_LUA_ATTEMPTS:-8}
+attempts=${ARDOUR_LUA_ATTEMPTS:-10}
 seconds=${ARDOUR_LUA_SECONDS:-120}
 command -v ardour7-lua >/dev/null || { echo "Ardour 7 is not installed (package ardour)"; exit 1; }
 
