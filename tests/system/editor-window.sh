@@ -40,8 +40,11 @@ if [ "${1:-}" = "--drive" ]; then
   for window in $(xdotool search --name '^plughost: ' 2>/dev/null || true); do
     "$close" "$window" || true
   done
-  wait "$host"
-  exit
+  status=0
+  wait "$host" || status=$?
+  # Wine's own processes would outlive the X server and keep the prefix's desktop without it.
+  [ -z "${WINEPREFIX:-}" ] || wineserver -k >/dev/null 2>&1 || true
+  exit $status
 fi
 
 close=$1 plughost=$2 plugin=$3 knobX=$4 knobY=$5 param=$6 start=$7

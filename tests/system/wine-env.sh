@@ -14,7 +14,9 @@ pe_machine() {
 wine_setup() {
   local program=$1
   command -v wine >/dev/null || { echo "wine is not installed"; exit 1; }
-  export WINEPREFIX=$2 WINEDEBUG=-all
+  mkdir -p "$2"
+  WINEPREFIX=$(cd "$2" && pwd)  # Wine takes only an absolute path
+  export WINEPREFIX WINEDEBUG=-all
   case "$(pe_machine "$program")" in
     014c)
       export WINEARCH=win32
@@ -31,7 +33,6 @@ wine_setup() {
       ;;
   esac
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
     "${winerun[@]}" wineboot -i >/dev/null 2>&1 || true
   fi
 }
