@@ -10,7 +10,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
-  wine wine64 wine32:i386
+  wine wine64 wine32:i386   # wine64: the 64-bit loader the x86_64 build runs under
   libstb-dev fonts-liberation2 libx11-dev
   sox libsndfile1-dev
   xvfb xdotool imagemagick x11-utils

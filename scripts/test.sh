@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every test: the Linux suite (with the Wine and Ardour checks), the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the threading stress under ThreadSanitizer,
-# and each fuzz target for a bounded time.
+# Every test: the Linux suite (with the Ardour checks, and the Wine checks of both Windows builds, each
+# under Wine's loader of its own architecture), the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threading stress under ThreadSanitizer, and each fuzz target for a
+# bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -48,7 +49,7 @@ done
 
 step "Linux build and tests"
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUMLET_WIN32_BUILD="$root/build/win-i686" \
-  -DDRUMLET_BENCH=ON >/dev/null
+  -DDRUMLET_WIN64_BUILD="$root/build/win-x86_64" -DDRUMLET_BENCH=ON >/dev/null
 cmake --build build/linux -j"$jobs"
 run_ctest build/linux
 

@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # In a real X11 window (under Xvfb): a click on the level bar of step 3 changes that step's level as
-# the host sees it. usage: window-click.sh PLUGHOST PRICKEL_PLUGIN
+# the host sees it. usage: window-click.sh PLUGHOST PRICKEL_PLUGIN X_CLOSE_WINDOW
 set -euo pipefail
-plughost=$1 plugin=$2
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (bash scripts/setup.sh)"; exit 1; }
-done
+plughost=$1 plugin=$2 close=$3
+command -v xdotool >/dev/null || { echo "xdotool is not installed (bash scripts/setup.sh)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Step 3's bar spans x 69..80 and y 13..80 of the editor: 16 pixels below its top gives 1 - 16/65.
+# The host's time limit only bounds a window that is not closed; the session closes it after the edit.
 cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
-plughost=$1 plugin=$2 out=$3
-"$plughost" editor "$plugin" --window --calls --seconds 6 >"$out" &
+plughost=$1 plugin=$2 close=$3 out=$4
+"$plughost" editor "$plugin" --window --calls --seconds 60 >"$out" &
 host=$!
-window=$(timeout 10 xdotool search --sync --name '^plughost: Prickel$' | head -n 1)
+window=$(timeout 60 xdotool search --sync --name '^plughost: Prickel$' | head -n 1)
 sleep 0.5
 xdotool mousemove --window "$window" 75 29 click 1
+# The editor reads the mouse in its own idles: close the window once the host saw the edit.
+for _ in $(seq 400); do
+  grep -q '^automate 3 ' "$out" && break
+  sleep 0.05
+done
+"$close" "$window" || true
 wait "$host"
 SESSION
-xvfb-run -a -s "-screen 0 800x600x24" bash "$work/session.sh" "$plughost" "$plugin" "$work/calls.txt"
+"$(dirname "$0")/../system/x-display.sh" bash "$work/session.sh" "$plughost" "$plugin" "$close" "$work/calls.txt"
 
 cat "$work/calls.txt"
 if grep -qx "value 3 0.753846 0" "$work/calls.txt"; then

@@ -1,6 +1,6 @@
-// A minimal XDND drag source, as a file manager is one: drops one URI onto the point (x, y) of a
+// A minimal XDND drag source, as a file manager is one: drops a list of URIs onto the point (x, y) of a
 // window and waits for the target to finish. Exit status 0 when the drop was accepted.
-// usage: xdnd-drop WINDOW X Y URI
+// usage: xdnd-drop WINDOW X Y URI...
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -63,8 +63,8 @@ void sendMessage(Display* display, Window target, Atom type, long l0, long l1, l
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: xdnd-drop WINDOW X Y URI\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: xdnd-drop WINDOW X Y URI...\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Window top = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
-    const std::string uri = std::string(argv[4]) + "\r\n";
+    std::string uri;  // text/uri-list: one URI a line, each line ended by CR LF
+    for (int i = 4; i < argc; ++i) uri += std::string(argv[i]) + "\r\n";
     int rootX = 0, rootY = 0;
     Window ignored;
     XTranslateCoordinates(display, top, DefaultRootWindow(display), std::atoi(argv[2]), std::atoi(argv[3]), &rootX,
@@ -94,8 +95,9 @@ int main(int argc, char** argv) {
                 (static_cast<long>(rootX) << 16) | rootY, CurrentTime, static_cast<long>(copy));
 
     bool dropped = false, accepted = false;
+    // Generous: the target answers from its event loop, which a loaded machine may run late.
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         if (!XPending(display)) {
             struct timespec pause = {0, 10 * 1000 * 1000};
             nanosleep(&pause, nullptr);

@@ -1,7 +1,10 @@
 -- The Ardour side of ardour-session.sh, run by ardour7-lua on the dummy audio backend.
 -- usage: ardour-session.lua create WORK FRAMES
---        ardour-session.lua export WORK FRAMES N   (N = 1: then saves the session; N = 2: after reloading)
-local phase, work, frames, pass = arg[1], arg[2], tonumber(arg[3]), arg[4]
+--        ardour-session.lua export WORK FRAMES N TRACK   (TRACK drums or spikes; N = 2: after reloading)
+-- The spikes phase also writes the parameters, and in pass 1 saves the session. Ardour 7.3 corrupts its
+-- heap at the end of an export and when it closes a session, so each process exports one track and
+-- leaves with os.exit(0), without closing the session, once everything it must leave is written.
+local phase, work, frames, pass, track = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
 local exportPreset = "6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13"
 
 -- Prickel's pattern as a user sets it through the host, normalized values by parameter index:
@@ -83,6 +86,8 @@ local function export(track, folder)
   e:set_folder(folder)
   e:set_range(0, frames)
   if not e:set_preset(exportPreset) then fail("no export preset " .. exportPreset) end
+  -- A file left by a process that died is never taken for this one's export.
+  os.remove(folder .. "/" .. track .. ".wav")
   if not e:run_export() then fail("export of " .. track .. " failed") end
   mute(other, false)
 end
@@ -143,13 +148,15 @@ elseif phase == "export" then
   waitForMasterConnection("drums")
   waitForMasterConnection("spikes")
   local folder = work .. "/export" .. pass
-  export("drums", folder)
-  export("spikes", folder)
-  dumpParameters(folder .. "/parameters.txt")
-  if pass == "1" then Session:save_state("", false, false, false, false, false) end
-  close_session()
+  if track ~= "drums" and track ~= "spikes" then fail("unknown track " .. tostring(track)) end
+  export(track, folder)
+  if track == "spikes" then
+    dumpParameters(folder .. "/parameters.txt")
+    if pass == "1" then Session:save_state("", false, false, false, false, false) end
+  end
 else
   fail("unknown phase " .. tostring(phase))
 end
-print(phase .. " " .. (pass or "") .. " done")
+print(table.concat({phase, pass or "", track or ""}, " ") .. " done")
 io.stdout:flush()
+os.exit(0)

@@ -4,7 +4,9 @@
 #   1. a new 44.1 kHz session: a stereo track playing a drum loop into Drumlet2, which gets a preset
 #      chunk with two samples; a second track with Prickel, whose pattern is set through the host;
 #   2. the session loaded, each track exported on its own to a 32-bit float WAV, and saved;
-#   3. the session closed and loaded again in a new process and exported once more.
+#   3. the saved session loaded again and exported once more.
+# Every step runs in an ardour7-lua process of its own, through ardour-lua.sh, which runs again a process
+# that Ardour's own heap corruption killed.
 # plughost renders the same loop with the same chunk, as the reference for the drum export.
 # usage: ardour-session.sh PLUGHOST DRUMLET2.so PRICKEL.so WORK
 set -euo pipefail
@@ -77,9 +79,9 @@ u32le() {
 "$plughost" render "$drumlet" --in "$material/drumloop.wav" --chunk "$work/preset.chunk" --block 1024 \
   --out "$work/plughost-drums.wav"
 
-ardour_lua() { ardour7-lua "$here/ardour-session.lua" "$@" 2>&1 | grep -v -e '^\[ERROR\]: Ignored format' -e 'call-slot'; }
+ardour_lua() { "$here/ardour-lua.sh" "$here/ardour-session.lua" "$@"; }
 
-ardour_lua create "$work" "$frames"
+"$here/ardour-lua.sh" --fresh "$work/session" "$here/ardour-session.lua" create "$work" "$frames"
 
 # Ardour has no headless import: the placeholder region that "create" bounced gets the loop's two
 # channels as its files (same length, so the region is unchanged), and Drumlet2's saved chunk is
@@ -96,8 +98,11 @@ awk -v chunk="$preset" '
   END { if (!done) exit 1 }' "$work/session/session.ardour" >"$work/session.edited"
 mv "$work/session.edited" "$work/session/session.ardour"
 
-ardour_lua export "$work" "$frames" 1
-ardour_lua export "$work" "$frames" 2
+for pass in 1 2; do
+  for track in drums spikes; do
+    ardour_lua export "$work" "$frames" "$pass" "$track"
+  done
+done
 
 # The chunk that Ardour stored on the last save, as the plug-in handed it out.
 awk '/<Processor .*name="Drumlet2"/ { inside = 1 }

@@ -3,16 +3,13 @@
 # usage: wine-info.sh WINDOWS_PLUGHOST.exe WINDOWS_PLUGIN.dll LINUX_PLUGHOST LINUX_PLUGIN.so PREFIX_DIR
 set -euo pipefail
 winhost=$1 windll=$2 linuxhost=$3 linuxso=$4 prefix=$5
-command -v wine >/dev/null || { echo "wine is not installed"; exit 1; }
 
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-fi
+# shellcheck source=wine-env.sh
+source "$(dirname "$0")/wine-env.sh"
+wine_setup "$winhost" "$prefix"
 
 expected=$("$linuxhost" info "$linuxso")
-actual=$(wine "$winhost" info "$windll" 2>/dev/null | tr -d '\r')
+actual=$("${winerun[@]}" "$winhost" info "$windll" 2>/dev/null | tr -d '\r')
 if [ "$expected" = "$actual" ]; then
   echo "identical: $(wc -l <<<"$expected") lines"
   exit 0

@@ -6,14 +6,11 @@
 # usage: wine-render.sh WINDOWS_PLUGHOST.exe WINDOWS_PLUGIN.dll LINUX_PLUGHOST LINUX_PLUGIN.so PREFIX_DIR
 set -euo pipefail
 winhost=$(realpath "$1") windll=$(realpath "$2") linuxhost=$3 linuxso=$4 prefix=$5
-command -v wine >/dev/null || { echo "wine is not installed"; exit 1; }
 command -v sox >/dev/null || { echo "sox is not installed"; exit 1; }
 
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-fi
+# shellcheck source=wine-env.sh
+source "$(dirname "$0")/wine-env.sh"
+wine_setup "$winhost" "$prefix"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +36,7 @@ for k in "${!renders[@]}"; do
   # shellcheck disable=SC2086
   "$linuxhost" render "$linuxso" --in drums.wav --out "linux$k.wav" ${renders[$k]}
   # shellcheck disable=SC2086
-  wine "$winhost" render "$windll" --in drums.wav --out "windows$k.wav" ${renders[$k]} 2>/dev/null
+  "${winerun[@]}" "$winhost" render "$windll" --in drums.wav --out "windows$k.wav" ${renders[$k]} 2>/dev/null
   peak=$(sox "linux$k.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
   if ! awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }'; then
     echo "render $k: no sample was heard (peak $peak)"
