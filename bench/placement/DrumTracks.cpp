@@ -219,7 +219,7 @@ TrackSpec kickTrack(const Kit& kit, double rate, int bars, std::uint64_t seed) {
             if ((step == 7 || step == 10) && !random.chance(0.35)) continue;
             const bool soft = random.chance(0.25);
             add(spec, sixteenth(bar, step), Drum::Kick,
-                static_cast<float>(soft ? random.uniform(0.2, 0.4) : random.uniform(0.4, 1.0)), "main");
+                static_cast<float>(soft ? random.uniform(0.3, 0.45) : random.uniform(0.45, 1.0)), "main");
         }
         if (random.chance(0.7)) {  // a double kick, the second stroke 60 to 100 ms after the first
             const double first = sixteenth(bar, random.chance(0.5) ? 5 : 14);
@@ -242,7 +242,7 @@ TrackSpec snareTrack(const Kit& kit, double rate, int bars, std::uint64_t seed) 
     spec.seed = seed;
     spec.bleed[0] = 0.12f;  // kick
     spec.bleed[2] = 0.10f;  // tom
-    spec.bleed[3] = 0.12f;  // hi-hat
+    spec.bleed[3] = 0.05f;  // hi-hat
     Random random(seed);
     for (int bar = 0; bar < bars; ++bar) {
         add(spec, sixteenth(bar, 4), Drum::Snare, static_cast<float>(random.uniform(0.6, 1.0)), "main");
@@ -259,7 +259,7 @@ TrackSpec snareTrack(const Kit& kit, double rate, int bars, std::uint64_t seed) 
         }
         for (int step : {2, 7, 9, 10, 15})
             if (random.chance(0.35) && !(bar % 4 == 3 && step >= 12))
-                add(spec, sixteenth(bar, step), Drum::Snare, static_cast<float>(random.uniform(0.15, 0.3)), "ghost");
+                add(spec, sixteenth(bar, step), Drum::Snare, static_cast<float>(random.uniform(0.2, 0.32)), "ghost");
     }
     addBand(spec, random, bars);
     return spec;

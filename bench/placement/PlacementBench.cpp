@@ -43,13 +43,13 @@ struct Row {
 };
 
 std::vector<Setting> kickSettings(double rate) {
-    return {{"HighCut Freq", highCut(150, rate)}, {"Trigger Level", 0.02}, {"Hold time", holdMs(20)}};
+    return {{"HighCut Freq", highCut(150, rate)}, {"Trigger Level", 0.06}, {"Hold time", holdMs(20)}};
 }
 std::vector<Setting> snareSettings(double rate) {
-    return {{"LowCut Freq", lowCut(150, rate)}, {"Trigger Level", 0.025}, {"Hold time", holdMs(10)}};
+    return {{"LowCut Freq", lowCut(150, rate)}, {"Trigger Level", 0.03}, {"Hold time", holdMs(10)}};
 }
 std::vector<Setting> tomSettings(double rate) {
-    return {{"HighCut Freq", highCut(400, rate)}, {"Trigger Level", 0.05}, {"Hold time", holdMs(60)}};
+    return {{"HighCut Freq", highCut(400, rate)}, {"Trigger Level", 0.1}, {"Hold time", holdMs(30)}};
 }
 template <std::vector<Setting> (*base)(double)>
 std::vector<Setting> withLookahead(double rate) {
@@ -84,9 +84,9 @@ struct LspRow {
     std::vector<ChunkValue> values;
 };
 const LspRow lspRows[] = {
-    {"kick", {{"mode", 0}, {"slpm", 1}, {"slpf", 150}, {"dl", 0.02f}, {"rt", 20}}},
-    {"snare", {{"mode", 0}, {"shpm", 1}, {"shpf", 150}, {"dl", 0.025f}, {"rt", 10}}},
-    {"tom", {{"mode", 0}, {"slpm", 1}, {"slpf", 400}, {"dl", 0.05f}, {"rt", 60}}},
+    {"kick", {{"mode", 0}, {"slpm", 1}, {"slpf", 150}, {"dl", 0.06f}, {"rt", 20}}},
+    {"snare", {{"mode", 0}, {"shpm", 1}, {"shpf", 150}, {"dl", 0.03f}, {"rt", 10}}},
+    {"tom", {{"mode", 0}, {"slpm", 1}, {"slpf", 400}, {"dl", 0.1f}, {"rt", 30}}},
 };
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -147,7 +147,7 @@ bool renderLsp(const Track& track, const std::string& work, const std::vector<Ch
             probes.push_back(at);
             for (int k = 0; k < 2000; ++k)
                 input.channels[0][static_cast<size_t>(at + k)] =
-                    0.9f * static_cast<float>(std::sin(2 * M_PI * 300 * k / track.rate) * std::exp(-k / 400.0));
+                    0.9f * static_cast<float>(std::sin(2 * M_PI * 100 * k / track.rate) * std::exp(-k / 400.0));
         }
         input.channels[0].insert(input.channels[0].end(), track.audio.begin(), track.audio.end());
         const std::string inPath = work + "/lsp-in.wav", outPath = work + "/lsp-" + track.name + ".wav";
