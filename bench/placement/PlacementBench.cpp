@@ -2,8 +2,10 @@
 // samples with known onsets: hits found, missed and false, timing error by velocity band, velocity
 // rank correlation, and the first-sample level over the settled level.
 //
-//   placement_bench [--work DIR] [--track NAME]...
+//   placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE]
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "bench/placement/DrumTracks.h"
 #include "bench/placement/Placement.h"
+#include "tools/plughost/PluginInstance.h"
 
 using namespace placement;
 
@@ -34,71 +37,67 @@ struct TrackPlan {
     std::uint64_t seed;
 };
 
-// The settings a mixing engineer would dial in for each track, one row per configuration. A feature
-// still to come is a further row with its parameter among the settings.
-struct Row {
+// Per track, as a mixing engineer would set it: the filter that keeps the drum and loses most of the
+// bleed, a level that finds the soft strokes and stays clear of the bleed, and a hold that bridges the
+// dips of the drum's own waveform.
+struct Tuning {
     const char* track;  // the track name starts with this
-    const char* config;
-    std::vector<Setting> (*settings)(double rate);
+    double lowCutHz, highCutHz, level, holdMs;
+};
+const Tuning tunings[] = {
+    {"kick-blackpearl", 0, 100, 0.15, 40}, {"snare-blackpearl", 300, 0, 0.03, 30}, {"tom-blackpearl", 0, 250, 0.2, 30},
+    {"kick-millo3", 0, 150, 0.1, 40},      {"snare-millo3", 150, 0, 0.06, 10},     {"tom-millo3", 0, 400, 0.1, 30},
 };
 
-std::vector<Setting> kickSettings(double rate) {
-    return {{"HighCut Freq", highCut(150, rate)}, {"Trigger Level", 0.06}, {"Hold time", holdMs(20)}};
-}
-std::vector<Setting> snareSettings(double rate) {
-    return {{"LowCut Freq", lowCut(150, rate)}, {"Trigger Level", 0.03}, {"Hold time", holdMs(10)}};
-}
-std::vector<Setting> tomSettings(double rate) {
-    return {{"HighCut Freq", highCut(400, rate)}, {"Trigger Level", 0.1}, {"Hold time", holdMs(30)}};
-}
-template <std::vector<Setting> (*base)(double)>
-std::vector<Setting> withLookahead(double rate) {
-    auto settings = base(rate);
-    settings.push_back({"Lookahead", 0.5});  // 5 ms
-    return settings;
-}
-template <std::vector<Setting> (*base)(double)>
-std::vector<Setting> withRetrigger(double rate) {
-    auto settings = base(rate);
-    settings.push_back({"Lookahead", 0.5});
-    settings.push_back({"Retrigger", 0.5});
+std::vector<Setting> tuned(const Tuning& t, double rate) {
+    std::vector<Setting> settings;
+    if (t.lowCutHz > 0) settings.push_back({"LowCut Freq", lowCut(t.lowCutHz, rate)});
+    if (t.highCutHz > 0) settings.push_back({"HighCut Freq", highCut(t.highCutHz, rate)});
+    settings.push_back({"Trigger Level", t.level});
+    settings.push_back({"Hold time", holdMs(t.holdMs)});
     return settings;
 }
 
-const Row rows[] = {
-    {"kick", "off", kickSettings},
-    {"kick", "lookahead 5 ms", withLookahead<kickSettings>},
-    {"kick", "lookahead+retrigger", withRetrigger<kickSettings>},
-    {"snare", "off", snareSettings},
-    {"snare", "lookahead 5 ms", withLookahead<snareSettings>},
-    {"snare", "lookahead+retrigger", withRetrigger<snareSettings>},
-    {"tom", "off", tomSettings},
-    {"tom", "lookahead 5 ms", withLookahead<tomSettings>},
-    {"tom", "lookahead+retrigger", withRetrigger<tomSettings>},
+// The configurations, each a row of settings added to the track's own. Features still to come are
+// rows with their parameters, which plughost refuses by name (and the table says so) until the
+// plug-in has them.
+struct Config {
+    const char* name;
+    std::vector<Setting> settings;
+};
+const Config configs[] = {
+    {"off", {}},
+    {"lookahead 5 ms", {{"Lookahead", 0.5}}},
+    {"lookahead+retrigger", {{"Lookahead", 0.5}, {"Retrigger", 0.5}}},
 };
 
-// LSP Trigger's values by the names of its chunk entries, in their own units: peak detection at the
-// same level, release after the same time.
-struct LspRow {
-    const char* track;
-    std::vector<ChunkValue> values;
-};
-const LspRow lspRows[] = {
-    {"kick", {{"mode", 0}, {"slpm", 1}, {"slpf", 150}, {"dl", 0.06f}, {"rt", 20}}},
-    {"snare", {{"mode", 0}, {"shpm", 1}, {"shpf", 150}, {"dl", 0.03f}, {"rt", 10}}},
-    {"tom", {{"mode", 0}, {"slpm", 1}, {"slpf", 400}, {"dl", 0.1f}, {"rt", 30}}},
-};
+// LSP Trigger's values by the names of its chunk entries, in their own units: the same filter and
+// release time, in its default detection mode (RMS), with the detection level at half Drumlet2's
+// trigger level (--lsp-level), since a short RMS reads well below the peak of a stroke's attack.
+double lspLevelScale = 0.5;
+std::vector<ChunkValue> lspValues(const Tuning& t) {
+    std::vector<ChunkValue> values = {{"mode", 1}, {"dl", static_cast<float>(lspLevelScale * t.level)}, {"rt", static_cast<float>(t.holdMs)}};
+    if (t.lowCutHz > 0) values.insert(values.end(), {{"shpm", 1}, {"shpf", static_cast<float>(t.lowCutHz)}});
+    if (t.highCutHz > 0) values.insert(values.end(), {{"slpm", 1}, {"slpf", static_cast<float>(t.highCutHz)}});
+    return values;
+}
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The plug-in reads its sample file on a thread of its own, whatever its working folder then is.
+std::string absolute(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
 void printHeader() {
-    std::printf("%-22s %-20s %5s %5s %6s %5s |", "track", "config", "hits", "found", "missed", "false");
+    std::printf("%-22s %-24s %5s %5s %6s %5s |", "track", "config", "hits", "found", "missed", "false");
     for (const Band& band : velocityBands) std::printf(" %-6s n  med   p95   max ms |", band.name);
     std::printf(" spearman | first/settled med  p5 | flam-main dbl-2nd\n");
 }
 
 void printFigures(const std::string& track, const std::string& config, const Figures& f) {
-    std::printf("%-22s %-20s %5d %5d %6d %5d |", track.c_str(), config.c_str(), f.hits, f.found, f.missed, f.falseHits);
+    std::printf("%-22s %-24s %5d %5d %6d %5d |", track.c_str(), config.c_str(), f.hits, f.found, f.missed, f.falseHits);
     for (int b = 0; b < 3; ++b) {
         const auto& e = f.errorMs[b];
         std::printf(" %3zu/%-3d %5.2f %5.2f %5.2f |", e.size(), f.bandHits[b], quantile(e, 0.5), quantile(e, 0.95),
@@ -120,7 +119,7 @@ bool writeAudio(const std::string& path, const plughost::Audio& audio) {
 // offline render runs ahead of it: the track follows a lead-in of probe strokes, and counts only
 // when the probes of the lead-in's last two seconds were replaced.
 bool renderLsp(const Track& track, const std::string& work, const std::vector<ChunkValue>& values,
-               std::vector<VoiceStart>& starts, std::string* error) {
+               std::vector<VoiceStart>& starts, int& latency, std::string* error) {
     const std::string lsp = LSP_TRIGGER_PATH;
     const std::string defaults = work + "/lsp-defaults.chunk";
     std::string log;
@@ -130,12 +129,19 @@ bool renderLsp(const Track& track, const std::string& work, const std::vector<Ch
     }
     std::ifstream in(defaults, std::ios::binary);
     std::vector<std::uint8_t> chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string marker = work + "/marker-" + std::to_string(static_cast<int>(track.rate)) + ".wav";
+    const std::string marker = absolute(work) + "/marker-" + std::to_string(static_cast<int>(track.rate)) + ".wav";
     std::vector<ChunkValue> all = {{"sf_0", 0, marker}, {"dry", 0}};
     all.insert(all.end(), values.begin(), values.end());
     if (!editLspChunk(chunk, all, error)) return false;
     const std::string chunkPath = work + "/lsp-" + track.name + ".chunk";
     std::ofstream(chunkPath, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()), static_cast<long>(chunk.size()));
+    auto plugin = plughost::PluginInstance::load(lsp, error);
+    if (!plugin) return false;
+    plugin->setSampleRate(static_cast<float>(track.rate));
+    plugin->setBlockSize(1);
+    plugin->setChunk(chunk, false);
+    plugin->resume();
+    latency = plugin->effect()->initialDelay;
     for (double lead = 10; lead <= 80; lead *= 2) {
         const auto leadFrames = static_cast<std::int64_t>(lead * track.rate);
         plughost::Audio input;
@@ -185,8 +191,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--work") && i + 1 < argc) work = argv[++i];
         else if (!std::strcmp(argv[i], "--track") && i + 1 < argc) only.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--lsp-level") && i + 1 < argc) lspLevelScale = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: placement_bench [--work DIR] [--track NAME]...\n");
+            std::fprintf(stderr, "usage: placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE]\n");
             return 2;
         }
     }
@@ -220,32 +227,43 @@ int main(int argc, char** argv) {
                 MatchRule{}.earlyMs, MatchRule{}.lateMs, velocityBands[0].below, velocityBands[1].below);
     printHeader();
     int failures = 0;
+    std::vector<int> lspLatencies;
     for (const Track& track : tracks) {
         const std::string trackWav = work + "/tracks/" + track.name + ".wav";
         const std::string marker = work + "/marker-" + std::to_string(static_cast<int>(track.rate)) + ".wav";
-        for (const Row& row : rows) {
-            if (!startsWith(track.name, row.track)) continue;
+        const Tuning* tuning = nullptr;
+        for (const Tuning& t : tunings)
+            if (startsWith(track.name, t.track)) tuning = &t;
+        if (!tuning) continue;
+        for (const Config& c : configs) {
             std::vector<Setting> settings = measuring;
-            for (const Setting& s : row.settings(track.rate)) settings.push_back(s);
+            for (const Setting& s : tuned(*tuning, track.rate)) settings.push_back(s);
+            settings.insert(settings.end(), c.settings.begin(), c.settings.end());
             plughost::Audio output;
-            const std::string config = std::string("Drumlet2 ") + row.config;
+            const std::string config = std::string("Drumlet2 ") + c.name;
             if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings,
                                 work + "/out-" + track.name + ".wav", output, &error)) {
-                std::printf("%-22s %-20s not measured: %s\n", track.name.c_str(), config.c_str(), error.c_str());
+                std::printf("%-22s %-24s not measured: %s\n", track.name.c_str(), config.c_str(), error.c_str());
                 continue;
             }
             printFigures(track.name, config, measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate));
         }
-        for (const LspRow& row : lspRows) {
-            if (!startsWith(track.name, row.track)) continue;
-            std::vector<VoiceStart> starts;
-            if (!renderLsp(track, work, row.values, starts, &error)) {
-                std::printf("%-22s %-20s not measured: %s\n", track.name.c_str(), "LSP Trigger", error.c_str());
-                ++failures;
-                continue;
-            }
-            printFigures(track.name, "LSP Trigger", measure(track.truth, starts, track.rate));
+        std::vector<VoiceStart> starts;
+        int latency = 0;
+        if (!renderLsp(track, work, lspValues(*tuning), starts, latency, &error)) {
+            std::printf("%-22s %-24s not measured: %s\n", track.name.c_str(), "LSP Trigger", error.c_str());
+            ++failures;
+            continue;
         }
+        // as a host that compensates the latency the plug-in reports would align it
+        for (VoiceStart& s : starts) s.frame -= latency;
+        lspLatencies.push_back(latency);
+        printFigures(track.name, "LSP Trigger", measure(track.truth, starts, track.rate));
+        // its starts come later than the window allows: the same with a wider one, to tell late from lost
+        printFigures(track.name, "LSP Trigger, late 25 ms", measure(track.truth, starts, track.rate, {5.0, 25.0}));
     }
+    std::printf("\nLatency LSP Trigger reports (samples, per track; its starts are taken less it, as a host aligns them):");
+    for (int latency : lspLatencies) std::printf(" %d", latency);
+    std::printf("\n");
     return failures ? 1 : 0;
 }

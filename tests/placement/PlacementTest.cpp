@@ -146,7 +146,8 @@ TEST(PlacementTracks, AreRepeatableWithOnsetsAtTenPercentOfEachPeak) {
     EXPECT_EQ(onsetIndex(sample, 0.3f), 3);
 }
 
-// Today's figures on a short kick and snare track (printed, not held to any goal).
+// Today's figures on a short kick and snare track with the benchmark's settings for them (100 Hz
+// high cut, level 0.15, hold 40 ms; 300 Hz low cut, level 0.03, hold 30 ms), printed, held to no goal.
 TEST(PlacementTracks, PrintTodaysFiguresForShortTracks) {
     struct Case {
         TrackSpec spec;
@@ -157,8 +158,8 @@ TEST(PlacementTracks, PrintTodaysFiguresForShortTracks) {
     ASSERT_TRUE(loadKit(blackPearlKit(), 44100, work + "/kits", pearl, &error)) << error;
     const std::vector<Setting> measuring = {{"Dry Level", 0}, {"Level Mod", 1}, {"Filter Mod", 0}};
     Case cases[] = {
-        {kickTrack(blackPearlKit(), 44100, 2, 11), {{"HighCut Freq", 0.0825}, {"Trigger Level", 0.06}, {"Hold time", 0.1415}}},
-        {snareTrack(blackPearlKit(), 44100, 4, 12), {{"LowCut Freq", 0.1166}, {"Trigger Level", 0.03}, {"Hold time", 0.1}}},
+        {kickTrack(blackPearlKit(), 44100, 2, 11), {{"HighCut Freq", 0.0673}, {"Trigger Level", 0.15}, {"Hold time", 0.2001}}},
+        {snareTrack(blackPearlKit(), 44100, 4, 12), {{"LowCut Freq", 0.165}, {"Trigger Level", 0.03}, {"Hold time", 0.1733}}},
     };
     for (Case& c : cases) {
         const Track track = buildTrack(c.spec, pearl);
