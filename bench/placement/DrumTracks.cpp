@@ -172,13 +172,16 @@ bool loadKit(const Kit& kit, double rate, const std::string& cacheDir, KitSample
             const std::string source = drumKitFolder() + "/" + kit.folder + "/" + file;
             const std::string converted = dir + "/" + file.substr(0, file.rfind('.')) + ".wav";
             if (!fileExists(converted)) {
+                // written under a name of this process and renamed, so that a run beside it never reads half a file
+                const std::string partial = converted + "." + std::to_string(getpid()) + ".wav";
                 std::string log;
                 const std::string rateText = std::to_string(static_cast<int>(rate));
                 // -R: sox's repeatable mode; float output is never dithered.
-                if (runProgram({"sox", "-R", "-q", source, "-e", "floating-point", "-b", "32", converted, "remix", "1",
+                if (runProgram({"sox", "-R", "-q", source, "-e", "floating-point", "-b", "32", partial, "remix", "1",
                                 "rate", "-v", rateText},
-                               &log) != 0) {
-                    std::remove(converted.c_str());
+                               &log) != 0 ||
+                    std::rename(partial.c_str(), converted.c_str()) != 0) {
+                    std::remove(partial.c_str());
                     *error = "sox cannot convert " + source + " (is hydrogen-drumkits installed?): " + log;
                     return false;
                 }

@@ -13,7 +13,10 @@ using namespace placement;
 
 namespace {
 
+// Each test writes its own folder (ctest runs them side by side); the converted kits are shared.
 const std::string work = PLACEMENT_WORK;
+const std::string kits = work + "/kits";
+std::string folderOf(const char* test) { return work + "/" + test; }
 
 // A voice of the marker as a trigger plays it: `levels[k]` on frame k from `start`.
 void addVoice(plughost::Audio& out, std::int64_t start, const std::vector<float>& levels, int length) {
@@ -81,6 +84,7 @@ TEST(PlacementMeasure, ReadsVoiceStartsAndMatchesThemToOnsets) {
 // Steps through Drumlet2: each hit starts on the step's first sample at the velocity the step gives,
 // and the voice plays on at that level, so every figure is known.
 TEST(PlacementMeasure, Drumlet2PlacesTheMarkerOnStepsExactly) {
+    const std::string dir = folderOf("steps");
     for (double rate : {44100.0, 48000.0}) {
         Track track;
         track.name = "steps-" + std::to_string(static_cast<int>(rate));
@@ -93,14 +97,14 @@ TEST(PlacementMeasure, Drumlet2PlacesTheMarkerOnStepsExactly) {
             track.truth.push_back({at, amplitudes[i], amplitudes[i], "main"});
         }
         std::string error;
-        ASSERT_TRUE(writeTrack(track, work, &error)) << error;
-        const std::string marker = work + "/marker-" + std::to_string(static_cast<int>(rate)) + ".wav";
+        ASSERT_TRUE(writeTrack(track, dir, &error)) << error;
+        const std::string marker = dir + "/marker-" + std::to_string(static_cast<int>(rate)) + ".wav";
         ASSERT_TRUE(plughost::writeFloatWav(marker, markerSample(rate), &error)) << error;
         plughost::Audio output;
-        ASSERT_TRUE(renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, work + "/" + track.name + ".wav", marker,
+        ASSERT_TRUE(renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, dir + "/" + track.name + ".wav", marker,
                                    {{"Dry Level", 0}, {"Level Mod", 1}, {"Filter Mod", 0}, {"Trigger Level", 0.15},
                                     {"Hold time", 0.1}},
-                                   work + "/" + track.name + "-out.wav", output, &error))
+                                   dir + "/" + track.name + "-out.wav", output, &error))
             << error;
         const std::vector<VoiceStart> starts = readStarts(output, markerLength(rate));
         ASSERT_EQ(starts.size(), 4u);
@@ -121,8 +125,8 @@ TEST(PlacementMeasure, Drumlet2PlacesTheMarkerOnStepsExactly) {
     // a name plughost does not know stops the render with its message instead of being left out
     plughost::Audio output;
     std::string error;
-    EXPECT_FALSE(renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, work + "/steps-44100.wav", work + "/marker-44100.wav",
-                                {{"No Such Knob", 0.5}}, work + "/unknown-out.wav", output, &error));
+    EXPECT_FALSE(renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, dir + "/steps-44100.wav", dir + "/marker-44100.wav",
+                                {{"No Such Knob", 0.5}}, dir + "/unknown-out.wav", output, &error));
     EXPECT_NE(error.find("No Such Knob"), std::string::npos) << error;
 }
 
@@ -130,7 +134,7 @@ TEST(PlacementMeasure, Drumlet2PlacesTheMarkerOnStepsExactly) {
 TEST(PlacementTracks, AreRepeatableWithOnsetsAtTenPercentOfEachPeak) {
     KitSamples samples;
     std::string error;
-    ASSERT_TRUE(loadKit(milloKit(), 48000, work + "/kits", samples, &error)) << error;
+    ASSERT_TRUE(loadKit(milloKit(), 48000, kits, samples, &error)) << error;
     const TrackSpec spec = snareTrack(milloKit(), 48000, 4, 5);
     const Track a = buildTrack(spec, samples), b = buildTrack(spec, samples);
     EXPECT_EQ(a.audio, b.audio);
@@ -149,13 +153,14 @@ TEST(PlacementTracks, AreRepeatableWithOnsetsAtTenPercentOfEachPeak) {
 // Today's figures on a short kick and snare track with the benchmark's settings for them (100 Hz
 // high cut, level 0.15, hold 40 ms; 300 Hz low cut, level 0.03, hold 30 ms), printed, held to no goal.
 TEST(PlacementTracks, PrintTodaysFiguresForShortTracks) {
+    const std::string dir = folderOf("figures");
     struct Case {
         TrackSpec spec;
         std::vector<Setting> settings;
     };
     std::string error;
     KitSamples pearl;
-    ASSERT_TRUE(loadKit(blackPearlKit(), 44100, work + "/kits", pearl, &error)) << error;
+    ASSERT_TRUE(loadKit(blackPearlKit(), 44100, kits, pearl, &error)) << error;
     const std::vector<Setting> measuring = {{"Dry Level", 0}, {"Level Mod", 1}, {"Filter Mod", 0}};
     Case cases[] = {
         {kickTrack(blackPearlKit(), 44100, 2, 11), {{"HighCut Freq", 0.0673}, {"Trigger Level", 0.15}, {"Hold time", 0.2001}}},
@@ -163,14 +168,14 @@ TEST(PlacementTracks, PrintTodaysFiguresForShortTracks) {
     };
     for (Case& c : cases) {
         const Track track = buildTrack(c.spec, pearl);
-        ASSERT_TRUE(writeTrack(track, work, &error)) << error;
-        const std::string marker = work + "/marker-44100.wav";
+        ASSERT_TRUE(writeTrack(track, dir, &error)) << error;
+        const std::string marker = dir + "/marker-44100.wav";
         ASSERT_TRUE(plughost::writeFloatWav(marker, markerSample(44100), &error)) << error;
         std::vector<Setting> settings = measuring;
         settings.insert(settings.end(), c.settings.begin(), c.settings.end());
         plughost::Audio output;
-        ASSERT_TRUE(renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, work + "/" + track.name + ".wav", marker, settings,
-                                   work + "/" + track.name + "-out.wav", output, &error))
+        ASSERT_TRUE(renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, dir + "/" + track.name + ".wav", marker, settings,
+                                   dir + "/" + track.name + "-out.wav", output, &error))
             << error;
         const Figures f = measure(track.truth, readStarts(output, markerLength(44100)), 44100);
         std::printf("%s: %d hits, %d found, %d missed, %d false; spearman %.3f; first/settled median %.3f\n",
