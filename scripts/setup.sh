@@ -15,7 +15,7 @@ packages=(
   sox libsndfile1-dev
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
-  ardour lsp-plugins-vst
+  ardour lsp-plugins-vst hydrogen-drumkits
 )
 
 missing=()
