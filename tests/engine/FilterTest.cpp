@@ -226,6 +226,38 @@ TEST(ToneFilter, AtHalfTheRateItPassesTheSignal) {
     for (float x : noise(1000)) ASSERT_NEAR(filter.process(x), x, 1e-6);
 }
 
+// The run that the block processing uses gives, lane for lane, what process gives sample by sample.
+TEST(ToneFilter, ARunGivesTheBitsOfProcess) {
+    const std::vector<float> x = noise(2100);
+    const std::vector<float> left(x.begin(), x.begin() + 700), right(x.begin() + 700, x.begin() + 1400);
+    std::vector<float> coefficients;
+    for (int i = 1400; i < 2100; ++i) coefficients.push_back(0.05f + 1.8f * std::fabs(x[i]));
+    for (bool stereo : {true, false}) {
+        SCOPED_TRACE(stereo);
+        ToneFilter oneL, oneR, runL, runR;
+        oneL.stage1 = runL.stage1 = 0.3f, oneR.stage3 = runR.stage3 = -0.2f;
+        std::vector<float> expectedL = left, expectedR = right, gotL = left, gotR = right;
+        for (size_t i = 0; i < left.size(); ++i) {
+            oneL.coefficient = coefficients[i];
+            expectedL[i] = 4.0f * oneL.process(0.25f * left[i]);
+            if (!stereo) continue;
+            oneR.coefficient = coefficients[i];
+            expectedR[i] = 4.0f * oneR.process(0.25f * right[i]);
+        }
+        toneRun(runL, runR, gotL.data(), gotR.data(), coefficients.data(), 300, stereo);
+        toneRun(runL, runR, gotL.data() + 300, gotR.data() + 300, coefficients.data() + 300, 400, stereo);
+        EXPECT_EQ(gotL, expectedL);
+        EXPECT_EQ(gotR, expectedR);
+        for (auto [run, one] : {std::pair{&runL, &oneL}, std::pair{&runR, &oneR}}) {
+            EXPECT_EQ(run->coefficient, one->coefficient);
+            EXPECT_EQ(run->stage1, one->stage1);
+            EXPECT_EQ(run->stage2, one->stage2);
+            EXPECT_EQ(run->stage3, one->stage3);
+            EXPECT_EQ(run->stage4, one->stage4);
+        }
+    }
+}
+
 // Silence after a loud signal must decay into normal numbers, never denormals, which are slow.
 TEST(Filters, SilenceAfterASignalNeverTurnsDenormal) {
     ChebyshevFilter low, high;

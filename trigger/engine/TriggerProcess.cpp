@@ -115,60 +115,6 @@ constexpr DetectorPass kDetectorPasses[8] = {
     filterDetector<true, true, false>,   filterDetector<true, true, true>,
 };
 
-// tone(s) = 4 * filter(0.25 * s) over a run of samples, each with its own coefficient, exactly as
-// ToneFilter::process would give them one by one; both channels in one pass.
-template <bool kStereo>
-void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float* right, const float* coefficients,
-             int32 n);
-
-// Both channels in the lanes of one vector, each lane with the very operations of ToneFilter::process
-// in their order: half the instructions of two filters side by side.
-template <>
-void toneRun<true>(ToneFilter& leftFilter, ToneFilter& rightFilter, float* __restrict left, float* __restrict right,
-                   const float* __restrict coefficients, int32 n) {
-    typedef float Lanes __attribute__((vector_size(16)));
-    Lanes stage1 = {leftFilter.stage1, rightFilter.stage1, 0.0f, 0.0f};
-    Lanes stage2 = {leftFilter.stage2, rightFilter.stage2, 0.0f, 0.0f};
-    Lanes stage3 = {leftFilter.stage3, rightFilter.stage3, 0.0f, 0.0f};
-    Lanes stage4 = {leftFilter.stage4, rightFilter.stage4, 0.0f, 0.0f};
-    const Lanes tiny = {1e-24f, 1e-24f, 1e-24f, 1e-24f};
-    for (int32 i = 0; i < n; ++i) {
-        const float coefficient = coefficients[i];
-        const Lanes c = {coefficient, coefficient, coefficient, coefficient};
-        const Lanes x = Lanes{0.25f, 0.25f, 0.25f, 0.25f} * Lanes{left[i], right[i], 0.0f, 0.0f};
-        stage1 = stage1 + tiny + (x - stage1) * c;
-        stage2 = stage2 + c * (stage1 - stage2);
-        stage3 = stage3 + c * (stage2 - stage3);
-        stage4 = stage4 + c * (stage3 - stage4);
-        const Lanes y = Lanes{4.0f, 4.0f, 4.0f, 4.0f} * stage4;
-        left[i] = y[0];
-        right[i] = y[1];
-    }
-    if (n > 0) {
-        leftFilter.coefficient = rightFilter.coefficient = coefficients[n - 1];
-        leftFilter.stage1 = stage1[0], leftFilter.stage2 = stage2[0], leftFilter.stage3 = stage3[0];
-        leftFilter.stage4 = stage4[0];
-        rightFilter.stage1 = stage1[1], rightFilter.stage2 = stage2[1], rightFilter.stage3 = stage3[1];
-        rightFilter.stage4 = stage4[1];
-    }
-}
-
-template <bool kStereo>
-void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float* right, const float* coefficients,
-             int32 n) {
-    ToneFilter l = leftFilter, r = rightFilter;
-    for (int32 i = 0; i < n; ++i) {
-        l.coefficient = coefficients[i];
-        left[i] = 4.0f * l.process(0.25f * left[i]);
-        if constexpr (kStereo) {
-            r.coefficient = coefficients[i];
-            right[i] = 4.0f * r.process(0.25f * right[i]);
-        }
-    }
-    leftFilter = l;
-    if constexpr (kStereo) rightFilter = r;
-}
-
 // The dry input plus, where a voice sounded, the wet sound: first into the wet arrays, which nothing
 // else can reach, then onto the outputs, so that both loops run on whole vectors whether or not a host
 // hands the same arrays for input and output. The wet arrays are read at every sample and the sum
@@ -290,10 +236,7 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
     float lastToneCoefficient = 0.0f;
     auto filterTone = [&](int32 first, int32 count, float coefficient) {
         if (!toneOn || count <= 0) return;
-        if (out2)
-            toneRun<true>(toneFilterLeft, toneFilterRight, wetLeft + first, wetRight + first, d + first, count);
-        else
-            toneRun<false>(toneFilterLeft, toneFilterRight, wetLeft + first, wetRight + first, d + first, count);
+        toneRun(toneFilterLeft, toneFilterRight, wetLeft + first, wetRight + first, d + first, count, out2 != nullptr);
         toned = true;
         lastToneCoefficient = coefficient;
     };
