@@ -289,80 +289,104 @@ struct SampleVoice::Run {
     float velocities[kChunk];
 };
 
-// As the frame step goes through them: the fade frame by frame; level, rate and velocity gliding in
-// one loop, so that their three recursions overlap (one that stands comes out of it unchanged); or,
-// where all three stand, copies. The loops work on copies of the voice's values, which the compiler
+namespace {
+// What a glide works on: the voice's values, their targets, and how the position steps.
+struct Motion {
+    float level, rate, velocity;
+    double position;
+    float toLevel, toRate, toVelocity, c;
+    bool audition, sounds;  // the audition steps by whole frames; a mode that does not sound, not at all
+    bool unitSteps;
+    double step(float ofRate) const { return audition ? 1.0 : sounds ? static_cast<double>(ofRate) : 0.0; }
+    bool unitStep(float ofRate) const { return audition || (sounds && ofRate == 1.0f); }
+};
+
+// The level over n frames, and the rate with the positions and the velocity where they move too (kRate,
+// kVelocity), gliding as render steps them: in one loop, so that their recursions overlap.
+template <bool kRate, bool kVelocity>
+void glideRun(Motion& m, std::int32_t n, float* levels, float* velocities, double* positions) {
+    float level = m.level, rate = m.rate, velocity = m.velocity;
+    double position = m.position;
+    bool unitSteps = true;
+    for (std::int32_t k = 0; k < n; ++k) {
+        level = glide(level, m.toLevel, m.c);
+        levels[k] = level;
+        if constexpr (kRate) {
+            rate = glide(rate, m.toRate, m.c);
+            unitSteps = unitSteps && m.unitStep(rate);
+            positions[k] = position;
+            position += m.step(rate);
+        }
+        if constexpr (kVelocity) {
+            velocity = glide(velocity, m.toVelocity, m.c);
+            velocities[k] = velocity;
+        }
+    }
+    m.level = level, m.rate = rate, m.velocity = velocity, m.position = position;
+    if constexpr (kRate) m.unitSteps = unitSteps;
+}
+}  // namespace
+
+// As the frame step goes through them: the fade frame by frame, or the values that move gliding in one
+// loop, and those that stand copied. Work is done on copies of the voice's values, which the compiler
 // could not otherwise tell apart from the run's arrays, and the voice is left as the frames leave it.
 void SampleVoice::planRun(std::int32_t n, bool release, Run& run) {
-    const float c = smoothCoeff;
-    const float toLevel = targetLevel, toRate = targetRate, toVelocity = targetVelocity;
-    float lv = level, r = rate, v = velocity;
-    double p = position;
-    // The step of the position: a whole frame in the audition, the rate in the other modes that sound,
-    // none in any other.
     const std::int32_t effective = effectiveMode();
     const bool audition = effective == kModeAudition;
     const bool sounds = audition || effective == kModeDynamic || effective == kModeSequence ||
                         effective == kModeRandom || effective == kModeStack || effective == kModeDynastack ||
                         effective == kModeManual;
-    auto step = [&](float ofRate) { return audition ? 1.0 : sounds ? static_cast<double>(ofRate) : 0.0; };
-    auto unitStep = [&](float ofRate) { return audition || (sounds && ofRate == 1.0f); };
+    Motion m{level, rate, velocity, position, targetLevel, targetRate, targetVelocity, smoothCoeff, audition, sounds,
+             false};
+    const bool rateGlides = !release && !stands(m.rate, m.toRate, m.c);
+    const bool velocityGlides = !release && !stands(m.velocity, m.toVelocity, m.c);
+    run.velocityStands = !velocityGlides;
     run.ended = false;
-    run.velocityStands = release || stands(v, toVelocity, c);
-    bool rateStands = true;
+    run.frames = n;
     if (release) {
-        std::int32_t m = 0;
-        for (; m < n; ++m) {
-            if (fadeEnds(lv, c)) {
+        std::int32_t k = 0;
+        for (; k < n; ++k) {
+            if (fadeEnds(m.level, m.c)) {
                 run.ended = true;
                 break;
             }
-            run.levels[m] = lv;
+            run.levels[k] = m.level;
         }
-        run.frames = m;
-        run.levelsZeroFree = !hasZero(run.levels, m);
-        std::fill_n(run.velocities, m, v);
-    } else if (stands(lv, toLevel, c) && stands(r, toRate, c) && stands(v, toVelocity, c)) {
-        run.frames = n;
-        std::fill_n(run.levels, n, lv);
-        std::fill_n(run.velocities, n, v);
-        run.levelsZeroFree = lv != 0.0f;
+        run.frames = k;
+        run.levelsZeroFree = !hasZero(run.levels, k);
+    } else if (!rateGlides && !velocityGlides && stands(m.level, m.toLevel, m.c)) {
+        std::fill_n(run.levels, n, m.level);
+        run.levelsZeroFree = m.level != 0.0f;
     } else {
-        rateStands = false;
-        run.frames = n;
-        bool unitSteps = true;
-        for (std::int32_t k = 0; k < n; ++k) {
-            lv = glide(lv, toLevel, c);
-            r = glide(r, toRate, c);
-            v = glide(v, toVelocity, c);
-            run.levels[k] = lv;
-            run.velocities[k] = v;
-            run.positions[k] = p;
-            p += step(r);
-            unitSteps = unitSteps && unitStep(r);
-        }
-        run.unitSteps = unitSteps;
+        using Glide = void (*)(Motion&, std::int32_t, float*, float*, double*);
+        static constexpr Glide kGlides[2][2] = {{glideRun<false, false>, glideRun<false, true>},
+                                                {glideRun<true, false>, glideRun<true, true>}};
+        kGlides[rateGlides][velocityGlides](m, n, run.levels, run.velocities, run.positions);
         run.levelsZeroFree = !hasZero(run.levels, n);
     }
-    if (rateStands) {
-        const std::int32_t m = run.frames;
-        const double s = step(r);
-        if (s == 1.0 && p == std::floor(p) && std::fabs(p) + m <= 0x1p53) {
+    const std::int32_t frames = run.frames;
+    if (!velocityGlides) std::fill_n(run.velocities, frames, m.velocity);
+    if (!rateGlides) {
+        const double step = m.step(m.rate);
+        double p = m.position;
+        if (step == 1.0 && p == std::floor(p) && std::fabs(p) + frames <= 0x1p53) {
             // Whole numbers this small add exactly: each position is the first plus its index.
-            for (std::int32_t k = 0; k < m; ++k) run.positions[k] = p + k;
-            p += m;
+            for (std::int32_t k = 0; k < frames; ++k) run.positions[k] = p + k;
+            p += frames;
         } else {
-            for (std::int32_t k = 0; k < m; ++k) {
+            for (std::int32_t k = 0; k < frames; ++k) {
                 run.positions[k] = p;
-                p += s;
+                p += step;
             }
         }
-        run.unitSteps = unitStep(r);
+        m.position = p;
+        m.unitSteps = m.unitStep(m.rate);
     }
-    level = lv;
-    rate = r;
-    velocity = v;
-    position = run.ended ? 0.0 : p;
+    run.unitSteps = m.unitSteps;
+    level = m.level;
+    rate = m.rate;
+    velocity = m.velocity;
+    position = run.ended ? 0.0 : m.position;
 }
 
 namespace {

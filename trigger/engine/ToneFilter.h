@@ -24,34 +24,51 @@ public:
     float stage1 = 0.0f, stage2 = 0.0f, stage3 = 0.0f, stage4 = 0.0f;
 };
 
-// tone(s) = 4 * filter(0.25 * s) over n samples, each with its own coefficient, exactly as
-// ToneFilter::process gives them one by one: the left channel alone, or both channels in the lanes of
-// one vector (half the instructions of two filters side by side). The filters keep the last
-// coefficient.
+// tone(s) = 4 * filter(0.25 * s), the tone of one played sample, at coefficient c.
+inline float toneSample(ToneFilter& filter, float x, float c) {
+    filter.coefficient = c;
+    return 4.0f * filter.process(0.25f * x);
+}
+
+// The filters of both channels in the lanes of one vector: the operations of process in their order,
+// with half the instructions of two filters side by side.
+class TonePair {
+public:
+    TonePair(const ToneFilter& left, const ToneFilter& right)
+        : s1(lanes(left.stage1, right.stage1, 0.0f, 0.0f)),
+          s2(lanes(left.stage2, right.stage2, 0.0f, 0.0f)),
+          s3(lanes(left.stage3, right.stage3, 0.0f, 0.0f)),
+          s4(lanes(left.stage4, right.stage4, 0.0f, 0.0f)) {}
+
+    // toneSample of one sample of each channel.
+    void process(float& left, float& right, float c) {
+        const Lanes y = 4.0f * ToneFilter::step(0.25f * lanes(left, right, 0.0f, 0.0f), lanes(c, c, c, c), s1, s2, s3, s4);
+        left = y[0];
+        right = y[1];
+    }
+    // Back into the two filters, which take the coefficient c.
+    void storeTo(ToneFilter& left, ToneFilter& right, float c) const {
+        left.coefficient = right.coefficient = c;
+        left.stage1 = s1[0], left.stage2 = s2[0], left.stage3 = s3[0], left.stage4 = s4[0];
+        right.stage1 = s1[1], right.stage2 = s2[1], right.stage3 = s3[1], right.stage4 = s4[1];
+    }
+
+private:
+    Lanes s1, s2, s3, s4;
+};
+
+// toneSample over n samples, each with its own coefficient: the left channel alone, or both channels
+// as a TonePair. The filters keep the last coefficient.
 inline void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float* right,
                     const float* coefficients, int n, bool stereo) {
     if (n <= 0) return;
     if (!stereo) {
         ToneFilter l = leftFilter;
-        for (int i = 0; i < n; ++i) {
-            l.coefficient = coefficients[i];
-            left[i] = 4.0f * l.process(0.25f * left[i]);
-        }
+        for (int i = 0; i < n; ++i) left[i] = toneSample(l, left[i], coefficients[i]);
         leftFilter = l;
         return;
     }
-    Lanes s1 = lanes(leftFilter.stage1, rightFilter.stage1, 0.0f, 0.0f);
-    Lanes s2 = lanes(leftFilter.stage2, rightFilter.stage2, 0.0f, 0.0f);
-    Lanes s3 = lanes(leftFilter.stage3, rightFilter.stage3, 0.0f, 0.0f);
-    Lanes s4 = lanes(leftFilter.stage4, rightFilter.stage4, 0.0f, 0.0f);
-    for (int i = 0; i < n; ++i) {
-        const float c = coefficients[i];
-        const Lanes y = 4.0f * ToneFilter::step(0.25f * lanes(left[i], right[i], 0.0f, 0.0f), lanes(c, c, c, c), s1,
-                                                s2, s3, s4);
-        left[i] = y[0];
-        right[i] = y[1];
-    }
-    leftFilter.coefficient = rightFilter.coefficient = coefficients[n - 1];
-    leftFilter.stage1 = s1[0], leftFilter.stage2 = s2[0], leftFilter.stage3 = s3[0], leftFilter.stage4 = s4[0];
-    rightFilter.stage1 = s1[1], rightFilter.stage2 = s2[1], rightFilter.stage3 = s3[1], rightFilter.stage4 = s4[1];
+    TonePair pair(leftFilter, rightFilter);
+    for (int i = 0; i < n; ++i) pair.process(left[i], right[i], coefficients[i]);
+    pair.storeTo(leftFilter, rightFilter, coefficients[n - 1]);
 }

@@ -92,30 +92,57 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
 
 namespace {
 
-// The detector filters that are switched on, all in one pass so that their recursions overlap;
-// each works on a copy that the compiler keeps in registers.
-template <bool kLow, bool kHigh, bool kPeak>
-void filterDetector(ChebyshevFilter& lowCut, ChebyshevFilter& highCut, PeakFilter& peak, float* d, int32 n) {
-    ChebyshevFilter low = lowCut, high = highCut;
-    PeakFilter band = peak;
+// The filters of a piece: the detector's and the tone filters of the voices' sound.
+struct PieceFilters {
+    ChebyshevFilter& lowCut;
+    ChebyshevFilter& highCut;
+    PeakFilter& peak;
+    ToneFilter& toneLeft;
+    ToneFilter& toneRight;
+};
+
+// n samples of the detector filters that are on (kLow, kHigh, kPeak) over d, beside n samples of the
+// tone filters (kTone: 0 none, 1 the left channel, 2 both) over the voices' sound, each with its own
+// coefficient: all in one loop, so that their recursions, which are independent, overlap. Each filter
+// works on a copy that the compiler keeps in registers. The left tone filter keeps its coefficient,
+// which the voices read; the right one takes the last.
+template <bool kLow, bool kHigh, bool kPeak, int kTone>
+void filterPass(PieceFilters& f, float* d, float* left, float* right, const float* coefficients, int32 n) {
+    ChebyshevFilter low = f.lowCut, high = f.highCut;
+    PeakFilter band = f.peak;
+    ToneFilter tone = f.toneLeft;
+    TonePair pair(f.toneLeft, f.toneRight);
     for (int32 i = 0; i < n; ++i) {
-        float x = d[i];
-        if constexpr (kLow) x = low.process(x);
-        if constexpr (kHigh) x = high.process(x);
-        if constexpr (kPeak) x = band.process(x);
-        d[i] = x;
+        if constexpr (kLow || kHigh || kPeak) {
+            float x = d[i];
+            if constexpr (kLow) x = low.process(x);
+            if constexpr (kHigh) x = high.process(x);
+            if constexpr (kPeak) x = band.process(x);
+            d[i] = x;
+        }
+        if constexpr (kTone == 1) left[i] = toneSample(tone, left[i], coefficients[i]);
+        if constexpr (kTone == 2) pair.process(left[i], right[i], coefficients[i]);
     }
-    if constexpr (kLow) lowCut = low;
-    if constexpr (kHigh) highCut = high;
-    if constexpr (kPeak) peak = band;
+    if constexpr (kLow) f.lowCut = low;
+    if constexpr (kHigh) f.highCut = high;
+    if constexpr (kPeak) f.peak = band;
+    if (kTone == 0 || n <= 0) return;
+    const float kept = f.toneLeft.coefficient;
+    if constexpr (kTone == 1) f.toneLeft = tone;
+    if constexpr (kTone == 2) pair.storeTo(f.toneLeft, f.toneRight, coefficients[n - 1]);
+    f.toneLeft.coefficient = kept;
 }
 
-using DetectorPass = void (*)(ChebyshevFilter&, ChebyshevFilter&, PeakFilter&, float*, int32);
-constexpr DetectorPass kDetectorPasses[8] = {
-    filterDetector<false, false, false>, filterDetector<false, false, true>, filterDetector<false, true, false>,
-    filterDetector<false, true, true>,   filterDetector<true, false, false>, filterDetector<true, false, true>,
-    filterDetector<true, true, false>,   filterDetector<true, true, true>,
+using FilterPass = void (*)(PieceFilters&, float*, float*, float*, const float*, int32);
+// By low cut, high cut and peak on, and the tone filters.
+template <int kTone>
+constexpr FilterPass kFilterPasses[8] = {
+    filterPass<false, false, false, kTone>, filterPass<false, false, true, kTone>,
+    filterPass<false, true, false, kTone>,  filterPass<false, true, true, kTone>,
+    filterPass<true, false, false, kTone>,  filterPass<true, false, true, kTone>,
+    filterPass<true, true, false, kTone>,   filterPass<true, true, true, kTone>,
 };
+constexpr const FilterPass* kPassesByTone[3] = {kFilterPasses<0>, kFilterPasses<1>, kFilterPasses<2>};
 
 // The dry input plus, where a voice sounded, the wet sound: first into the wet arrays, which nothing
 // else can reach, then onto the outputs, so that both loops run on whole vectors whether or not a host
@@ -168,9 +195,11 @@ struct TriggerEffect::Piece {
     Piece(TriggerEffect& effect, const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
           bool accumulate, const Meters& meters);
 
+    void play(Meters& meters);
     void detectorSignal();
-    void detect();
+    void detect(int32 begin, int32 end);
     void renderVoicesTo(int32 upTo);
+    void filterStretch(int32 begin, int32 end, int32 from, int32 to);
     void mix();
     void finish(Meters& meters);
 
@@ -182,7 +211,7 @@ struct TriggerEffect::Piece {
         if (value > hitMeter) hitMeter = value;
     }
     void applyEvents(int32 frame);
-    int32 passQuiet(int32 i);
+    int32 passQuiet(int32 i, int32 end);
     void detectSample(int32 i);
     void startHit(int32 i, float v, float external);
     void followHit(int32 i, float v);
@@ -205,6 +234,7 @@ struct TriggerEffect::Piece {
     const float audition, gainIn;
     const bool loop, slotZeroLoaded, selectedLoaded;
     const int32 layers;
+    int32 detectorFilters = 0;  // which are on: 4 low cut, 2 high cut, 1 peak
 
     // The buffers: the detector signal; the voices' sound; and the tone filters' coefficient of each
     // sample at which a voice sounded, minus infinity (which no finite setting gives) where none did.
@@ -217,6 +247,7 @@ struct TriggerEffect::Piece {
     // The voices and the tone filters, which follow them run by run in the order of the samples; as
     // they always did, they end the piece holding the coefficient of the last sample they filtered.
     int32 rendered = 0;
+    int32 voicedSamples = 0;  // in the stretch that filterStretch is yet to filter
     bool toned = false;
     float lastToneCoefficient = 0.0f;
     // The pitch of a bend changes with the bend only, not at every sample it lasts.
@@ -311,16 +342,57 @@ void TriggerEffect::Piece::detectorSignal() {
     if (peakOn)
         e.peakFilter.configure(e.getParameterReal(kPeakFreq), e.getParameterReal(kPeakGain), e.getParameterReal(kPeakQ),
                                4);
-    if (lowCutOn || highCutOn || peakOn)
-        kDetectorPasses[(lowCutOn ? 4 : 0) + (highCutOn ? 2 : 0) + (peakOn ? 1 : 0)](e.lowCutFilter, e.highCutFilter,
-                                                                                     e.peakFilter, d, n);
+    detectorFilters = (lowCutOn ? 4 : 0) + (highCutOn ? 2 : 0) + (peakOn ? 1 : 0);
+}
+
+// The tone filters over the voiced samples of begin..end, beside the detector filters over from..to.
+void TriggerEffect::Piece::filterStretch(int32 begin, int32 end, int32 from, int32 to) {
+    PieceFilters filters{e.lowCutFilter, e.highCutFilter, e.peakFilter, e.toneFilterLeft, e.toneFilterRight};
+    const int32 tone = filterMod != 0.0f ? (out2 ? 2 : 1) : 0;
+    int32 i = tone && voicedSamples > 0 ? begin : end, j = from;
+    const bool allVoiced = voicedSamples == end - begin;
+    voicedSamples = 0;
+    while (i < end) {
+        while (!allVoiced && i < end && voicedTone[i] == kSilent) ++i;
+        int32 runEnd = allVoiced ? end : i;
+        while (runEnd < end && voicedTone[runEnd] != kSilent) ++runEnd;
+        const int32 both = std::min(runEnd - i, to - j);
+        kPassesByTone[tone][detectorFilters](filters, detector + j, wetLeft + i, wetRight + i, voicedTone + i, both);
+        kPassesByTone[tone][0](filters, nullptr, wetLeft + i + both, wetRight + i + both, voicedTone + i + both,
+                               runEnd - i - both);
+        i = runEnd;
+        j += both;
+    }
+    if (detectorFilters != 0 && j < to)
+        kPassesByTone[0][detectorFilters](filters, detector + j, nullptr, nullptr, nullptr, to - j);
+}
+
+// The stages in stretches, so that the tone filters of each stretch run beside the detector filters of
+// the next.
+void TriggerEffect::Piece::play(Meters& meters) {
+    detectorSignal();
     if (listen) {
+        // The detector signal is the output, and the voices stand still.
+        filterStretch(0, 0, 0, n);
         for (int32 i = 0; i < n; ++i) {
-            const float x = 4.0f * d[i];
+            const float x = 4.0f * detector[i];
             out1[i] = accumulate ? out1[i] + x : x;
             if (out2) out2[i] = accumulate ? out2[i] + x : x;
         }
+        detect(0, n);
+        finish(meters);
+        return;
     }
+    constexpr int32 kStretch = 256;
+    filterStretch(0, 0, 0, std::min(n, kStretch));
+    for (int32 begin = 0; begin < n; begin += kStretch) {
+        const int32 end = std::min(n, begin + kStretch);
+        detect(begin, end);
+        renderVoicesTo(end);
+        filterStretch(begin, end, end, std::min(n, end + kStretch));
+    }
+    finish(meters);
+    mix();
 }
 
 // Events late or out of the block are applied at the nearest sample: the last one.
@@ -342,12 +414,13 @@ void TriggerEffect::Piece::applyEvents(int32 frame) {
 // the hold count: under the level while no hit is on or its hold outlasts them, or at a level that
 // does not raise the hit. The hold must outlast each sample, so that the sample that ends it, and
 // what it does to the voices, takes the long way. Returns the first sample not passed.
-int32 TriggerEffect::Piece::passQuiet(int32 i) {
+int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
     if (audition + trigger > 0.0f || (bend != 0.0f && velocity != 10.0f) || !(range > 0.0f) ||
         (threshold > peak && releasable()))
         return i;
-    int32 stop = n;
-    if (e.events[next].frame >= 0) stop = std::clamp(std::min(e.events[next].frame, lastFrame) - firstFrame, i, n);
+    int32 stop = end;
+    if (e.events[next].frame >= 0)
+        stop = std::clamp(std::min(e.events[next].frame, lastFrame) - firstFrame, i, end);
     const bool noHit = peak == 0.0f;
     float meter = detectorMeter, hitNow = hitMeter, excessNow = excess;
     int32 holdNow = hold;
@@ -386,10 +459,10 @@ int32 TriggerEffect::Piece::passQuiet(int32 i) {
     return j;
 }
 
-void TriggerEffect::Piece::detect() {
-    for (int32 i = 0; i < n; ++i) {
+void TriggerEffect::Piece::detect(int32 begin, int32 end) {
+    for (int32 i = begin; i < end; ++i) {
         applyEvents(firstFrame + i);
-        const int32 j = passQuiet(i);
+        const int32 j = passQuiet(i, end);
         if (j > i) {
             i = j - 1;
             continue;
@@ -517,7 +590,8 @@ void TriggerEffect::Piece::bendVoices(int32 i) {
     }
 }
 
-// The voices' sound up to sample upTo, in runs of up to 128 samples, and the tone filters over it.
+// The voices' sound up to sample upTo, in runs of up to 128 samples, with the tone coefficient of each
+// sample that sounded; filterStretch runs the tone filters over it.
 void TriggerEffect::Piece::renderVoicesTo(int32 upTo) {
     if (listen) {
         rendered = upTo;  // the voices stand still
@@ -554,10 +628,9 @@ void TriggerEffect::Piece::renderVoicesTo(int32 upTo) {
             }
         }
         std::fill_n(voicedTone + rendered, sounding, coefficient);
+        voicedSamples += sounding;
         std::fill(voicedTone + rendered + sounding, voicedTone + rendered + m, kSilent);
         if (filterMod != 0.0f && sounding > 0) {
-            toneRun(e.toneFilterLeft, e.toneFilterRight, toLeft, toRight, voicedTone + rendered, sounding,
-                    out2 != nullptr);
             toned = true;
             lastToneCoefficient = coefficient;
         }
@@ -566,7 +639,6 @@ void TriggerEffect::Piece::renderVoicesTo(int32 upTo) {
 }
 
 void TriggerEffect::Piece::mix() {
-    renderVoicesTo(n);
     if (toned) e.toneFilterLeft.coefficient = lastToneCoefficient;
     const MixPass pass = kMixPasses[(out2 ? 4 : 0) + (in2 ? 2 : 0) + (accumulate ? 1 : 0)];
     pass(in1, in2 ? in2 : in1, voicedTone, wetLeft, wetRight, dry, wet, n, out1, out2);
@@ -575,10 +647,7 @@ void TriggerEffect::Piece::mix() {
 void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
                                 bool accumulate, Meters& meters) {
     Piece piece(*this, pins, n, firstFrame, lastFrame, voices, accumulate, meters);
-    piece.detectorSignal();
-    piece.detect();
-    piece.finish(meters);
-    if (!piece.listen) piece.mix();
+    piece.play(meters);
 }
 
 void TriggerEffect::setBlockSize(int32 size) {
