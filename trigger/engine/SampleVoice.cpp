@@ -365,7 +365,9 @@ void SampleVoice::planRun(std::int32_t n, bool release, Run& run) {
         run.levelsZeroFree = !hasZero(run.levels, n);
     }
     const std::int32_t frames = run.frames;
-    if (!velocityGlides) std::fill_n(run.velocities, frames, m.velocity);
+    // Only the zone modes read the velocities.
+    const bool zoned = effective == kModeDynamic || effective == kModeDynastack;
+    if (!velocityGlides && zoned) std::fill_n(run.velocities, frames, m.velocity);
     if (!rateGlides) {
         const double step = m.step(m.rate);
         double p = m.position;
@@ -493,6 +495,8 @@ struct SampleVoice::ZoneRun {
     std::int32_t index[kChunk];
     std::int32_t neighbour[kChunk];  // -1 where the zone's own layer plays alone
     float weight[kChunk];
+    // Over all frames: the lowest zone or neighbour, the highest, and the lowest and highest zone.
+    std::int32_t lowest, highest, lowZone, topZone;
 };
 
 namespace {
@@ -531,10 +535,14 @@ void zoneGains(std::int32_t j, bool dynastack, const SampleVoice::ZoneRun& zones
 void SampleVoice::findZones(const float* velocities, std::int32_t n, bool velocityStands, ZoneRun& zones) const {
     const Zone first = findZone(velocities[0]);
     const std::int32_t z = first.index;
+    zones.lowZone = zones.topZone = z;
     if (velocityStands) {
+        const std::int32_t neighbour = first.weight >= 1.0f ? -1 : first.neighbour;
         std::fill_n(zones.index, n, z);
-        std::fill_n(zones.neighbour, n, first.weight >= 1.0f ? -1 : first.neighbour);
+        std::fill_n(zones.neighbour, n, neighbour);
         std::fill_n(zones.weight, n, first.weight);
+        zones.lowest = neighbour >= 0 ? std::min(z, neighbour) : z;
+        zones.highest = std::max(z, neighbour);
         return;
     }
     bool oneZone = true;
@@ -549,28 +557,46 @@ void SampleVoice::findZones(const float* velocities, std::int32_t n, bool veloci
     }
     if (!oneZone) {
         Zone zone = first;
+        zones.lowest = layerCount, zones.highest = 0;
         for (std::int32_t k = 0; k < n; ++k) {
             if (k > 0 && !(velocities[k] == velocities[k - 1])) zone = findZone(velocities[k]);
+            const std::int32_t neighbour = zone.weight >= 1.0f ? -1 : zone.neighbour;
             zones.index[k] = zone.index;
-            zones.neighbour[k] = zone.weight >= 1.0f ? -1 : zone.neighbour;
+            zones.neighbour[k] = neighbour;
             zones.weight[k] = zone.weight;
+            zones.lowest = std::min(zones.lowest, neighbour >= 0 ? std::min(zone.index, neighbour) : zone.index);
+            zones.highest = std::max(zones.highest, std::max(zone.index, neighbour));
+            zones.lowZone = std::min(zones.lowZone, zone.index);
+            zones.topZone = std::max(zones.topZone, zone.index);
         }
         return;
     }
+    // One zone: each neighbour is the zone below it or the one above (or none, -1, which for zone 0
+    // is also the one below).
+    LaneMask below = {}, above = {};
     std::int32_t k = 0;
     for (; k + 4 <= n; k += 4) {
         LaneMask neighbour;
         const Lanes w = weighZone(splits, layerCount, crossfadeFactor, z, loadLanes(velocities + k), neighbour);
+        neighbour = pick(w >= 1.0f, LaneMask{} - 1, neighbour);
         storeLanes(zones.weight + k, w);
-        storeLanes(zones.neighbour + k, pick(w >= 1.0f, LaneMask{} - 1, neighbour));
+        storeLanes(zones.neighbour + k, neighbour);
+        below |= (neighbour == z - 1) & (neighbour >= 0);
+        above |= neighbour == z + 1;
     }
+    bool anyBelow = below[0] | below[1] | below[2] | below[3], anyAbove = above[0] | above[1] | above[2] | above[3];
     for (; k < n; ++k) {
         std::int32_t neighbour;
         const float w = weighZone(splits, layerCount, crossfadeFactor, z, velocities[k], neighbour);
+        neighbour = w >= 1.0f ? -1 : neighbour;
         zones.weight[k] = w;
-        zones.neighbour[k] = w >= 1.0f ? -1 : neighbour;
+        zones.neighbour[k] = neighbour;
+        anyBelow = anyBelow || (neighbour >= 0 && neighbour == z - 1);
+        anyAbove = anyAbove || neighbour == z + 1;
     }
     std::fill_n(zones.index, n, z);
+    zones.lowest = anyBelow ? z - 1 : z;
+    zones.highest = anyAbove ? z + 1 : z;
 }
 
 // Adding the layers of a frame in slot order gives the same sum as the order advance takes: the two
@@ -603,15 +629,9 @@ void SampleVoice::playRun(Run& run, float* left, float* right) const {
     } else {
         ZoneRun zones;
         findZones(run.velocities, n, run.velocityStands, zones);
-        // The layers that sound at some frame, and the highest zone of any.
-        std::int32_t lowest = layerCount, highest = 0, topZone = 0;
-        for (std::int32_t k = 0; k < n; ++k) {
-            const std::int32_t z = zones.index[k], neighbour = zones.neighbour[k];
-            lowest = std::min(lowest, dynastack || neighbour < 0 ? z : std::min(z, neighbour));
-            highest = std::max(highest, std::max(z, neighbour));
-            topZone = std::max(topZone, z);
-        }
-        if (dynastack) highest = layerCount - 1;
+        // "dynastack" plays no neighbour, but every layer above the zone.
+        const std::int32_t lowest = dynastack ? zones.lowZone : zones.lowest;
+        const std::int32_t highest = dynastack ? layerCount - 1 : zones.highest, topZone = zones.topZone;
         // Two gain buffers, so that a layer waiting to be paired keeps its gains.
         float gains[2][kChunk];
         std::int32_t computed = 0;

@@ -383,7 +383,7 @@ void TriggerEffect::Piece::play(Meters& meters) {
         finish(meters);
         return;
     }
-    constexpr int32 kStretch = 256;
+    constexpr int32 kStretch = 128;
     filterStretch(0, 0, 0, std::min(n, kStretch));
     for (int32 begin = 0; begin < n; begin += kStretch) {
         const int32 end = std::min(n, begin + kStretch);
