@@ -617,6 +617,8 @@ void SampleVoice::playRun(Run& run, float* left, float* right) const {
             pastEnd = !slots[j].channelData[0] || (run.positions[0] - 1.0) * slots[j].rateRatio >= slots[j].frameCount;
         if (pastEnd) return;
     }
+    // The gains of the zone modes: two buffers, so that a layer waiting to be paired keeps its own.
+    float gains[2][kChunk];
     LayerSum sum(run.positions, n, run.unitSteps, looping, left, right);
     if (effective == kModeAudition) {
         float* unity = run.velocities;  // which the audition does not read
@@ -632,8 +634,6 @@ void SampleVoice::playRun(Run& run, float* left, float* right) const {
         // "dynastack" plays no neighbour, but every layer above the zone.
         const std::int32_t lowest = dynastack ? zones.lowZone : zones.lowest;
         const std::int32_t highest = dynastack ? layerCount - 1 : zones.highest, topZone = zones.topZone;
-        // Two gain buffers, so that a layer waiting to be paired keeps its gains.
-        float gains[2][kChunk];
         std::int32_t computed = 0;
         for (std::int32_t j = lowest; j <= highest; ++j) {
             if (dynastack && j > topZone) {
