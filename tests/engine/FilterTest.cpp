@@ -226,35 +226,32 @@ TEST(ToneFilter, AtHalfTheRateItPassesTheSignal) {
     for (float x : noise(1000)) ASSERT_NEAR(filter.process(x), x, 1e-6);
 }
 
-// The run that the block processing uses gives, lane for lane, what process gives sample by sample.
-TEST(ToneFilter, ARunGivesTheBitsOfProcess) {
+// The forms the block processing runs, toneSample and the two channels in lanes, give what process
+// gives sample by sample, down to the last bit.
+TEST(ToneFilter, TheLaneFormGivesTheBitsOfProcess) {
     const std::vector<float> x = noise(2100);
-    const std::vector<float> left(x.begin(), x.begin() + 700), right(x.begin() + 700, x.begin() + 1400);
-    std::vector<float> coefficients;
-    for (int i = 1400; i < 2100; ++i) coefficients.push_back(0.05f + 1.8f * std::fabs(x[i]));
-    for (bool stereo : {true, false}) {
-        SCOPED_TRACE(stereo);
-        ToneFilter oneL, oneR, runL, runR;
-        oneL.stage1 = runL.stage1 = 0.3f, oneR.stage3 = runR.stage3 = -0.2f;
-        std::vector<float> expectedL = left, expectedR = right, gotL = left, gotR = right;
-        for (size_t i = 0; i < left.size(); ++i) {
-            oneL.coefficient = coefficients[i];
-            expectedL[i] = 4.0f * oneL.process(0.25f * left[i]);
-            if (!stereo) continue;
-            oneR.coefficient = coefficients[i];
-            expectedR[i] = 4.0f * oneR.process(0.25f * right[i]);
-        }
-        toneRun(runL, runR, gotL.data(), gotR.data(), coefficients.data(), 300, stereo);
-        toneRun(runL, runR, gotL.data() + 300, gotR.data() + 300, coefficients.data() + 300, 400, stereo);
-        EXPECT_EQ(gotL, expectedL);
-        EXPECT_EQ(gotR, expectedR);
-        for (auto [run, one] : {std::pair{&runL, &oneL}, std::pair{&runR, &oneR}}) {
-            EXPECT_EQ(run->coefficient, one->coefficient);
-            EXPECT_EQ(run->stage1, one->stage1);
-            EXPECT_EQ(run->stage2, one->stage2);
-            EXPECT_EQ(run->stage3, one->stage3);
-            EXPECT_EQ(run->stage4, one->stage4);
-        }
+    ToneFilter left, right, single, laneLeft, laneRight;
+    left.stage1 = single.stage1 = laneLeft.stage1 = 0.3f;
+    right.stage3 = laneRight.stage3 = -0.2f;
+    TonePair pair(laneLeft, laneRight);
+    for (int i = 0; i < 700; ++i) {
+        const float c = 0.05f + 1.8f * std::fabs(x[1400 + i]);
+        left.coefficient = right.coefficient = c;
+        const float expectedLeft = 4.0f * left.process(0.25f * x[i]);
+        const float expectedRight = 4.0f * right.process(0.25f * x[700 + i]);
+        ASSERT_EQ(toneSample(single, x[i], c), expectedLeft) << i;
+        float l = x[i], r = x[700 + i];
+        pair.process(l, r, c);
+        ASSERT_EQ(l, expectedLeft) << i;
+        ASSERT_EQ(r, expectedRight) << i;
+    }
+    pair.storeTo(laneLeft, laneRight, left.coefficient);
+    for (auto [got, one] : {std::pair{&laneLeft, &left}, std::pair{&laneRight, &right}, std::pair{&single, &left}}) {
+        EXPECT_EQ(got->coefficient, one->coefficient);
+        EXPECT_EQ(got->stage1, one->stage1);
+        EXPECT_EQ(got->stage2, one->stage2);
+        EXPECT_EQ(got->stage3, one->stage3);
+        EXPECT_EQ(got->stage4, one->stage4);
     }
 }
 

@@ -56,19 +56,3 @@ public:
 private:
     Lanes s1, s2, s3, s4;
 };
-
-// toneSample over n samples, each with its own coefficient: the left channel alone, or both channels
-// as a TonePair. The filters keep the last coefficient.
-inline void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float* right,
-                    const float* coefficients, int n, bool stereo) {
-    if (n <= 0) return;
-    if (!stereo) {
-        ToneFilter l = leftFilter;
-        for (int i = 0; i < n; ++i) left[i] = toneSample(l, left[i], coefficients[i]);
-        leftFilter = l;
-        return;
-    }
-    TonePair pair(leftFilter, rightFilter);
-    for (int i = 0; i < n; ++i) pair.process(left[i], right[i], coefficients[i]);
-    pair.storeTo(leftFilter, rightFilter, coefficients[n - 1]);
-}

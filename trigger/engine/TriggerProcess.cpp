@@ -149,7 +149,7 @@ constexpr const FilterPass* kPassesByTone[3] = {kFilterPasses<0>, kFilterPasses<
 // hands the same arrays for input and output. The wet arrays are read at every sample and the sum
 // chosen afterwards; where no voice sounded they hold stale but harmless numbers.
 template <bool kStereoOut, bool kAccumulate>
-void mixRun(const float* in1, const float* in2, const float* __restrict d, float* __restrict wetLeft,
+void mixRun(const float* in1, const float* in2, const float* __restrict voicedTone, float* __restrict wetLeft,
             float* __restrict wetRight, float dry, float wet, int32 n, float* out1, float* out2) {
     // Minus infinity is the one float equal to it, so comparing the bits says the same, and the choice
     // made with masks of bits runs on whole vectors.
@@ -159,7 +159,7 @@ void mixRun(const float* in1, const float* in2, const float* __restrict d, float
                                     (std::bit_cast<std::uint32_t>(otherwise) & ~mask));
     };
     for (int32 i = 0; i < n; ++i) {
-        const std::uint32_t voiced = std::bit_cast<std::uint32_t>(d[i]) == kSilentBits ? 0u : ~0u;
+        const std::uint32_t voiced = std::bit_cast<std::uint32_t>(voicedTone[i]) == kSilentBits ? 0u : ~0u;
         const float left = dry * in1[i];
         wetLeft[i] = choose(voiced, wet * wetLeft[i] + left, left);
         if constexpr (kStereoOut) {
@@ -184,13 +184,13 @@ constexpr MixPass kMixPasses[8] = {
 
 }  // namespace
 
-// One piece of a block, played in stages: the detector signal and its filters (detectorSignal); then,
-// sample by sample, the events and the hit detection (detect), which starts, follows, bends and
-// releases the voices (startHit, followHit, bendVoices, releaseHit); the voices' sound, rendered in
-// runs up to each sample where the detection changes them, and the tone filters after them
-// (renderVoicesTo); last the mix with the dry input, which replaces or (accumulate) adds to the
-// outputs (mix). All inputs are read before the first output is written, so a host may hand the same
-// arrays for both.
+// One piece of a block, played in stages (play): the detector signal (detectorSignal); then, stretch
+// by stretch, the events and the hit detection sample by sample (detect, detectSample), which starts,
+// follows, bends and releases the voices (startHit, followHit, bendVoices, releaseHit); the voices'
+// sound, rendered in runs up to each sample where the detection changes them (renderVoicesTo); and the
+// tone filters over that sound beside the detector filters of the next stretch (filterStretch); last
+// the mix with the dry input, which replaces or (accumulate) adds to the outputs (mix). All inputs are
+// read before the first output is written, so a host may hand the same arrays for both.
 struct TriggerEffect::Piece {
     Piece(TriggerEffect& effect, const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
           bool accumulate, const Meters& meters);
@@ -216,6 +216,7 @@ struct TriggerEffect::Piece {
     void startHit(int32 i, float v, float external);
     void followHit(int32 i, float v);
     void bendVoices(int32 i);
+    void releaseHit(int32 i);
     void setTone(float amount);
 
     TriggerEffect& e;
@@ -513,11 +514,14 @@ void TriggerEffect::Piece::detectSample(int32 i) {
     else
         hold -= 1;
 
-    if (threshold > peak && releasable()) {
-        renderVoicesTo(i);
-        e.releaseVoice->takeOver(*e.mainVoice);
-        e.mainVoice->stop();
-    }
+    if (threshold > peak && releasable()) releaseHit(i);
+}
+
+// The hit is over: the release voice fades out what the main voice was playing.
+void TriggerEffect::Piece::releaseHit(int32 i) {
+    renderVoicesTo(i);
+    e.releaseVoice->takeOver(*e.mainVoice);
+    e.mainVoice->stop();
 }
 
 void TriggerEffect::Piece::setTone(float amount) {
