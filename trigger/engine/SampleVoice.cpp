@@ -172,7 +172,7 @@ inline T weighZone(const float* s, std::int32_t n, float x, std::int32_t k, T v,
     const T width = a + b;
     const auto lower = a < b;
     const auto wide = width > 0.0f;
-    const T w = pick(lower, x * 2.0f * a / width, x * 2.0f * b / width);
+    const T w = x * 2.0f * pick(lower, a, b) / width;
     neighbour = pick(wide & lower, I{} + (k - 1), I{} + (k + 1));
     return pick(wide, pick(w >= 0.0f, w, T{}), one);
 }
@@ -305,20 +305,23 @@ struct Motion {
 // kVelocity), gliding as render steps them: in one loop, so that their recursions overlap.
 template <bool kRate, bool kVelocity>
 void glideRun(Motion& m, std::int32_t n, float* levels, float* velocities, double* positions) {
+    // Copies throughout: the compiler cannot tell m from the arrays.
+    const Motion fixed = m;
+    const float c = m.c, toLevel = m.toLevel, toRate = m.toRate, toVelocity = m.toVelocity;
     float level = m.level, rate = m.rate, velocity = m.velocity;
     double position = m.position;
     bool unitSteps = true;
     for (std::int32_t k = 0; k < n; ++k) {
-        level = glide(level, m.toLevel, m.c);
+        level = glide(level, toLevel, c);
         levels[k] = level;
         if constexpr (kRate) {
-            rate = glide(rate, m.toRate, m.c);
-            unitSteps = unitSteps && m.unitStep(rate);
+            rate = glide(rate, toRate, c);
+            unitSteps = unitSteps && fixed.unitStep(rate);
             positions[k] = position;
-            position += m.step(rate);
+            position += fixed.step(rate);
         }
         if constexpr (kVelocity) {
-            velocity = glide(velocity, m.toVelocity, m.c);
+            velocity = glide(velocity, toVelocity, c);
             velocities[k] = velocity;
         }
     }
