@@ -452,6 +452,7 @@ int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
         }
         if (level > meter) meter = level;
     }
+    // A hit meter that the editor has taken (and marked below 0) shows the excess of the last sample.
     if (j > i && excessNow > hitNow) hitNow = excessNow;
     detectorMeter = meter;
     hitMeter = hitNow;
