@@ -356,7 +356,8 @@ TEST_F(Voices, ARunRendersExactlyWhatFrameByFrameRenderingGives) {
                                     int done = 0, played = 0;
                                     for (int piece = 1; done < kFrames; piece = piece * 3 % 509) {
                                         const int n = std::min(piece, kFrames - done);
-                                        const int p = b.renderRun(leftB.data() + done, rightB.data() + done, n, release);
+                                        const int p =
+                                            b.renderRun(leftB.data() + done, rightB.data() + done, n, release);
                                         if (p > 0) played = done + p;
                                         done += n;
                                     }

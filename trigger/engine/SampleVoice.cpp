@@ -456,8 +456,8 @@ public:
             const std::int32_t count = static_cast<std::int32_t>(std::min<double>(n, end - first));
             if (zeroFree || !hasZero(gains, count)) {
                 const std::int32_t base = static_cast<std::int32_t>(first) + 1;
-                const WholeLayer layer{slot.channelData[0] + base, slot.channelData[1] ? slot.channelData[1] + base : nullptr,
-                                       gains, slot.gain, panOf(slot)};
+                const float* rightData = slot.channelData[1] ? slot.channelData[1] + base : nullptr;
+                const WholeLayer layer{slot.channelData[0] + base, rightData, gains, slot.gain, panOf(slot)};
                 if (count < n) {
                     finish();
                     addWholeLayers(layer, nullptr, count, left, right);

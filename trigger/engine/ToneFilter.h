@@ -42,7 +42,8 @@ public:
 
     // toneSample of one sample of each channel.
     void process(float& left, float& right, float c) {
-        const Lanes y = 4.0f * ToneFilter::step(0.25f * lanes(left, right, 0.0f, 0.0f), lanes(c, c, c, c), s1, s2, s3, s4);
+        const Lanes x = 0.25f * lanes(left, right, 0.0f, 0.0f);
+        const Lanes y = 4.0f * ToneFilter::step(x, lanes(c, c, c, c), s1, s2, s3, s4);
         left = y[0];
         right = y[1];
     }
