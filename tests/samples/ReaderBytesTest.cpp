@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/samples/AllocationHooks.h"
-#include "tests/samples/SampleBytes.h"
+#include "tests/support/SampleBytes.h"
 
 namespace {
 

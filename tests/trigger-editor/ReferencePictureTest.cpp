@@ -13,8 +13,8 @@
 #include <stb_image_write.h>
 
 #include "kit/CBitmap.h"
-#include "tests/trigger-controls/TestWav.h"
-#include "tests/trigger-editor/EditorStage.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/EditorStage.h"
 #include "trigger/engine/ParamIndex.h"
 
 namespace {

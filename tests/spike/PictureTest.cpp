@@ -9,13 +9,13 @@
 #include <stb_image_write.h>
 
 #include "kit/CBitmap.h"
-#include "tests/spike-editor/EditorRig.h"
+#include "tests/spike/EditorRig.h"
 
 using namespace spikeeditortest;
 
 namespace {
 
-const char* const kReference = SOURCE_DIR "/tests/spike-editor/prickel-editor.png";
+const char* const kReference = SOURCE_DIR "/tests/spike/prickel-editor.png";
 
 using SpikeEditorPicture = EditorRig;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "controls/CTextButton.h"
-#include "tests/trigger-controls/TestWav.h"
-#include "tests/trigger-editor/EditorStage.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/EditorStage.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/samples/FileSelection.h"
 

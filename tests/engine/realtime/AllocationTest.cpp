@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "tests/processing/DrumletRig.h"
+#include "tests/support/DrumletRig.h"
 
 // The sanitizers bring their own allocator, and glibc is what we can forward to.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -8,7 +8,7 @@
 #include "kit/CFrame.h"
 #include <gtest/gtest.h>
 
-#include "tests/trigger-controls/TestWav.h"
+#include "tests/support/TestWav.h"
 #include "trigger/editor/CWaveDisplay.h"
 #include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/ParamIndex.h"

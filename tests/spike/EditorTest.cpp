@@ -4,7 +4,7 @@
 #include <set>
 
 #include "controls/CValueKnob.h"
-#include "tests/spike-editor/EditorRig.h"
+#include "tests/spike/EditorRig.h"
 
 using namespace spikeeditortest;
 

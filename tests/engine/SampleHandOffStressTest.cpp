@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/samples/SampleBytes.h"
+#include "tests/support/SampleBytes.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/TriggerEffect.h"
 

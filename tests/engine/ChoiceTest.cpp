@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "tests/processing/DrumletRig.h"
+#include "tests/support/DrumletRig.h"
 
 using namespace rig;
 

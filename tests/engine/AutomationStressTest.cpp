@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/samples/SampleBytes.h"
+#include "tests/support/SampleBytes.h"
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
 #include "trigger/engine/ParamIndex.h"

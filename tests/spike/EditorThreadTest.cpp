@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/spike-editor/EditorRig.h"
+#include "tests/spike/EditorRig.h"
 
 using namespace spikeeditortest;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/processing/DrumletRig.h"
+#include "tests/support/DrumletRig.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "tests/processing/DrumletRig.h"
+#include "tests/support/DrumletRig.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/MidiFile.h"
 

@@ -1,7 +1,7 @@
 // MIDI notes, bends and controllers through the plug-in file; the audio input stays silent.
 #include <gtest/gtest.h>
 
-#include "tests/processing/DrumletRig.h"
+#include "tests/support/DrumletRig.h"
 
 using namespace rig;
 
