@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/CTextButton.h"
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Bench;
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "controls/CValueKnob.h"
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Bench;
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using namespace kittest;
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Bench;
 

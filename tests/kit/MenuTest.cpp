@@ -1,7 +1,7 @@
 // The option menu's pop-up list and the splash screen.
 #include <gtest/gtest.h>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Bench;
 

@@ -10,7 +10,7 @@
 
 #include "controls/CTextButton.h"
 #include "tests/support/TestWav.h"
-#include "tests/support/EditorStage.h"
+#include "tests/support/DrumletEditorRig.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/samples/FileSelection.h"
 

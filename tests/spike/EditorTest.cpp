@@ -4,7 +4,7 @@
 #include <set>
 
 #include "controls/CValueKnob.h"
-#include "tests/spike/EditorRig.h"
+#include "tests/spike/PrickelEditorRig.h"
 
 using namespace spikeeditortest;
 

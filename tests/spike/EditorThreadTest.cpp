@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/spike/EditorRig.h"
+#include "tests/spike/PrickelEditorRig.h"
 
 using namespace spikeeditortest;
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/spike/SpikeRender.h"
+#include "tests/spike/PrickelRig.h"
 
 using namespace spiketest;
 

@@ -9,7 +9,7 @@
 #include <stb_image_write.h>
 
 #include "kit/CBitmap.h"
-#include "tests/spike/EditorRig.h"
+#include "tests/spike/PrickelEditorRig.h"
 
 using namespace spikeeditortest;
 

@@ -9,7 +9,7 @@
 
 #include "spike/SpikeParams.h"
 #include "spike/SpikeRandom.h"
-#include "tests/spike/SpikeRender.h"
+#include "tests/spike/PrickelRig.h"
 
 using namespace spiketest;
 

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "spike/SpikeParams.h"
-#include "tests/spike/SpikeRender.h"
+#include "tests/spike/PrickelRig.h"
 
 using namespace spiketest;
 

@@ -8,7 +8,7 @@
 #include "kit/COptionMenu.h"
 #include "kit/CSplashScreen.h"
 #include "tests/support/TestWav.h"
-#include "tests/support/EditorStage.h"
+#include "tests/support/DrumletEditorRig.h"
 #include "trigger/editor/CMeterFader.h"
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/trigger-editor/ControlStage.h"
+#include "tests/trigger-editor/ControlRig.h"
 #include "trigger/editor/CMeterFader.h"
 #include "trigger/editor/CZoneMeter.h"
 

@@ -14,7 +14,7 @@
 
 #include "kit/CBitmap.h"
 #include "tests/support/TestWav.h"
-#include "tests/support/EditorStage.h"
+#include "tests/support/DrumletEditorRig.h"
 #include "trigger/engine/ParamIndex.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "host/AudioEffect.h"
 #include "kit/CBitmap.h"
-#include "tests/trigger-editor/ControlStage.h"
+#include "tests/trigger-editor/ControlRig.h"
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"
 #include "trigger/editor/CTextDisplay.h"

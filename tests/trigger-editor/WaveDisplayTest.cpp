@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "controls/ControlColors.h"
-#include "tests/trigger-editor/ControlStage.h"
+#include "tests/trigger-editor/ControlRig.h"
 #include "trigger/editor/CWaveDisplay.h"
 #include "trigger/samples/SampleSlot.h"
 
