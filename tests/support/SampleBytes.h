@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
 #include "trigger/samples/SampleFile.h"
 #include "trigger/samples/SampleReaders.h"
 
@@ -145,28 +144,6 @@ inline void writeFile(const std::string& path, const Bytes& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
-
-// A folder of its own for each test, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device random;
-        const auto base = std::filesystem::temp_directory_path();
-        for (;;) {
-            const auto candidate = base / ("drumlet-samples-" + std::to_string(random()));
-            if (std::filesystem::create_directory(candidate)) {
-                path = candidate.string();
-                return;
-            }
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
 
 // A 16-bit mono WAV: a short decaying tone at the given rate.
 inline Bytes toneWav(std::uint32_t rate, int frames = 64, int channels = 1) {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/support/ScratchFolder.h"
 
 // Writes frames of channels (1 or 2) at rate; value(frame, channel) in -1..1.
 inline bool writeWav(const std::string& path, int channels, int frames, const std::function<double(int, int)>& value,
@@ -40,22 +40,3 @@ inline bool writeWav(const std::string& path, int channels, int frames, const st
     const bool ok = std::fwrite(b.data(), 1, b.size(), file) == b.size();
     return std::fclose(file) == 0 && ok;
 }
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device random;
-        path = std::filesystem::temp_directory_path() / ("drumlet-ui-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string file(const std::string& name) const { return (path / name).string(); }
-
-    std::filesystem::path path;
-};
