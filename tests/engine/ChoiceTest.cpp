@@ -24,7 +24,7 @@ std::vector<float> heights(Drumlet& drumlet, int hits) {
 
 TEST(SampleChoice, SequencePlaysInTurnAndRestartsWithTheModeOrAResume) {
     // Level Mod off: every hit at unity, hold time 0: every pulse a hit.
-    Drumlet drumlet(threeSlots(), {{kLevelMod, 0.0f}, {kHold, 0.0f}, {kMultiMode, kSequence}});
+    Drumlet drumlet(threeSlots(), {{kLevelMod, 0.0f}, {kHoldTime, 0.0f}, {kMultiMode, kSequence}});
     ASSERT_TRUE(drumlet);
     EXPECT_EQ(heights(drumlet, 4), (std::vector<float>{1.0f, 0.5f, 0.25f, 1.0f}));
     drumlet.host().setParam(kMultiMode, kDynamic);
@@ -38,7 +38,7 @@ TEST(SampleChoice, SequencePlaysInTurnAndRestartsWithTheModeOrAResume) {
 TEST(SampleChoice, RandomRepeatsFromInstanceToInstance) {
     std::vector<std::vector<float>> runs;
     for (int instance = 0; instance < 2; ++instance) {
-        Drumlet drumlet(threeSlots(), {{kLevelMod, 0.0f}, {kHold, 0.0f}, {kMultiMode, kRandom}});
+        Drumlet drumlet(threeSlots(), {{kLevelMod, 0.0f}, {kHoldTime, 0.0f}, {kMultiMode, kRandom}});
         ASSERT_TRUE(drumlet);
         runs.push_back(heights(drumlet, 30));
     }
@@ -69,7 +69,7 @@ TEST(SampleChoice, VelocityZonesCrossfadeAndStack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Drumlet drumlet(c.slots, {{kLevelMod, 0.0f}, {kLevel, 0.5f}, {kMultiMode, c.mode}, {kCrossfade, 0.0f}},
+        Drumlet drumlet(c.slots, {{kLevelMod, 0.0f}, {kTriggerLevel, 0.5f}, {kMultiMode, c.mode}, {kCrossfade, 0.0f}},
                         c.splits);
         ASSERT_TRUE(drumlet);
         // Two inputs: the amplitude is half the sum.
@@ -92,7 +92,7 @@ TEST(SampleChoice, TheSoundFadesWhenTheHitEndsOrPlaysOn) {
         // "Trigger Smooth" in samples, and the fall per sample that halves the level in that time.
         const double smoothing = 44100.0 * (49.9 * k.smooth * k.smooth + 0.1) / 1000.0;
         const float c = static_cast<float>(std::pow(0.5, 1.0 / smoothing));
-        Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}, {kPlayMode, mode}, {kSmooth, k.smooth}});
+        Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}, {kPlayMode, mode}, {kTriggerSmooth, k.smooth}});
         ASSERT_TRUE(drumlet);
         std::vector<float> input(end + 6000, 0.0f);
         std::fill(input.begin(), input.begin() + 11, 0.5f);
@@ -114,11 +114,11 @@ TEST(SampleChoice, TheSoundFadesWhenTheHitEndsOrPlaysOn) {
 
 TEST(SampleChoice, AHitOnTheEmptySlotFadesWhatPlayedInsteadOfDoublingIt) {
     // "manual" on slot 1 while only slot 0 holds a sample: the second hit starts nothing.
-    Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}, {kHold, 0.0f}, {kMultiMode, 1.0f}});
+    Drumlet drumlet({constant(1.0f)}, {{kLevelMod, 0.0f}, {kHoldTime, 0.0f}, {kMultiMode, 1.0f}});
     ASSERT_TRUE(drumlet);
     const auto first = drumlet.render(pulses(100, {0})).left;
     EXPECT_EQ(first[99], 1.0f);
-    drumlet.host().setParam(kSelect, 0.125f);
+    drumlet.host().setParam(kSampleSelect, 0.125f);
     const auto second = drumlet.render(pulses(2000, {0})).left;
     EXPECT_LT(second[0], 1.0f);  // the release voice's first faded sample, and nothing beside it
     EXPECT_LT(second[50], second[0]);

@@ -79,7 +79,7 @@ TEST(Detection, InputsAndTriggerLevelGiveTheDetectorAmplitude) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Drumlet drumlet({impulse()}, {{kLevel, c.level}});
+        Drumlet drumlet({impulse()}, {{kTriggerLevel, c.level}});
         ASSERT_TRUE(drumlet);
         drumlet.host().inputConnected[1] = c.secondInput;
         const auto out = drumlet.render(pulses(600, {100}, c.left), pulses(600, {100}, c.right));
@@ -114,7 +114,7 @@ TEST(Detection, HoldTimeKeepsTheHitAfterTheSignalFalls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Drumlet drumlet({impulse()}, {{kHold, c.holdParam}});
+        Drumlet drumlet({impulse()}, {{kHoldTime, c.holdParam}});
         ASSERT_TRUE(drumlet);
         EXPECT_EQ(framesOf(hitsOf(drumlet.render(pulses(last + hold + 600, c.input)).left)), c.hits);
     }
@@ -127,12 +127,12 @@ TEST(Detection, FilterListenPlaysTheDetectorAndTheVoicesWaitForIt) {
     EXPECT_EQ(first.left[99], 100.0f / 4096.0f);
 
     // Listening: four times the detector signal on both outputs, clipped at 2, no sample.
-    drumlet.host().setParam(kListen, 1.0f);
+    drumlet.host().setParam(kFilterListen, 1.0f);
     std::vector<float> left = noise(300, 0.1f, 3), right = noise(300, 0.1f, 4);
     left[10] = right[10] = 5.0f;
     left[20] = right[20] = -5.0f;
     // No hit while listening: the loud samples come after the trigger level is raised out of reach.
-    drumlet.host().setParam(kPreGain, 0.0f);  // -24 dB
+    drumlet.host().setParam(kPreTriggerGain, 0.0f);  // -24 dB
     const auto listened = drumlet.render(left, right);
     for (int i = 0; i < 300; ++i) {
         const float expected = 4.0f * std::clamp((left[i] + right[i]) * 0.125f, -0.5f, 0.5f);
@@ -142,7 +142,7 @@ TEST(Detection, FilterListenPlaysTheDetectorAndTheVoicesWaitForIt) {
     EXPECT_EQ(listened.left[10], 2.0f);
     EXPECT_EQ(listened.left[20], -2.0f);
 
-    drumlet.host().setParam(kListen, 0.0f);
+    drumlet.host().setParam(kFilterListen, 0.0f);
     const auto after = drumlet.render(std::vector<float>(3, 0.0f));
     EXPECT_EQ(after.left[0], 101.0f / 4096.0f);
     EXPECT_EQ(after.left[2], 103.0f / 4096.0f);
@@ -151,7 +151,7 @@ TEST(Detection, FilterListenPlaysTheDetectorAndTheVoicesWaitForIt) {
 TEST(Detection, WithoutOutputTwoOutputOneCarriesTheMeanOfTheVoice) {
     // A stereo sample of 0.5 left and 0.25 right, at unity; dry at unity.
     Drumlet drumlet({sample("stereo", std::vector<float>(2000, 0.5f), std::vector<float>(2000, 0.25f))},
-                    {{kLevelMod, 0.0f}, {kDry, 0.5f}});
+                    {{kLevelMod, 0.0f}, {kDryLevel, 0.5f}});
     ASSERT_TRUE(drumlet);
     drumlet.host().outputConnected[1] = false;
     std::vector<float> left(600, 0.0f), right(600, 0.0f);
@@ -168,7 +168,7 @@ TEST(Detection, WithoutOutputTwoOutputOneCarriesTheMeanOfTheVoice) {
 }
 
 TEST(Detection, ProcessAddsToWhatTheOutputsHeld) {
-    Drumlet replacing({impulse()}, {{kDry, 0.5f}}), accumulating({impulse()}, {{kDry, 0.5f}});
+    Drumlet replacing({impulse()}, {{kDryLevel, 0.5f}}), accumulating({impulse()}, {{kDryLevel, 0.5f}});
     ASSERT_TRUE(replacing && accumulating);
     const auto input = drums(3000);
     const auto expected = replacing.render(input);
@@ -186,7 +186,7 @@ TEST(Detection, TheBlockLengthDoesNotChangeTheSound) {
     // The defaults with filters on and a block longer than the host announced (512), which is played
     // in pieces of the scratch buffers' size.
     const std::vector<std::pair<int, float>> params = {
-        {kLowCut, 0.1f}, {kHighCut, 0.8f}, {kPeakGain, 0.6f}, {kFilterMod, 0.3f}, {kDry, 0.5f}, {kPlayMode, kFadesOut}};
+        {kLowCutFreq, 0.1f}, {kHighCutFreq, 0.8f}, {kPeakGain, 0.6f}, {kFilterMod, 0.3f}, {kDryLevel, 0.5f}, {kPlayMode, kFadesOut}};
     const auto input = drums(20000);
     std::vector<Output> outputs;
     for (int block : {64, 512, 5000}) {
@@ -203,7 +203,7 @@ TEST(Detection, TheBlockLengthDoesNotChangeTheSound) {
 
 TEST(Detection, InPlaceBuffersGiveTheSameSound) {
     // Hosts may hand the same arrays as inputs and outputs.
-    const std::vector<std::pair<int, float>> params = {{kFilterMod, 0.3f}, {kDry, 0.5f}, {kLowCut, 0.1f}};
+    const std::vector<std::pair<int, float>> params = {{kFilterMod, 0.3f}, {kDryLevel, 0.5f}, {kLowCutFreq, 0.1f}};
     Drumlet separate({ramp()}, params), inPlace({ramp()}, params);
     ASSERT_TRUE(separate && inPlace);
     const auto input = drums(4000);

@@ -88,13 +88,13 @@ TEST(Midi, ControllersSetSelectionAndLevels) {
         int controller, value;
         std::vector<std::pair<int, float>> params;
     } cases[] = {
-        {70, 64, {{kSelect, 0.5f}}},
-        {70, 127, {{kSelect, 1.0f}}},
-        {71, 127, {{kDry, 1.0f}}},
-        {72, 0, {{kWet, 0.0f}}},
-        {73, 127, {{kDry, 0.0f}, {kWet, 0.5f}}},
-        {73, 0, {{kDry, 0.5f}, {kWet, 0.0f}}},
-        {74, 127, {{kDry, 0.0f}, {kWet, 0.5f}}},  // not one of ours
+        {70, 64, {{kSampleSelect, 0.5f}}},
+        {70, 127, {{kSampleSelect, 1.0f}}},
+        {71, 127, {{kDryLevel, 1.0f}}},
+        {72, 0, {{kWetLevel, 0.0f}}},
+        {73, 127, {{kDryLevel, 0.0f}, {kWetLevel, 0.5f}}},
+        {73, 0, {{kDryLevel, 0.5f}, {kWetLevel, 0.0f}}},
+        {74, 127, {{kDryLevel, 0.0f}, {kWetLevel, 0.5f}}},  // not one of ours
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.controller);

@@ -51,8 +51,8 @@ std::string steadySample() { return rig::sample("steady-long", std::vector<float
 // the processing that keeps state is in use.
 Drumlet tonedDrumlet() {
     return Drumlet({steadySample()},
-                   {{rig::kDry, 0.5f}, {rig::kFilterMod, 0.5f}, {rig::kLowCut, 0.1f}, {rig::kHighCut, 0.8f},
-                    {kPeakGainParam, 0.7f}, {rig::kHold, 0.1f}});
+                   {{kDryLevel, 0.5f}, {kFilterMod, 0.5f}, {kLowCutFreq, 0.1f}, {kHighCutFreq, 0.8f},
+                    {kPeakGainParam, 0.7f}, {kHoldTime, 0.1f}});
 }
 
 // Renders blocks one by one; before block `bad` the case does its harm, before block `bad + 1` it
@@ -90,12 +90,12 @@ TEST(NonFinite, OneBadBlockLeavesNoTrace) {
                     [=](plughost::PluginInstance& p, std::vector<float>&) {
                         p.setSampleRate(bad);
                         // Set again with the rate in force, so that they are worked out from it.
-                        p.setParam(rig::kSmooth, 0.3f);
-                        p.setParam(rig::kHold, 0.1f);
+                        p.setParam(kTriggerSmooth, 0.3f);
+                        p.setParam(kHoldTime, 0.1f);
                     },
                     [=](plughost::PluginInstance& p) {
                         p.setSampleRate(44100.0f);
-                        p.setParam(rig::kSmooth, 0.3f);
+                        p.setParam(kTriggerSmooth, 0.3f);
                     }};
     };
     std::vector<Case> cases = {
@@ -109,9 +109,9 @@ TEST(NonFinite, OneBadBlockLeavesNoTrace) {
     for (float bad : {kNaN, kInf, -kInf, 1e30f, -1e30f}) {
         cases.push_back(setFor(kPeakGainParam, bad, 0.7f));
         cases.push_back(setFor(kPreGainParam, bad, 0.5f));
-        cases.push_back(setFor(rig::kWet, bad, 0.5f));
-        cases.push_back(setFor(rig::kLevelMod, bad, 1.0f));
-        cases.push_back(setFor(rig::kCrossfade, bad, 0.25f));
+        cases.push_back(setFor(kWetLevel, bad, 0.5f));
+        cases.push_back(setFor(kLevelMod, bad, 1.0f));
+        cases.push_back(setFor(kCrossfade, bad, 0.25f));
         cases.push_back(rateFor(bad));
     }
     const std::vector<float> input = drumTrack(16);
@@ -148,7 +148,7 @@ TEST(NonFinite, FiniteSettingsNeverGiveANonFiniteSample) {
     for (float fill : {-1.0f, 2.0f, 1e30f, -1e30f, 0.0f, 1.0f}) {
         SCOPED_TRACE(fill);
         for (bool asRecord : {false, true}) {
-            Drumlet drumlet({steadySample(), rig::ramp()}, {{rig::kDry, 0.5f}});
+            Drumlet drumlet({steadySample(), rig::ramp()}, {{kDryLevel, 0.5f}});
             ASSERT_TRUE(drumlet);
             plughost::PluginInstance& host = drumlet.host();
             if (asRecord) {
@@ -159,7 +159,7 @@ TEST(NonFinite, FiniteSettingsNeverGiveANonFiniteSample) {
                 ASSERT_TRUE(host.setChunk(chunk, true));
             } else {
                 for (int i = 0; i < host.numParams(); ++i)
-                    if (i != rig::kListen) host.setParam(i, fill);
+                    if (i != kFilterListen) host.setParam(i, fill);
             }
             const rig::Output out = drumlet.render(input, {}, kBlock);
             EXPECT_EQ(firstNonFinite(out, 0), -1);
@@ -188,7 +188,7 @@ TEST(NonFinite, SampleFileValuesAreMadeSafe) {
     for (int i = 4; i < 2000; i += 19) data[i] = -1e20f;
     const std::string path = rig::sample("wild-floats", data, data);
     // Level Mod 100 %: a hit of full velocity plays the sample at unity, wet at unity, no dry.
-    Drumlet drumlet({path}, {{rig::kWet, 0.5f}});
+    Drumlet drumlet({path}, {{kWetLevel, 0.5f}});
     ASSERT_TRUE(drumlet);
     std::vector<float> input(8192, 0.0f);
     input[0] = 1.0f;

@@ -7,17 +7,10 @@
 #include <ostream>
 #include <vector>
 
+#include "spike/SpikeParams.h"
 #include "tests/support/LoadPlugin.h"
 
 namespace spiketest {
-
-constexpr int kLoopLenParam = 64;
-constexpr int kPatternParam = 65;
-constexpr int kUnitParam = 66;
-constexpr int kSwingParam = 67;
-constexpr int kFlamAmountParam = 68;
-constexpr int kHumanizeParam = 69;
-constexpr int kStepOffsetParam = 70;
 
 inline float patternValue(int pattern) { return pattern / 15.0f; }
 inline float stepsValue(int steps) { return steps / 31.0f; }  // loop length steps + 1, or step offset steps

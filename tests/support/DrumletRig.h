@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <random>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,29 +12,20 @@
 
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
+#include "tests/support/ScratchFolder.h"
+#include "trigger/engine/ParamIndex.h"
 
 namespace rig {
-
-enum Param {
-    kLowCut = 0, kHighCut = 1, kPeakGain = 3, kListen = 5, kPreGain = 6, kHold = 7, kSmooth = 8, kLevel = 9,
-    kPlayMode = 10, kSelect = 11, kLevelMod = 15, kFilterMod = 16, kPitchMod = 17, kMultiMode = 18,
-    kCrossfade = 19, kDry = 20, kWet = 21,
-};
 
 // Normalized values of the modes.
 constexpr float kPlaysOn = 0.5f;   // play mode 1: the sound plays on after the hit
 constexpr float kFadesOut = 0.0f;  // play mode 0: the sound fades when the hit ends
 constexpr float kDynamic = 0.0f, kSequence = 0.2f, kRandom = 0.4f, kDynastack = 0.8f;
 
-// A folder of this test process: ctest runs the cases of one binary side by side.
+// A folder of this test process, removed at its end: ctest runs the cases of one binary side by side.
 inline std::string folder() {
-    static const std::string path = [] {
-        const auto p = std::filesystem::temp_directory_path() /
-                       ("drumlet2-processing-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(p);
-        return p.string();
-    }();
-    return path;
+    static const ScratchFolder scratch;
+    return scratch.path.string();
 }
 
 // A mono sample of frames values, written once per name.
@@ -78,7 +67,7 @@ public:
         plugin = loadPlugin(DRUMLET2_PATH);
         if (!plugin) return;
         std::vector<std::pair<int, float>> all = {{kLevelMod, 1.0f}, {kFilterMod, 0.0f}, {kPitchMod, 0.5f},
-                                                  {kDry, 0.0f}, {kWet, 0.5f}, {kPlayMode, kPlaysOn}};
+                                                  {kDryLevel, 0.0f}, {kWetLevel, 0.5f}, {kPlayMode, kPlaysOn}};
         all.insert(all.end(), params.begin(), params.end());
         for (auto [index, value] : all) plugin->setParam(index, value);
         if (!samples.empty()) {

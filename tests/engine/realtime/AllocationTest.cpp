@@ -114,9 +114,9 @@ TEST(Realtime, ProcessingAndMidiAllocateNothing) {
         }
         samples.push_back(sample("layer" + std::to_string(k), left, right));
     }
-    Drumlet drumlet(samples, {{kLowCut, 0.2f}, {kHighCut, 0.6f}, {kPeakGain, 0.7f}, {kFilterMod, 0.5f},
+    Drumlet drumlet(samples, {{kLowCutFreq, 0.2f}, {kHighCutFreq, 0.6f}, {kPeakGain, 0.7f}, {kFilterMod, 0.5f},
                               {kPitchMod, 0.8f}, {kMultiMode, kDynastack}, {kCrossfade, 0.5f}, {kPlayMode, 1.0f},
-                              {kSmooth, 0.6f}, {kDry, 0.5f}});
+                              {kTriggerSmooth, 0.6f}, {kDryLevel, 0.5f}});
     ASSERT_TRUE(drumlet);
     auto& host = drumlet.host();
 
