@@ -67,19 +67,19 @@ struct Listener : CControlListener {
 };
 
 // One editor with a headless frame; the frame's mouse follows a script.
-struct Bench {
+struct KitRig {
     HostLog log;
     TextEffect effect;
     TestEditor* editor;
     Listener listener;
 
-    explicit Bench(int width = 200, int height = 100) : editor(new TestEditor(&effect)) {
+    explicit KitRig(int width = 200, int height = 100) : editor(new TestEditor(&effect)) {
         currentLog = &log;
         effect.setEditor(editor);  // the effect deletes it
         editor->makeFrame(width, height);
         frame()->setBackgroundColor(CColor(255, 255, 255));
     }
-    ~Bench() { currentLog = nullptr; }
+    ~KitRig() { currentLog = nullptr; }
 
     CFrame* frame() { return editor->getFrame(); }
     platform::HeadlessWindow* window() { return static_cast<platform::HeadlessWindow*>(frame()->getWindow()); }

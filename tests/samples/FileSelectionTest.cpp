@@ -191,13 +191,13 @@ TEST(FileSelection, WithoutAChooserTheButtonSaysSoAndLoadsNothing) {
 
 TEST(LoadButton, CancelledDialogLoadsNothingAndTheButtonComesBack) {
     FakeChooser chooser("zenity", "", 1);
-    EditorStage stage;
-    stage.window()->script(kLButton, 200, 185);
-    stage.window()->press(200, 185, kLButton);
-    stage.editor->idle();
-    EXPECT_EQ(stage.effect->getSampleCount(), 0);
-    EXPECT_EQ(stage.editor->getLoadButton()->getValue(), 0.0f);
-    EXPECT_EQ(stage.editor->getWaveDisplay()->pendingPath[0], 0);
+    DrumletEditorRig rig;
+    rig.window()->script(kLButton, 200, 185);
+    rig.window()->press(200, 185, kLButton);
+    rig.editor->idle();
+    EXPECT_EQ(rig.effect->getSampleCount(), 0);
+    EXPECT_EQ(rig.editor->getLoadButton()->getValue(), 0.0f);
+    EXPECT_EQ(rig.editor->getWaveDisplay()->pendingPath[0], 0);
 }
 
 TEST(LoadButton, ChosenFileLoadsAtTheNextIdle) {
@@ -205,15 +205,15 @@ TEST(LoadButton, ChosenFileLoadsAtTheNextIdle) {
     const std::string kick = samples.file("kick.wav");
     ASSERT_TRUE(writeSample(kick));
     FakeChooser chooser("zenity", kick + "\n", 0);
-    EditorStage stage;
-    stage.window()->script(kLButton, 200, 185);
-    stage.window()->press(200, 185, kLButton);
-    stage.editor->idle();
-    EXPECT_EQ(stage.effect->getSampleCount(), 1);
-    EXPECT_EQ(std::string(stage.effect->getSlotPath(0)), kick);
+    DrumletEditorRig rig;
+    rig.window()->script(kLButton, 200, 185);
+    rig.window()->press(200, 185, kLButton);
+    rig.editor->idle();
+    EXPECT_EQ(rig.effect->getSampleCount(), 1);
+    EXPECT_EQ(std::string(rig.effect->getSlotPath(0)), kick);
 }
 
-struct StepStage : EditorStage {
+struct StepRig : DrumletEditorRig {
     void step(bool forward) {
         CControl* button = forward ? static_cast<CControl*>(editor->getNextButton())
                                    : static_cast<CControl*>(editor->getPrevButton());
@@ -233,30 +233,30 @@ TEST(StepSample, NextSkipsFilesThatAreNoSamples) {
     ASSERT_TRUE(writeSample(folder.file("a.wav")));
     writeText(folder.file("b.txt"), "not a sample");
     ASSERT_TRUE(writeSample(folder.file("c.wav"), 0.3));
-    StepStage stage;
-    ASSERT_TRUE(stage.editor->loadPath(folder.file("a.wav").c_str()));
-    stage.step(true);
-    EXPECT_EQ(std::string(stage.effect->getSlotPath(0)), folder.file("c.wav"));
-    EXPECT_EQ(stage.current(), folder.file("c.wav"));
-    EXPECT_EQ(stage.effect->getSampleCount(), 1) << "replaced in the selected slot";
-    stage.step(true);  // wraps around
-    EXPECT_EQ(std::string(stage.effect->getSlotPath(0)), folder.file("a.wav"));
-    stage.step(false);  // backwards it wraps to the end
-    EXPECT_EQ(std::string(stage.effect->getSlotPath(0)), folder.file("c.wav"));
+    StepRig rig;
+    ASSERT_TRUE(rig.editor->loadPath(folder.file("a.wav").c_str()));
+    rig.step(true);
+    EXPECT_EQ(std::string(rig.effect->getSlotPath(0)), folder.file("c.wav"));
+    EXPECT_EQ(rig.current(), folder.file("c.wav"));
+    EXPECT_EQ(rig.effect->getSampleCount(), 1) << "replaced in the selected slot";
+    rig.step(true);  // wraps around
+    EXPECT_EQ(std::string(rig.effect->getSlotPath(0)), folder.file("a.wav"));
+    rig.step(false);  // backwards it wraps to the end
+    EXPECT_EQ(std::string(rig.effect->getSlotPath(0)), folder.file("c.wav"));
 }
 
 TEST(StepSample, NextWhenTheCurrentFileIsGoneChangesNothing) {
     ScratchFolder folder;
     ASSERT_TRUE(writeSample(folder.file("a.wav")));
     ASSERT_TRUE(writeSample(folder.file("b.wav")));
-    StepStage stage;
-    ASSERT_TRUE(stage.editor->loadPath(folder.file("a.wav").c_str()));
-    const float* overview = stage.effect->getDisplayedOverview(0);
+    StepRig rig;
+    ASSERT_TRUE(rig.editor->loadPath(folder.file("a.wav").c_str()));
+    const float* overview = rig.effect->getDisplayedOverview(0);
     std::filesystem::remove(folder.file("a.wav"));
-    stage.step(true);
-    EXPECT_EQ(std::string(stage.effect->getSlotPath(0)), folder.file("a.wav"));
-    EXPECT_EQ(stage.current(), folder.file("a.wav"));
-    EXPECT_EQ(stage.effect->getDisplayedOverview(0), overview) << "no load was attempted";
+    rig.step(true);
+    EXPECT_EQ(std::string(rig.effect->getSlotPath(0)), folder.file("a.wav"));
+    EXPECT_EQ(rig.current(), folder.file("a.wav"));
+    EXPECT_EQ(rig.effect->getDisplayedOverview(0), overview) << "no load was attempted";
 }
 
 TEST(StepSample, EndsOnceEveryFileOfTheFolderWasTried) {
@@ -264,11 +264,11 @@ TEST(StepSample, EndsOnceEveryFileOfTheFolderWasTried) {
     writeText(folder.file("x.txt"), "x");
     writeText(folder.file("y.txt"), "y");
     writeText(folder.file("z.txt"), "z");
-    StepStage stage;
-    EXPECT_FALSE(stage.editor->loadPath(folder.file("x.txt").c_str()));
-    stage.step(true);  // returns: y, z and x itself were tried
-    EXPECT_EQ(stage.current(), folder.file("x.txt"));
-    EXPECT_EQ(stage.effect->getSampleCount(), 0);
+    StepRig rig;
+    EXPECT_FALSE(rig.editor->loadPath(folder.file("x.txt").c_str()));
+    rig.step(true);  // returns: y, z and x itself were tried
+    EXPECT_EQ(rig.current(), folder.file("x.txt"));
+    EXPECT_EQ(rig.effect->getSampleCount(), 0);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ using namespace spikeeditortest;
 
 namespace {
 
-using SpikeEditorMouse = EditorRig;
-using SpikeEditorValues = EditorRig;
+using SpikeEditorMouse = PrickelEditorRig;
+using SpikeEditorValues = PrickelEditorRig;
 
 TEST_F(SpikeEditorMouse, LevelBarClickSetsTheLevelUnderThePointer) {
     CLevelBar* bar = editor()->getLevelBar(3);
@@ -95,7 +95,7 @@ TEST_F(SpikeEditorMouse, FlamDotClickTogglesTheFlam) {
     EXPECT_EQ(automations()[0].index, 41);
 }
 
-class SpikeEditorButtonsTest : public EditorRig {
+class SpikeEditorButtonsTest : public PrickelEditorRig {
 protected:
     void click(CControl* button) {
         ASSERT_TRUE(button);

@@ -9,7 +9,7 @@ using namespace spikeeditortest;
 
 namespace {
 
-using SpikeEditorThreads = EditorRig;
+using SpikeEditorThreads = PrickelEditorRig;
 
 TEST_F(SpikeEditorThreads, AutomationAndProcessingWhileTheWindowOpensAndCloses) {
     std::atomic<bool> stop{false};

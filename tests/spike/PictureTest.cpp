@@ -17,7 +17,7 @@ namespace {
 
 const char* const kReference = SOURCE_DIR "/tests/spike/prickel-editor.png";
 
-using SpikeEditorPicture = EditorRig;
+using SpikeEditorPicture = PrickelEditorRig;
 
 TEST_F(SpikeEditorPicture, MatchesTheReference) {
     for (int s = 0; s < 32; ++s) {

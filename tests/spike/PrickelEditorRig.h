@@ -44,7 +44,7 @@ inline intptr VST_CALL recordingHost(AEffect*, int32 opcode, int32 index, intptr
     }
 }
 
-class EditorRig : public ::testing::Test {
+class PrickelEditorRig : public ::testing::Test {
 protected:
     static constexpr int kWidth = 490, kHeight = 150;
 

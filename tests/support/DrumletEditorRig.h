@@ -19,18 +19,18 @@ struct HostCallRecord {
     float opt;
 };
 
-class EditorStage {
+class DrumletEditorRig {
 public:
-    EditorStage() {
+    DrumletEditorRig() {
         current() = this;
-        effect = makeDrumlet2(&EditorStage::host);
+        effect = makeDrumlet2(&DrumletEditorRig::host);
         effect->setSampleRate(44100.0f);
         effect->setBlockSize(256);
         effect->resume();
         editor = static_cast<TriggerEditor*>(effect->getEditor());
         EXPECT_TRUE(editor->open(nullptr));
     }
-    ~EditorStage() {
+    ~DrumletEditorRig() {
         editor->close();
         effect.reset();
         current() = nullptr;
@@ -58,17 +58,17 @@ public:
     bool secondOutputConnected = true;
 
 private:
-    static EditorStage*& current() {
-        static EditorStage* stage = nullptr;
-        return stage;
+    static DrumletEditorRig*& current() {
+        static DrumletEditorRig* rig = nullptr;
+        return rig;
     }
     static intptr VST_CALL host(AEffect*, int32 opcode, int32 index, intptr value, void*, float opt) {
-        EditorStage* stage = current();
+        DrumletEditorRig* rig = current();
         if (opcode == audioMasterVersion) return 2400;
-        if (!stage) return 0;
-        stage->calls.push_back(HostCallRecord{opcode, index, opt});
+        if (!rig) return 0;
+        rig->calls.push_back(HostCallRecord{opcode, index, opt});
         // 0 means connected.
-        if (opcode == audioMasterPinConnected && value == 1 && index == 1) return stage->secondOutputConnected ? 0 : 1;
+        if (opcode == audioMasterPinConnected && value == 1 && index == 1) return rig->secondOutputConnected ? 0 : 1;
         return 0;
     }
 };

@@ -13,9 +13,9 @@
 #include "kit/CControl.h"
 #include "platform/EditorWindow.h"
 
-class StageEditor : public AEffGUIEditor {
+class RigEditor : public AEffGUIEditor {
 public:
-    StageEditor() : AEffGUIEditor(nullptr) {}
+    RigEditor() : AEffGUIEditor(nullptr) {}
     void makeFrame(int width, int height) { frame = new CFrame(CRect(0, 0, width, height), nullptr, this); }
     void beginEdit(int32 index) override { edits.push_back("begin " + std::to_string(index)); }
     void endEdit(int32 index) override { edits.push_back("end " + std::to_string(index)); }
@@ -34,9 +34,9 @@ public:
     std::vector<float> values;
 };
 
-class ControlStage {
+class ControlRig {
 public:
-    explicit ControlStage(int width = 200, int height = 200) { editor.makeFrame(width, height); }
+    explicit ControlRig(int width = 200, int height = 200) { editor.makeFrame(width, height); }
 
     CFrame* frame() { return editor.getFrame(); }
     template <typename View>
@@ -54,7 +54,7 @@ public:
     void press(int x, int y) { window()->press(x, y, 0); }
     platform::HeadlessWindow* window() { return static_cast<platform::HeadlessWindow*>(frame()->getWindow()); }
 
-    StageEditor editor;
+    RigEditor editor;
     Recorder recorder;
 };
 

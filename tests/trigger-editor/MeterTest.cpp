@@ -13,8 +13,8 @@ constexpr CColor kGrey(204, 204, 204);
 
 // The editor's fader and zone meter: 15 x 129, decay 0.04, hold 7.
 template <typename Meter>
-struct MeterStage : ControlStage {
-    MeterStage() : ControlStage(40, 180) {
+struct MeterStage : ControlRig {
+    MeterStage() : ControlRig(40, 180) {
         meter = add(new Meter(CRect(10, 20, 25, 149), &recorder, 9));
         meter->setDecay(0.04f);
         meter->setHold(7);
@@ -44,25 +44,25 @@ TEST(LevelMeter, LevelIsClampedWhenDrawn) {
     // The fresh peak line runs along the bar's top edge, so the bar's own colour starts a row lower.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        MeterStage<CMeterFader> stage;
-        stage.meter->setValue(0.0f);
-        stage.meter->setLevel(c.level);
-        stage.drawOnce();
-        EXPECT_EQ(stage.meter->getMeter().level, c.stored);
-        EXPECT_EQ(stage.firstRow(3, kBar), c.barTop < 0 ? -1 : c.barTop + 1);
-        EXPECT_EQ(stage.firstRow(3, kPeakLine), c.barTop < 0 ? 125 : c.barTop);
+        MeterStage<CMeterFader> rig;
+        rig.meter->setValue(0.0f);
+        rig.meter->setLevel(c.level);
+        rig.drawOnce();
+        EXPECT_EQ(rig.meter->getMeter().level, c.stored);
+        EXPECT_EQ(rig.firstRow(3, kBar), c.barTop < 0 ? -1 : c.barTop + 1);
+        EXPECT_EQ(rig.firstRow(3, kPeakLine), c.barTop < 0 ? 125 : c.barTop);
     }
 }
 
 TEST(LevelMeter, PeakHoldsSevenDrawingsThenFallsToZeroInTwenty) {
-    MeterStage<CZoneMeter> stage;
-    stage.meter->setLevel(0.8f);
-    stage.drawOnce();
+    MeterStage<CZoneMeter> rig;
+    rig.meter->setLevel(0.8f);
+    rig.drawOnce();
     // Peak line row = trunc((1 - peak) * 122) + 3.
     const int heldRow = static_cast<int>((1.0f - 0.8f) * 122.0f) + 3;
-    EXPECT_EQ(stage.firstRow(5, kPeakLine), heldRow);
-    stage.drawOnce();  // no new level: it stays 0.8
-    EXPECT_FLOAT_EQ(stage.meter->getMeter().peak, 0.8f);
+    EXPECT_EQ(rig.firstRow(5, kPeakLine), heldRow);
+    rig.drawOnce();  // no new level: it stays 0.8
+    EXPECT_FLOAT_EQ(rig.meter->getMeter().peak, 0.8f);
 
     MeterStage<CZoneMeter> falling;
     falling.meter->setLevel(0.8f);
@@ -85,10 +85,10 @@ TEST(LevelMeter, PeakHoldsSevenDrawingsThenFallsToZeroInTwenty) {
 }
 
 // The rows of column x drawn in the markers' full colour: where their lines end (or run, when flat).
-std::vector<int> markerRows(MeterStage<CZoneMeter>& stage, int x) {
+std::vector<int> markerRows(MeterStage<CZoneMeter>& rig, int x) {
     std::vector<int> rows;
     for (int y = 0; y < 129; ++y)
-        if (sameColor(stage.at(x, y), CColor(51, 51, 51))) rows.push_back(y);
+        if (sameColor(rig.at(x, y), CColor(51, 51, 51))) rows.push_back(y);
     return rows;
 }
 
@@ -106,16 +106,16 @@ TEST(ZoneMeter, CrossfadeTurnsFlatMarkersIntoRamps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.crossfade);
-        MeterStage<CZoneMeter> stage;
-        stage.meter->splitCount = 2;
-        stage.meter->splits[0] = 0.75f;
-        stage.meter->splits[1] = 0.25f;
-        stage.meter->crossfade = c.crossfade;
-        stage.drawOnce();
-        EXPECT_EQ(markerRows(stage, 0), c.leftEnds);
-        EXPECT_EQ(markerRows(stage, 14), c.rightEnds);
+        MeterStage<CZoneMeter> rig;
+        rig.meter->splitCount = 2;
+        rig.meter->splits[0] = 0.75f;
+        rig.meter->splits[1] = 0.25f;
+        rig.meter->crossfade = c.crossfade;
+        rig.drawOnce();
+        EXPECT_EQ(markerRows(rig, 0), c.leftEnds);
+        EXPECT_EQ(markerRows(rig, 14), c.rightEnds);
         if (c.crossfade == 0.0f) {
-            for (int x = 0; x < 15; ++x) EXPECT_TRUE(sameColor(stage.at(x, row(0.75f)), CColor(51, 51, 51))) << x;
+            for (int x = 0; x < 15; ++x) EXPECT_TRUE(sameColor(rig.at(x, row(0.75f)), CColor(51, 51, 51))) << x;
         }
     }
 }
@@ -131,28 +131,28 @@ TEST(ZoneMeter, OnlyZonesOfAtLeastATenthCarryANumber) {
     const Case cases[] = {{0.95f, 4, 7, false}, {0.85f, 10, 16, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.split);
-        MeterStage<CZoneMeter> stage;
-        stage.meter->splitCount = 1;
-        stage.meter->splits[0] = c.split;
-        stage.drawOnce();
+        MeterStage<CZoneMeter> rig;
+        rig.meter->splitCount = 1;
+        rig.meter->splits[0] = c.split;
+        rig.drawOnce();
         int marked = 0;
         for (int y = c.fromRow; y < c.toRow; ++y)
-            for (int x = 2; x < 13; ++x) marked += !sameColor(stage.at(x, y), kGrey);
+            for (int x = 2; x < 13; ++x) marked += !sameColor(rig.at(x, y), kGrey);
         EXPECT_EQ(marked > 0, c.numbered);
         // Zone 2 (below the split) is always large enough: its number is drawn.
         const int y2 = static_cast<int>((1.0f - c.split / 2.0f) * 123.0f);
         int zone2 = 0;
         for (int y = y2 + 1; y < y2 + 8; ++y)
-            for (int x = 2; x < 13; ++x) zone2 += !sameColor(stage.at(x, y), kGrey);
+            for (int x = 2; x < 13; ++x) zone2 += !sameColor(rig.at(x, y), kGrey);
         EXPECT_GT(zone2, 0);
     }
 }
 
 // Presses at the height of value pressAt, then moves the pointer to each of rows in turn.
-void dragMarker(MeterStage<CZoneMeter>& stage, int pressRow, const std::vector<int>& rows) {
-    for (int y : rows) stage.script(kLButton, 17, y);
+void dragMarker(MeterStage<CZoneMeter>& rig, int pressRow, const std::vector<int>& rows) {
+    for (int y : rows) rig.script(kLButton, 17, y);
     CPoint where(17, pressRow);
-    stage.meter->mouse(stage.frame()->getDrawContext(), where);
+    rig.meter->mouse(rig.frame()->getDrawContext(), where);
 }
 
 TEST(ZoneMeter, MarkersKeepTheirDistanceAndStayInRange) {
@@ -171,16 +171,16 @@ TEST(ZoneMeter, MarkersKeepTheirDistanceAndStayInRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MeterStage<CZoneMeter> stage;
-        stage.meter->splitCount = 3;
-        stage.meter->splits[0] = 0.7f;
-        stage.meter->splits[1] = 0.5f;
-        stage.meter->splits[2] = 0.3f;
-        dragMarker(stage, c.pressRow, {c.pressRow, c.dragTo, c.dragTo});
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(stage.meter->splits[i], c.expect[i], 1e-6) << i;
-        EXPECT_EQ(stage.meter->dragIndex, -1);
-        ASSERT_FALSE(stage.recorder.values.empty());
-        EXPECT_EQ(stage.editor.edits, (std::vector<std::string>{"begin 9", "end 9"}));
+        MeterStage<CZoneMeter> rig;
+        rig.meter->splitCount = 3;
+        rig.meter->splits[0] = 0.7f;
+        rig.meter->splits[1] = 0.5f;
+        rig.meter->splits[2] = 0.3f;
+        dragMarker(rig, c.pressRow, {c.pressRow, c.dragTo, c.dragTo});
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(rig.meter->splits[i], c.expect[i], 1e-6) << i;
+        EXPECT_EQ(rig.meter->dragIndex, -1);
+        ASSERT_FALSE(rig.recorder.values.empty());
+        EXPECT_EQ(rig.editor.edits, (std::vector<std::string>{"begin 9", "end 9"}));
     }
 }
 
@@ -193,17 +193,17 @@ TEST(ZoneMeter, ClickHalfwayBetweenMarkersGrabsTheUpperOne) {
     const Case cases[] = {{62, 0}, {61, 0}, {63, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        ControlStage stage(40, 180);
-        CZoneMeter* meter = stage.add(new CZoneMeter(CRect(10, 20, 25, 150), &stage.recorder, 0));
+        ControlRig rig(40, 180);
+        CZoneMeter* meter = rig.add(new CZoneMeter(CRect(10, 20, 25, 150), &rig.recorder, 0));
         meter->splitCount = 2;
         meter->splits[0] = 0.75f;
         meter->splits[1] = 0.25f;
         std::vector<int> during;
-        stage.editor.onIdle = [&] { during.push_back(meter->dragIndex); };
+        rig.editor.onIdle = [&] { during.push_back(meter->dragIndex); };
         const int y = 20 + 3 + c.offset;
-        stage.script(kLButton, 17, y);
+        rig.script(kLButton, 17, y);
         CPoint where(17, y);
-        meter->mouse(stage.frame()->getDrawContext(), where);
+        meter->mouse(rig.frame()->getDrawContext(), where);
         ASSERT_EQ(during, std::vector<int>{c.grabbed});
         EXPECT_NE(meter->splits[c.grabbed], c.grabbed == 0 ? 0.75f : 0.25f) << "the grabbed marker moved";
         EXPECT_EQ(meter->splits[1 - c.grabbed], c.grabbed == 0 ? 0.25f : 0.75f) << "the other stayed";
@@ -211,22 +211,22 @@ TEST(ZoneMeter, ClickHalfwayBetweenMarkersGrabsTheUpperOne) {
 }
 
 TEST(MeterFader, PressJumpsToThePointerAndShiftDragsFinely) {
-    MeterStage<CMeterFader> stage;
-    stage.meter->setValue(0.2f);
+    MeterStage<CMeterFader> rig;
+    rig.meter->setValue(0.2f);
     // Travel 123 from the origin at top + 2 (frame row 22): row 22 is 1.0, row 145 is 0.0.
     const int half = 22 + 123 / 2;
-    stage.script(kLButton, 17, half);
-    stage.script(kLButton | kShift, 17, half);
-    stage.script(kLButton | kShift, 17, 22);
-    stage.script(kLButton | kShift, 17, 22);
+    rig.script(kLButton, 17, half);
+    rig.script(kLButton | kShift, 17, half);
+    rig.script(kLButton | kShift, 17, 22);
+    rig.script(kLButton | kShift, 17, 22);
     CPoint where(17, half);
-    stage.meter->mouse(stage.frame()->getDrawContext(), where);
+    rig.meter->mouse(rig.frame()->getDrawContext(), where);
     const float atHalf = 1.0f - 61.0f / 123.0f;
-    ASSERT_EQ(stage.recorder.values.size(), 2u);
-    EXPECT_FLOAT_EQ(stage.recorder.values[0], atHalf);
+    ASSERT_EQ(rig.recorder.values.size(), 2u);
+    EXPECT_FLOAT_EQ(rig.recorder.values[0], atHalf);
     // With Shift from atHalf, the pointer at the top (1.0) moves it a tenth of the way there.
-    EXPECT_FLOAT_EQ(stage.recorder.values[1], atHalf + (1.0f - atHalf) / 10.0f);
-    EXPECT_EQ(stage.editor.edits, (std::vector<std::string>{"begin 9", "end 9"}));
+    EXPECT_FLOAT_EQ(rig.recorder.values[1], atHalf + (1.0f - atHalf) / 10.0f);
+    EXPECT_EQ(rig.editor.edits, (std::vector<std::string>{"begin 9", "end 9"}));
 }
 
 }  // namespace

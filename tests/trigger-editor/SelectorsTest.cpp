@@ -15,8 +15,8 @@ constexpr CColor kGrey(204, 204, 204);
 constexpr CColor kFrameGrey(153, 153, 153);
 
 // A slider at the editor's size (19 x 143, travel 115) without a plug-in or track.
-struct SliderStage : ControlStage {
-    SliderStage() : ControlStage(60, 200) {
+struct SliderStage : ControlRig {
+    SliderStage() : ControlRig(60, 200) {
         slider = add(new CTrackSlider(CRect(9, 35, 28, 178), &recorder, 0, 121, nullptr, CPoint(), nullptr));
         slider->setDefaultValue(0.3f);
         slider->setValue(0.8f);
@@ -25,13 +25,13 @@ struct SliderStage : ControlStage {
 };
 
 TEST(TrackSlider, ControlClickRestoresTheDefaultWithoutAnEditBracket) {
-    SliderStage stage;
-    stage.script(kLButton | kControl, 18, 100);
+    SliderStage rig;
+    rig.script(kLButton | kControl, 18, 100);
     CPoint where(18, 100);
-    stage.slider->mouse(stage.frame()->getDrawContext(), where);
-    EXPECT_FLOAT_EQ(stage.slider->getValue(), 0.3f);
-    EXPECT_EQ(stage.recorder.values, std::vector<float>{0.3f});
-    EXPECT_TRUE(stage.editor.edits.empty());
+    rig.slider->mouse(rig.frame()->getDrawContext(), where);
+    EXPECT_FLOAT_EQ(rig.slider->getValue(), 0.3f);
+    EXPECT_EQ(rig.recorder.values, std::vector<float>{0.3f});
+    EXPECT_TRUE(rig.editor.edits.empty());
 
     // With Shift as well it is a drag, bracketed.
     SliderStage fine;
@@ -50,21 +50,21 @@ TEST(TrackSlider, DragsBeyondTheEndsStayAtZeroAndOne) {
     const Case cases[] = {{-300, 1.0f}, {37, 1.0f}, {152, 0.0f}, {600, 0.0f}, {37 + 23, 0.8f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
-        SliderStage stage;
-        stage.slider->setValue(0.5f);
-        for (int y : {100, c.to, c.to}) stage.script(kLButton, 18, y);
+        SliderStage rig;
+        rig.slider->setValue(0.5f);
+        for (int y : {100, c.to, c.to}) rig.script(kLButton, 18, y);
         CPoint where(18, 100);
-        stage.slider->mouse(stage.frame()->getDrawContext(), where);
-        EXPECT_FLOAT_EQ(stage.slider->getValue(), c.value);
-        for (float v : stage.recorder.values) EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
-        EXPECT_EQ(stage.editor.edits, (std::vector<std::string>{"begin 0", "end 0"}));
+        rig.slider->mouse(rig.frame()->getDrawContext(), where);
+        EXPECT_FLOAT_EQ(rig.slider->getValue(), c.value);
+        for (float v : rig.recorder.values) EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
+        EXPECT_EQ(rig.editor.edits, (std::vector<std::string>{"begin 0", "end 0"}));
     }
 }
 
 // The editor's selector: 15 x 136, so cells are 15 pixels apart ((H - 1) / 9) and clicks count in
 // steps of H / 9 = 15.
-struct SelectorStage : ControlStage {
-    SelectorStage() : ControlStage(200, 200) { selector = add(new CSlotSelector(CRect(160, 35, 175, 171), &recorder, 11)); }
+struct SelectorStage : ControlRig {
+    SelectorStage() : ControlRig(200, 200) { selector = add(new CSlotSelector(CRect(160, 35, 175, 171), &recorder, 11)); }
     CColor at(int x, int y) { return pixel(160 + x, 35 + y); }
     CSlotSelector* selector;
 };
@@ -78,27 +78,27 @@ TEST(SlotSelector, ClickBelowTheLastCellSelectsIt) {
     const Case cases[] = {{3, 130, 0.25f}, {3, 31, 0.25f}, {3, 29, 0.125f}, {3, 0, 0.0f}, {9, 135, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cells << " cells, row " << c.y);
-        SelectorStage stage;
-        stage.selector->cellCount = static_cast<std::int16_t>(c.cells);
-        stage.script(kLButton, 167, 35 + c.y);
+        SelectorStage rig;
+        rig.selector->cellCount = static_cast<std::int16_t>(c.cells);
+        rig.script(kLButton, 167, 35 + c.y);
         CPoint where(167, 35 + c.y);
-        stage.selector->mouse(stage.frame()->getDrawContext(), where);
-        EXPECT_EQ(stage.recorder.values, std::vector<float>{c.value});
-        EXPECT_EQ(stage.editor.edits, (std::vector<std::string>{"begin 11", "end 11"}));
+        rig.selector->mouse(rig.frame()->getDrawContext(), where);
+        EXPECT_EQ(rig.recorder.values, std::vector<float>{c.value});
+        EXPECT_EQ(rig.editor.edits, (std::vector<std::string>{"begin 11", "end 11"}));
     }
 }
 
 TEST(SlotSelector, SelectedCellIsDrawnPressedInBlue) {
-    SelectorStage stage;
-    stage.selector->cellCount = 9;
-    stage.selector->setValue(1.0f);
-    stage.draw();
+    SelectorStage rig;
+    rig.selector->cellCount = 9;
+    rig.selector->setValue(1.0f);
+    rig.draw();
     // Cell k spans rows k * 135 / 9 .. (k + 1) * 135 / 9: 15 rows each.
     const auto blueIn = [&](int k) {
         int blue = 0;
         for (int y = k * 15 + 1; y < k * 15 + 15; ++y)
             for (int x = 2; x < 14; ++x) {
-                const CColor c = stage.at(x, y);
+                const CColor c = rig.at(x, y);
                 blue += c.blue > c.red + 40;
             }
         return blue;
@@ -107,28 +107,28 @@ TEST(SlotSelector, SelectedCellIsDrawnPressedInBlue) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(blueIn(k), 0) << k;
     // The other cells are outlined (their left edge at column 1), the ninth is not, and no closing
     // line runs under it.
-    EXPECT_TRUE(sameColor(stage.at(1, 7), kFrameGrey));
-    EXPECT_TRUE(sameColor(stage.at(1, 8 * 15 + 7), kGrey));
-    EXPECT_TRUE(sameColor(stage.at(7, 135), kGrey));
-    EXPECT_TRUE(sameColor(stage.at(0, 8 * 15 + 7), kFrameGrey)) << "grey left edge: it looks pressed";
+    EXPECT_TRUE(sameColor(rig.at(1, 7), kFrameGrey));
+    EXPECT_TRUE(sameColor(rig.at(1, 8 * 15 + 7), kGrey));
+    EXPECT_TRUE(sameColor(rig.at(7, 135), kGrey));
+    EXPECT_TRUE(sameColor(rig.at(0, 8 * 15 + 7), kFrameGrey)) << "grey left edge: it looks pressed";
 
     // Another selection closes the column with a line under the last cell.
-    stage.selector->setValue(0.0f);
-    stage.selector->setDirty(true);
-    stage.draw();
-    EXPECT_TRUE(sameColor(stage.at(7, 135), kFrameGrey));
+    rig.selector->setValue(0.0f);
+    rig.selector->setDirty(true);
+    rig.draw();
+    EXPECT_TRUE(sameColor(rig.at(7, 135), kFrameGrey));
 }
 
 const char* const kModes[] = {"dynamic", "sequence", "random", "stack", "dynastack", "manual"};
 
 std::vector<std::uint32_t> menuPicture(float value) {
-    ControlStage stage(100, 40);
-    CModeMenu* menu = stage.add(new CModeMenu(CRect(10, 10, 70, 25), &stage.recorder, 18, kModes, 6));
+    ControlRig rig(100, 40);
+    CModeMenu* menu = rig.add(new CModeMenu(CRect(10, 10, 70, 25), &rig.recorder, 18, kModes, 6));
     menu->setValue(value);
-    stage.draw();
+    rig.draw();
     std::vector<std::uint32_t> pixels;
     for (int y = 9; y < 27; ++y)
-        for (int x = 9; x < 72; ++x) pixels.push_back(stage.pixel(x, y).packed());
+        for (int x = 9; x < 72; ++x) pixels.push_back(rig.pixel(x, y).packed());
     return pixels;
 }
 
@@ -144,15 +144,15 @@ TEST(ModeMenu, ShowsTheEntryTheValueTruncatesTo) {
 
 // The columns holding text of a 60-pixel menu at x 10 drawn over a background of its own colour.
 std::vector<int> inkedColumns(float value, int textWidth) {
-    ControlStage stage(100, 40);
-    CModeMenu* menu = stage.add(new CModeMenu(CRect(10, 10, 70, 25), &stage.recorder, 18, kModes, 6));
+    ControlRig rig(100, 40);
+    CModeMenu* menu = rig.add(new CModeMenu(CRect(10, 10, 70, 25), &rig.recorder, 18, kModes, 6));
     menu->setTextWidth(textWidth);
     menu->setValue(value);
-    stage.draw();
+    rig.draw();
     std::vector<int> columns;
     for (int x = 10; x <= 70; ++x)
         for (int y = 10; y < 25; ++y)
-            if (!sameColor(stage.pixel(x, y), kGrey)) {
+            if (!sameColor(rig.pixel(x, y), kGrey)) {
                 columns.push_back(x);
                 break;
             }
@@ -175,17 +175,17 @@ TEST(ModeMenu, EveryEntryFitsTheColumnsLeftToItsText) {
 }
 
 TEST(TextDisplay, RightAlignedWithABorderOfItsBackColour) {
-    ControlStage stage(480, 40);
-    CTextDisplay* display = stage.add(new CTextDisplay(CRect(205, 9, 450, 20)));
+    ControlRig rig(480, 40);
+    CTextDisplay* display = rig.add(new CTextDisplay(CRect(205, 9, 450, 20)));
     std::strcpy(display->text, "kick.wav");
-    stage.draw();
-    for (int x = 204; x < 450; ++x) EXPECT_TRUE(sameColor(stage.pixel(x, 8), kGrey)) << "top border at " << x;
-    for (int y = 8; y < 20; ++y) EXPECT_TRUE(sameColor(stage.pixel(204, y), kGrey)) << "left border at " << y;
-    EXPECT_TRUE(sameColor(stage.pixel(203, 12), kBlackCColor)) << "nothing beyond the border";
+    rig.draw();
+    for (int x = 204; x < 450; ++x) EXPECT_TRUE(sameColor(rig.pixel(x, 8), kGrey)) << "top border at " << x;
+    for (int y = 8; y < 20; ++y) EXPECT_TRUE(sameColor(rig.pixel(204, y), kGrey)) << "left border at " << y;
+    EXPECT_TRUE(sameColor(rig.pixel(203, 12), kBlackCColor)) << "nothing beyond the border";
     int leftmost = 1000, rightmost = -1;
     for (int y = 9; y < 20; ++y)
         for (int x = 205; x < 450; ++x) {
-            const CColor c = stage.pixel(x, y);
+            const CColor c = rig.pixel(x, y);
             if (sameColor(c, kGrey)) continue;
             EXPECT_TRUE(c.red == c.green && c.green == c.blue && c.red < 204) << "grey text";
             if (x < leftmost) leftmost = x;

@@ -35,8 +35,8 @@ std::vector<float> flatOverview(float upperOuter, float lowerOuter, float upperI
 }
 
 // The view at the editor's place and size (235 x 130); pixels are read relative to its corner.
-struct WaveStage : ControlStage {
-    WaveStage() : ControlStage(420, 170) { view = add(new CWaveDisplay(CRect(180, 30, 415, 160), &waves)); }
+struct WaveStage : ControlRig {
+    WaveStage() : ControlRig(420, 170) { view = add(new CWaveDisplay(CRect(180, 30, 415, 160), &waves)); }
     CColor at(int x, int y) { return pixel(180 + x, 30 + y); }
     // The colour of every row of one column of the view.
     std::vector<CColor> column(int x) {
@@ -49,12 +49,12 @@ struct WaveStage : ControlStage {
 };
 
 TEST(WaveDisplay, EmptySlotShowsOnlyTheHintOnGrey) {
-    WaveStage stage;
-    stage.draw();
+    WaveStage rig;
+    rig.draw();
     int textPixels = 0;
     for (int y = 0; y < 130; ++y)
         for (int x = 0; x < 235; ++x) {
-            const CColor c = stage.at(x, y);
+            const CColor c = rig.at(x, y);
             // The hint's cell is rows H/2 - 5 .. H/2 + 5; outside it only grey.
             if (y < 59 || y > 70 || x < 6) {
                 ASSERT_TRUE(sameColor(c, kGrey)) << x << "," << y;
@@ -67,19 +67,19 @@ TEST(WaveDisplay, EmptySlotShowsOnlyTheHintOnGrey) {
 }
 
 TEST(WaveDisplay, SilentMonoSampleIsOnePixelLineAboveTheCentre) {
-    WaveStage stage;
-    stage.waves.left = flatOverview(0, 0, 0, 0);
-    stage.draw();
+    WaveStage rig;
+    rig.waves.left = flatOverview(0, 0, 0, 0);
+    rig.draw();
     for (int x : {0, 100, 234}) {
-        const auto rows = stage.column(x);
+        const auto rows = rig.column(x);
         for (int y = 0; y < 130; ++y) EXPECT_TRUE(sameColor(rows[y], y == 64 ? kOuter : kGrey)) << x << "," << y;
     }
 }
 
 // Rows of one column as letters: g grey, o outer band, i inner band.
-std::string bands(WaveStage& stage, int x) {
+std::string bands(WaveStage& rig, int x) {
     std::string out;
-    for (const CColor& c : stage.column(x)) out += sameColor(c, kOuter) ? 'o' : sameColor(c, kInner) ? 'i' : sameColor(c, kGrey) ? 'g' : '?';
+    for (const CColor& c : rig.column(x)) out += sameColor(c, kOuter) ? 'o' : sameColor(c, kInner) ? 'i' : sameColor(c, kGrey) ? 'g' : '?';
     return out;
 }
 
@@ -101,11 +101,11 @@ TEST(WaveDisplay, BandsScaleWithTheGainAndClipAtTheChannelHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WaveStage stage;
-        stage.waves.left = flatOverview(c.peak, c.peak, c.inner, c.inner);
-        if (c.stereo) stage.waves.right = flatOverview(0, 0, 0, 0);
-        stage.waves.gain = c.gain;
-        stage.draw();
+        WaveStage rig;
+        rig.waves.left = flatOverview(c.peak, c.peak, c.inner, c.inner);
+        if (c.stereo) rig.waves.right = flatOverview(0, 0, 0, 0);
+        rig.waves.gain = c.gain;
+        rig.draw();
         std::string expect;
         for (int y = 0; y < 130; ++y) {
             char ch = 'g';
@@ -114,7 +114,7 @@ TEST(WaveDisplay, BandsScaleWithTheGainAndClipAtTheChannelHeight) {
         }
         // In stereo the silent right channel adds its one-pixel line above its centre (97).
         if (c.stereo) expect[96] = 'o';
-        EXPECT_EQ(bands(stage, 117), expect);
+        EXPECT_EQ(bands(rig, 117), expect);
     }
 }
 
@@ -166,15 +166,15 @@ TEST(WaveDisplay, HoldingTheViewAuditionsByHeightWithShift) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WaveStage stage;
+        WaveStage rig;
         std::vector<float> heard;
-        stage.editor.onIdle = [&] { heard.push_back(stage.view->getAuditionLevel()); };
-        for (int i = 0; i < 3; ++i) stage.script(c.buttons, 200, c.y);
+        rig.editor.onIdle = [&] { heard.push_back(rig.view->getAuditionLevel()); };
+        for (int i = 0; i < 3; ++i) rig.script(c.buttons, 200, c.y);
         CPoint where(200, c.y);
-        stage.view->mouse(stage.frame()->getDrawContext(), where);
+        rig.view->mouse(rig.frame()->getDrawContext(), where);
         ASSERT_EQ(heard.size(), 3u);
         for (float level : heard) EXPECT_FLOAT_EQ(level, c.level);
-        EXPECT_EQ(stage.view->getAuditionLevel(), 0.0f) << "released";
+        EXPECT_EQ(rig.view->getAuditionLevel(), 0.0f) << "released";
     }
 }
 
