@@ -1,0 +1,77 @@
+# Where `cmake --install` and CPack put things.
+#
+# Linux: plughost in bin/, the VST plug-ins in lib/vst/, the LV2 bundles in lib/lv2/ and the
+# documents in share/doc/drumlet2/. Those folders are fixed rather than taken from GNUInstallDirs: hosts
+# look in <prefix>/lib/vst and <prefix>/lib/lv2, never in a multiarch or lib64 folder.
+# Windows: everything at the top of the archive, next to a text saying where each file goes.
+
+set(DRUMLET_PACKAGE drumlet2)
+if(WIN32)
+  set(DRUMLET_BIN_DIR .)
+  set(DRUMLET_VST_DIR .)
+  set(DRUMLET_DOC_DIR .)
+else()
+  set(DRUMLET_BIN_DIR bin)
+  set(DRUMLET_VST_DIR lib/vst)
+  set(DRUMLET_LV2_DIR lib/lv2)
+  set(DRUMLET_DOC_DIR share/doc/${DRUMLET_PACKAGE})
+endif()
+
+# The LV2 build registers each bundle it makes with this function:
+#   install_lv2_bundle(<bundle folder in the build tree>)
+# The folder's name is the bundle's (Drumlet2.lv2); it must hold the plug-in library and its .ttl files
+# once the build has run. It is installed whole into lib/lv2/, keeping the library's executable bits,
+# and listed in the global property DRUMLET_LV2_BUNDLES (which the packaging test checks).
+function(install_lv2_bundle dir)
+  if(WIN32)
+    return()
+  endif()
+  get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  get_filename_component(name "${dir}" NAME)
+  if(NOT name MATCHES "\\.lv2$")
+    message(FATAL_ERROR "install_lv2_bundle: ${dir} is not a bundle folder (NAME.lv2)")
+  endif()
+  install(DIRECTORY "${dir}" DESTINATION ${DRUMLET_LV2_DIR} USE_SOURCE_PERMISSIONS)
+  set_property(GLOBAL APPEND PROPERTY DRUMLET_LV2_BUNDLES "${name}")
+endfunction()
+
+# Called once every target exists (end of the top-level CMakeLists.txt).
+function(drumlet_install_rules)
+  install(TARGETS plughost RUNTIME DESTINATION ${DRUMLET_BIN_DIR})
+  foreach(plugin Drumlet2 Prickel)
+    if(TARGET ${plugin})
+      install(TARGETS ${plugin} LIBRARY DESTINATION ${DRUMLET_VST_DIR} RUNTIME DESTINATION ${DRUMLET_VST_DIR})
+    endif()
+  endforeach()
+
+  if(WIN32)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(DRUMLET_WINDOWS_BITS 64)
+      set(DRUMLET_OTHER_BITS 32)
+    else()
+      set(DRUMLET_WINDOWS_BITS 32)
+      set(DRUMLET_OTHER_BITS 64)
+    endif()
+    set(DRUMLET_OTHER_ARCHIVE Drumlet2-${PROJECT_VERSION}-win${DRUMLET_OTHER_BITS}.zip)
+    # Notepad of older Windows versions shows only CRLF line ends.
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/windows-readme.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt
+      @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION ${DRUMLET_DOC_DIR})
+  else()
+    # The changelog as Debian keeps it: its newest entry names this version, compressed without a
+    # timestamp so that two builds of one version give the same file.
+    string(TIMESTAMP DRUMLET_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+    find_program(GZIP_PROGRAM gzip REQUIRED)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+      COMMAND ${GZIP_PROGRAM} -9 -n -f -k ${CMAKE_BINARY_DIR}/packaging/changelog
+      DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
+    add_custom_target(package_documents ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+    install(FILES
+      ${CMAKE_SOURCE_DIR}/packaging/copyright
+      ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+      ${CMAKE_SOURCE_DIR}/README.md
+      ${CMAKE_SOURCE_DIR}/docs/preset-chunk.md
+      DESTINATION ${DRUMLET_DOC_DIR})
+  endif()
+endfunction()
