@@ -18,11 +18,14 @@ else()
 endif()
 
 # The LV2 build registers each bundle it makes with this function:
-#   install_lv2_bundle(<bundle folder in the build tree>)
-# The folder's name is the bundle's (Drumlet2.lv2); it must hold the plug-in library and its .ttl files
-# once the build has run. It is installed whole into lib/lv2/, keeping the library's executable bits,
-# and listed in the global property DRUMLET_LV2_BUNDLES (which the packaging test checks).
+#   install_lv2_bundle(<bundle folder in the build tree> [TARGETS <library target>...])
+# The folder is named like the bundle (Drumlet2.lv2) and holds its .ttl files once the build has run;
+# it is installed whole into lib/lv2/. The libraries named in TARGETS are installed into the bundle as
+# targets, so that packages get them stripped and with a library's permissions; any *.so in the
+# folder is then left to them. The bundle is listed in the global property DRUMLET_LV2_BUNDLES, which
+# the packaging test checks.
 function(install_lv2_bundle dir)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TARGETS")
   if(WIN32)
     return()
   endif()
@@ -31,7 +34,12 @@ function(install_lv2_bundle dir)
   if(NOT name MATCHES "\\.lv2$")
     message(FATAL_ERROR "install_lv2_bundle: ${dir} is not a bundle folder (NAME.lv2)")
   endif()
-  install(DIRECTORY "${dir}" DESTINATION ${DRUMLET_LV2_DIR} USE_SOURCE_PERMISSIONS)
+  if(arg_TARGETS)
+    install(DIRECTORY "${dir}" DESTINATION ${DRUMLET_LV2_DIR} PATTERN "*.so" EXCLUDE)
+    install(TARGETS ${arg_TARGETS} LIBRARY DESTINATION ${DRUMLET_LV2_DIR}/${name})
+  else()
+    install(DIRECTORY "${dir}" DESTINATION ${DRUMLET_LV2_DIR})
+  endif()
   set_property(GLOBAL APPEND PROPERTY DRUMLET_LV2_BUNDLES "${name}")
 endfunction()
 

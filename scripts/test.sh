@@ -48,6 +48,7 @@ done
 
 step "Linux build and tests"
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUMLET_WIN32_BUILD="$root/build/win-i686" \
+  -DDRUMLET_WIN64_BUILD="$root/build/win-x86_64" \
   -DDRUMLET_BENCH=ON >/dev/null
 cmake --build build/linux -j"$jobs"
 run_ctest build/linux
