@@ -1,7 +1,7 @@
 # Where `cmake --install` and CPack put things.
 #
-# Linux: plughost in bin/, the VST plug-ins in lib/vst/, the LV2 bundles in lib/lv2/ and the
-# documents in share/doc/drumlet2/. Those folders are fixed rather than taken from GNUInstallDirs: hosts
+# Linux: plughost in bin/ (its manual page in share/man/man1/), the VST plug-ins in lib/vst/, the LV2
+# bundles in lib/lv2/ and the documents in share/doc/drumlet2/. Those folders are fixed rather than taken from GNUInstallDirs: hosts
 # look in <prefix>/lib/vst and <prefix>/lib/lv2, never in a multiarch or lib64 folder.
 # Windows: everything at the top of the archive, next to a text saying where each file goes.
 
@@ -71,13 +71,18 @@ function(drumlet_install_rules)
     string(TIMESTAMP DRUMLET_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
     configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
     find_program(GZIP_PROGRAM gzip REQUIRED)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-      COMMAND ${GZIP_PROGRAM} -9 -n -f -k ${CMAKE_BINARY_DIR}/packaging/changelog
-      DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
-    add_custom_target(package_documents ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+    set(out ${CMAKE_BINARY_DIR}/packaging)
+    add_custom_command(OUTPUT ${out}/changelog.gz
+      COMMAND ${GZIP_PROGRAM} -9 -n -c ${out}/changelog > ${out}/changelog.gz
+      DEPENDS ${out}/changelog)
+    add_custom_command(OUTPUT ${out}/plughost.1.gz
+      COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/plughost.1 > ${out}/plughost.1.gz
+      DEPENDS ${CMAKE_SOURCE_DIR}/packaging/plughost.1)
+    add_custom_target(package_documents ALL DEPENDS ${out}/changelog.gz ${out}/plughost.1.gz)
+    install(FILES ${out}/plughost.1.gz DESTINATION share/man/man1)
     install(FILES
       ${CMAKE_SOURCE_DIR}/packaging/copyright
-      ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+      ${out}/changelog.gz
       ${CMAKE_SOURCE_DIR}/README.md
       ${CMAKE_SOURCE_DIR}/docs/preset-chunk.md
       DESTINATION ${DRUMLET_DOC_DIR})

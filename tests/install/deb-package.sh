@@ -34,7 +34,8 @@ expect_field Depends "*libstdc++6*"
 IFS=, read -r -a plugin_list <<<"$plugins"
 IFS=, read -r -a bundle_list <<<"$bundles"
 {
-  printf '%s\n' usr/bin/plughost usr/share/doc/drumlet2/{copyright,changelog.gz,README.md,preset-chunk.md}
+  printf '%s\n' usr/bin/plughost usr/share/man/man1/plughost.1.gz \
+    usr/share/doc/drumlet2/{copyright,changelog.gz,README.md,preset-chunk.md}
   for plugin in "${plugin_list[@]}"; do echo "usr/lib/vst/$plugin.so"; done
 } | sort >"$work/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '/$' | sort >"$work/files"

@@ -10,7 +10,7 @@ mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-expected=(bin/plughost share/doc/drumlet2/copyright share/doc/drumlet2/changelog.gz share/doc/drumlet2/README.md)
+expected=(bin/plughost share/man/man1/plughost.1.gz share/doc/drumlet2/copyright share/doc/drumlet2/changelog.gz share/doc/drumlet2/README.md)
 IFS=, read -r -a list <<<"$plugins"
 for plugin in "${list[@]}"; do expected+=("lib/vst/$plugin.so"); done
 IFS=, read -r -a list <<<"$bundles"
