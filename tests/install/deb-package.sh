@@ -60,6 +60,14 @@ grep -v 'running with root privileges' "$work/lintian.log" || true
 [ $status -eq 0 ] || { echo "FAIL: lintian reports errors"; fail=1; }
 
 bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/vst" "$work" "$plugins" || fail=1
+# Ardour's own scanner takes the packaged (stripped) files as well.
+scanner=/usr/lib/ardour7/ardour-vst-scanner
+[ -x "$scanner" ] || { echo "Ardour's scanner is not installed ($scanner)"; exit 1; }
+for plugin in "${plugin_list[@]}"; do
+  if HOME="$work/home" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f -v "$root/usr/lib/vst/$plugin.so" 2>&1 \
+    | grep -q "<VST2Info [^>]*name=\"$plugin\""; then echo "ok: Ardour's scanner lists $plugin"
+  else echo "FAIL: Ardour's scanner does not list $plugin"; fail=1; fi
+done
 if [ ${#bundle_list[@]} -gt 0 ]; then
   command -v lv2ls >/dev/null || { echo "lv2ls is not installed (package lilv-utils)"; exit 1; }
   found=$(LV2_PATH=$root/usr/lib/lv2 lv2ls | wc -l)
