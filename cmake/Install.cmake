@@ -84,7 +84,12 @@ function(drumlet_install_rules)
       ${CMAKE_SOURCE_DIR}/packaging/copyright
       ${out}/changelog.gz
       ${CMAKE_SOURCE_DIR}/README.md
-      ${CMAKE_SOURCE_DIR}/docs/preset-chunk.md
       DESTINATION ${DRUMLET_DOC_DIR})
+    # Where the README's links expect them.
+    install(FILES
+      ${CMAKE_SOURCE_DIR}/docs/preset-chunk.md
+      ${CMAKE_SOURCE_DIR}/docs/drumlet2-editor.png
+      ${CMAKE_SOURCE_DIR}/docs/prickel-editor.png
+      DESTINATION ${DRUMLET_DOC_DIR}/docs)
   endif()
 endfunction()
