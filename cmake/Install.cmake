@@ -1,8 +1,9 @@
 # Where `cmake --install` and CPack put things.
 #
 # Linux: plughost in bin/ (its manual page in share/man/man1/), the VST plug-ins in lib/vst/, the LV2
-# bundles in lib/lv2/ and the documents in share/doc/drumlet2/. Those folders are fixed rather than taken from GNUInstallDirs: hosts
-# look in <prefix>/lib/vst and <prefix>/lib/lv2, never in a multiarch or lib64 folder.
+# bundles in lib/lv2/ and the documents in share/doc/drumlet2/. The plug-in folders are fixed rather
+# than taken from GNUInstallDirs: hosts look in <prefix>/lib/vst and <prefix>/lib/lv2, not in the
+# multiarch folder GNUInstallDirs picks on Debian.
 # Windows: everything at the top of the archive, next to a text saying where each file goes.
 
 set(DRUMLET_PACKAGE drumlet2)
@@ -66,8 +67,8 @@ function(drumlet_install_rules)
       @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION ${DRUMLET_DOC_DIR})
   else()
-    # The changelog as Debian keeps it: its newest entry names this version, compressed without a
-    # timestamp so that two builds of one version give the same file.
+    # The changelog as Debian keeps it: its newest entry names this version, dated now (or at
+    # SOURCE_DATE_EPOCH), and compressed as lintian asks, without gzip's own timestamp.
     string(TIMESTAMP DRUMLET_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
     configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
     find_program(GZIP_PROGRAM gzip REQUIRED)

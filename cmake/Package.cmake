@@ -43,6 +43,12 @@ Both are VST 2.x plug-ins for Linux hosts such as Ardour, REAPER, Bitwig,
 Carla and Qtractor, installed in /usr/lib/vst. plughost is a command-line
 VST 2.x host that prints what a host sees of a plug-in and renders audio
 files through it offline.")
+  get_property(lv2_bundles GLOBAL PROPERTY DRUMLET_LV2_BUNDLES)
+  if(lv2_bundles)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "
+.
+The LV2 versions of the plug-ins are in /usr/lib/lv2.")
+  endif()
 endif()
 
 include(CPack)
