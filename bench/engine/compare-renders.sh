@@ -259,12 +259,21 @@ render() {
   local exe=$1 dll=$2 name=$3 input=$4 setting=$5 out=$6
   local args=()
   eval "args=($setting)"
-  rm -f "$out"
-  if ! run "$exe" render "$dll" --in "$input" --out "$out" "${args[@]}" >/dev/null 2>errors.txt || [ ! -s "$out" ]; then
-    echo "could not render $name with $exe:"
-    grep -v -i -e '^wine' -e 'fixme' errors.txt | tail -n 5 | sed 's/^/  /'
-    return 1
-  fi
+  local attempt status
+  for attempt in 1 2 3; do
+    rm -f "$out"
+    status=0
+    run "$exe" render "$dll" --in "$input" --out "$out" "${args[@]}" >/dev/null 2>errors.txt || status=$?
+    [ "$status" -eq 0 ] && [ -s "$out" ] && return 0
+    # plughost's own failures (1 and 2) are final. Wine itself now and then fails to start a
+    # process on a loaded machine, which is no fault of the build: such a run is tried again.
+    [[ $exe == *.exe ]] && [ "$status" -ne 1 ] && [ "$status" -ne 2 ] && [ "$attempt" -lt 3 ] || break
+    echo "retrying $name with $exe (attempt $attempt ended with status $status):"
+    grep -v -i -e 'fixme' errors.txt | tail -n 5 | sed 's/^/  /'
+  done
+  echo "could not render $name with $exe (status $status):"
+  grep -v -i -e 'fixme' errors.txt | tail -n 5 | sed 's/^/  /'
+  return 1
 }
 
 failed=0
