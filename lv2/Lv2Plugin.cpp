@@ -1,0 +1,409 @@
+// The LV2 face of a VST 2.x plug-in: one adapter instance drives one plug-in instance through its
+// dispatcher and process calls, and stands in for the host when the plug-in calls back.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "lv2/HostShim.h"
+#include "lv2/ParamSurvey.h"
+#include "lv2/PortLayout.h"
+
+#ifndef ADAPTER_URI
+#error "ADAPTER_URI names the plug-in"
+#endif
+
+namespace {
+
+constexpr int32 kFallbackBlock = 4096;
+constexpr int kMostEvents = 512;
+
+// The ports follow the plug-in's parameters, read once per process from an instance made for it.
+const std::vector<PortParam>& portParams() {
+    static std::vector<PortParam> params;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HostShim shim;
+        if (AEffect* effect = shim.createPlugin(44100.0f, 1024)) {
+            params = surveyParameters(effect);
+            shim.closePlugin();
+        }
+    });
+    return params;
+}
+
+struct Uris {
+    LV2_URID atomBlank, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath;
+    LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
+        timeBeatsPerMinute, timeSpeed, timeFrame, chunk;
+
+    explicit Uris(const LV2_URID_Map* map) {
+        auto m = [&](const char* uri) { return map->map(map->handle, uri); };
+        atomBlank = m(LV2_ATOM__Blank);
+        atomObject = m(LV2_ATOM__Object);
+        atomSequence = m(LV2_ATOM__Sequence);
+        atomFloat = m(LV2_ATOM__Float);
+        atomDouble = m(LV2_ATOM__Double);
+        atomInt = m(LV2_ATOM__Int);
+        atomLong = m(LV2_ATOM__Long);
+        atomChunk = m(LV2_ATOM__Chunk);
+        atomPath = m(LV2_ATOM__Path);
+        midiEvent = m(LV2_MIDI__MidiEvent);
+        timePosition = m(LV2_TIME__Position);
+        timeBar = m(LV2_TIME__bar);
+        timeBarBeat = m(LV2_TIME__barBeat);
+        timeBeat = m(LV2_TIME__beat);
+        timeBeatsPerBar = m(LV2_TIME__beatsPerBar);
+        timeBeatUnit = m(LV2_TIME__beatUnit);
+        timeBeatsPerMinute = m(LV2_TIME__beatsPerMinute);
+        timeSpeed = m(LV2_TIME__speed);
+        timeFrame = m(LV2_TIME__frame);
+        chunk = m(ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
+    }
+};
+
+// A number of any of the atom types a host may use for it.
+bool atomNumber(const Uris& uris, const LV2_Atom* atom, double& out) {
+    if (!atom) return false;
+    if (atom->type == uris.atomFloat) out = reinterpret_cast<const LV2_Atom_Float*>(atom)->body;
+    else if (atom->type == uris.atomDouble) out = reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
+    else if (atom->type == uris.atomInt) out = reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
+    else if (atom->type == uris.atomLong) out = static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
+    else return false;
+    return std::isfinite(out);
+}
+
+class Adapter : public HostShim {
+public:
+    Adapter(const LV2_URID_Map* map, double sampleRate, int32 blockSize)
+        : uris(map), params(portParams()), rateHz(sampleRate) {
+        lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
+        std::memset(&timeInfo, 0, sizeof timeInfo);
+        timeInfo.sampleRate = sampleRate;
+        timeInfo.tempo = 120.0;
+        timeInfo.timeSigNumerator = 4;
+        timeInfo.timeSigDenominator = 4;
+        createPlugin(static_cast<float>(sampleRate), blockSize);
+        if (!effect) return;
+        layout = {static_cast<uint32_t>(effect->numInputs), static_cast<uint32_t>(effect->numOutputs),
+                  static_cast<uint32_t>(effect->numParams)};
+        ports.assign(layout.count(), nullptr);
+        applied.resize(params.size());
+        // The plug-in starts at its own defaults; a port is applied once it differs from what it shows.
+        for (size_t i = 0; i < params.size(); ++i) applied[i] = params[i].portDefault;
+        eventList = static_cast<VstEvents*>(::operator new(sizeof(VstEvents) + kMostEvents * sizeof(VstEvent*)));
+        eventList->numEvents = 0;
+        eventList->reserved = 0;
+        events.resize(kMostEvents);
+        inputs.resize(layout.inputs);
+        outputs.resize(layout.outputs);
+    }
+
+    ~Adapter() override {
+        closePlugin();
+        ::operator delete(eventList);
+    }
+
+    bool ok() const { return effect != nullptr && params.size() == static_cast<size_t>(effect->numParams); }
+
+    void connect(uint32_t port, void* data) {
+        if (port < ports.size()) ports[port] = data;
+    }
+
+    void activate() {
+        dispatch(effMainsChanged, 0, 1);
+        dispatch(effStartProcess);
+    }
+
+    void deactivate() {
+        dispatch(effStopProcess);
+        dispatch(effMainsChanged, 0, 0);
+    }
+
+    void run(uint32_t frames) {
+        applyControlPorts();
+        startNotify();
+        running = true;
+
+        uint32_t done = 0;
+        int pending = 0;
+        auto flush = [&](uint32_t until) {
+            while (done < until) {
+                const uint32_t length = std::min<uint32_t>(until - done, static_cast<uint32_t>(maxBlock));
+                processSegment(done, length, pending);
+                pending = 0;
+                advanceTransport(length);
+                done += length;
+            }
+        };
+        if (const auto* sequence = static_cast<const LV2_Atom_Sequence*>(ports[layout.events()])) {
+            LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
+                const int64_t last = frames > 0 ? frames - 1 : 0;
+                const uint32_t at = static_cast<uint32_t>(std::max<int64_t>(done, std::min<int64_t>(ev->time.frames, last)));
+                if (ev->body.type == uris.midiEvent) {
+                    // An event beyond the current segment closes it, so that deltaFrames stays in it.
+                    if (at >= done + static_cast<uint32_t>(maxBlock)) flush(at - (at - done) % static_cast<uint32_t>(maxBlock));
+                    if (pending < kMostEvents && ev->body.size <= 3) {
+                        VstMidiEvent& e = events[pending];
+                        std::memset(&e, 0, sizeof e);
+                        e.type = kVstMidiType;
+                        e.byteSize = sizeof(VstMidiEvent);
+                        e.deltaFrames = static_cast<int32>(at - done);
+                        std::memcpy(e.midiData, LV2_ATOM_BODY_CONST(&ev->body), ev->body.size);
+                        eventList->events[pending] = reinterpret_cast<VstEvent*>(&e);
+                        ++pending;
+                    }
+                } else if (ev->body.type == uris.atomObject || ev->body.type == uris.atomBlank) {
+                    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+                    if (object->body.otype == uris.timePosition) {
+                        // The plug-in reads the transport once a block: a new position starts one.
+                        flush(at);
+                        readPosition(object);
+                    }
+                }
+            }
+        }
+        if (pending > 0 && done == frames) processSegment(done, 0, pending);
+        flush(frames);
+        running = false;
+        if (auto* latency = static_cast<float*>(ports[layout.latency()])) *latency = static_cast<float>(effect->initialDelay);
+    }
+
+    intptr hostCall(AEffect* caller, int32 opcode, int32 index, intptr value, void* ptr, float opt) override {
+        switch (opcode) {
+            case audioMasterGetTime: return reinterpret_cast<intptr>(&timeInfo);
+            case audioMasterWantMidi: return 1;
+            case audioMasterIOChanged: return 1;  // the latency port reads initialDelay after every run
+            case audioMasterProcessEvents: sendEvents(static_cast<const VstEvents*>(ptr)); return 1;
+            case audioMasterGetCurrentProcessLevel: return running ? 2 : 1;
+            case audioMasterCanDo: {
+                const char* text = static_cast<const char*>(ptr);
+                if (!text) return 0;
+                for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+                                        "receiveVstMidiEvent", "sizeWindow"})
+                    if (std::strcmp(text, yes) == 0) return 1;
+                return 0;
+            }
+            default: return HostShim::hostCall(caller, opcode, index, value, ptr, opt);
+        }
+    }
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+        void* data = nullptr;
+        const intptr size = dispatch(effGetChunk, 0, 0, &data);
+        if (size <= 0 || !data) return LV2_STATE_ERR_UNKNOWN;
+        return store(handle, uris.chunk, data, static_cast<size_t>(size), uris.atomChunk,
+                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    }
+
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+        size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        const void* data = retrieve(handle, uris.chunk, &size, &type, &flags);
+        if (!data || type != uris.atomChunk || size == 0) return LV2_STATE_ERR_NO_PROPERTY;
+        std::vector<unsigned char> copy(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+        dispatch(effSetChunk, 0, static_cast<intptr>(copy.size()), copy.data());
+        // The ports keep the values the host had; the chunk's become the ones applied, so that a
+        // port applies only when the host moves it.
+        for (size_t i = 0; i < params.size(); ++i)
+            applied[i] = params[i].toPort(effect->getParameter(effect, static_cast<int32>(i)));
+        return LV2_STATE_SUCCESS;
+    }
+
+private:
+    void applyControlPorts() {
+        for (size_t i = 0; i < params.size(); ++i) {
+            const auto* port = static_cast<const float*>(ports[layout.firstParam() + i]);
+            if (!port) continue;
+            const float x = *port;
+            if (x == applied[i] || !std::isfinite(x)) continue;
+            applied[i] = x;
+            effect->setParameter(effect, static_cast<int32>(i), params[i].toPlugin(x));
+        }
+    }
+
+    void processSegment(uint32_t offset, uint32_t length, int pending) {
+        if (pending > 0) {
+            eventList->numEvents = pending;
+            segmentStart = offset;
+            dispatch(effProcessEvents, 0, 0, eventList);
+        }
+        if (length == 0) return;
+        segmentStart = offset;
+        for (uint32_t c = 0; c < layout.inputs; ++c) inputs[c] = static_cast<float*>(ports[layout.firstInput() + c]) + offset;
+        for (uint32_t c = 0; c < layout.outputs; ++c) outputs[c] = static_cast<float*>(ports[layout.firstOutput() + c]) + offset;
+        effect->processReplacing(effect, inputs.data(), outputs.data(), static_cast<int32>(length));
+    }
+
+    void readPosition(const LV2_Atom_Object* object) {
+        const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatsPerBar = nullptr, *beatUnit = nullptr,
+                       *bpm = nullptr, *speed = nullptr, *frame = nullptr;
+        lv2_atom_object_get(object, uris.timeBar, &bar, uris.timeBarBeat, &barBeat, uris.timeBeat, &beat,
+                            uris.timeBeatsPerBar, &beatsPerBar, uris.timeBeatUnit, &beatUnit, uris.timeBeatsPerMinute,
+                            &bpm, uris.timeSpeed, &speed, uris.timeFrame, &frame, 0);
+        double n;
+        if (atomNumber(uris, beatsPerBar, n) && n > 0.0) beatsPerBarNow = n;
+        if (atomNumber(uris, beatUnit, n) && n > 0.0) beatUnitNow = n;
+        if (atomNumber(uris, bpm, n) && n > 0.0) bpmNow = n;
+        const double oldSpeed = speedNow;
+        if (atomNumber(uris, speed, n)) speedNow = n;
+        if (atomNumber(uris, frame, n)) framePos = n;
+        double barNumber = 0.0, inBar = 0.0;
+        const bool haveBar = atomNumber(uris, bar, barNumber), haveBarBeat = atomNumber(uris, barBeat, inBar);
+        if (atomNumber(uris, beat, n))
+            beats = n;
+        else if (haveBar || haveBarBeat)
+            beats = barNumber * beatsPerBarNow + inBar;
+        if (haveBar) barStartBeats = barNumber * beatsPerBarNow;
+        else barStartBeats = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
+        havePosition = true;
+        transportChanged = transportChanged || (oldSpeed == 0.0) != (speedNow == 0.0);
+        fillTimeInfo();
+    }
+
+    void fillTimeInfo() {
+        const double quarters = 4.0 / beatUnitNow;
+        timeInfo.samplePos = framePos;
+        timeInfo.sampleRate = rateHz;
+        timeInfo.tempo = bpmNow * quarters;
+        timeInfo.ppqPos = beats * quarters;
+        timeInfo.barStartPos = barStartBeats * quarters;
+        timeInfo.timeSigNumerator = static_cast<int32>(std::lround(beatsPerBarNow));
+        timeInfo.timeSigDenominator = static_cast<int32>(std::lround(beatUnitNow));
+        timeInfo.flags = (speedNow != 0.0 ? kVstTransportPlaying : 0) | (transportChanged ? kVstTransportChanged : 0);
+        if (havePosition) timeInfo.flags |= kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+    }
+
+    void advanceTransport(uint32_t frames) {
+        transportChanged = false;
+        framePos += frames * speedNow;
+        beats += frames * speedNow * bpmNow / (60.0 * rateHz);
+        const double barStart = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
+        if (barStart > barStartBeats) barStartBeats = barStart;
+        fillTimeInfo();
+    }
+
+    void startNotify() {
+        notifyOpen = false;
+        auto* out = static_cast<LV2_Atom_Sequence*>(ports[layout.notify()]);
+        if (!out) return;
+        const uint32_t capacity = out->atom.size;
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(out), capacity);
+        notifyOpen = lv2_atom_forge_sequence_head(&forge, &notifyFrame, 0) != 0;
+        lastSent = 0;
+    }
+
+    // MIDI the plug-in sends goes out on the event port at the frame it names; outside a run there
+    // is no port to write to, and the events are dropped.
+    void sendEvents(const VstEvents* list) {
+        if (!running || !notifyOpen || !list) return;
+        for (int32 i = 0; i < list->numEvents; ++i) {
+            const VstEvent* e = list->events[i];
+            if (!e || e->type != kVstMidiType) continue;
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
+            const uint8_t status = static_cast<uint8_t>(midi->midiData[0]);
+            const uint32_t size = status >= 0xF0 ? 1 : (status & 0xE0) == 0xC0 ? 2 : 3;
+            int64_t at = static_cast<int64_t>(segmentStart) + std::max<int32>(0, midi->deltaFrames);
+            at = std::max<int64_t>(at, lastSent);
+            lastSent = at;
+            if (!lv2_atom_forge_frame_time(&forge, at)) return;
+            if (!lv2_atom_forge_atom(&forge, size, uris.midiEvent)) return;
+            if (!lv2_atom_forge_write(&forge, midi->midiData, size)) return;
+        }
+    }
+
+    Uris uris;
+    const std::vector<PortParam>& params;
+    double rateHz;
+    PortLayout layout;
+    std::vector<void*> ports;
+    std::vector<float> applied;
+    std::vector<float*> inputs, outputs;
+    VstEvents* eventList = nullptr;
+    std::vector<VstMidiEvent> events;
+    VstTimeInfo timeInfo;
+    bool running = false;
+    uint32_t segmentStart = 0;
+
+    LV2_Atom_Forge forge;
+    LV2_Atom_Forge_Frame notifyFrame;
+    bool notifyOpen = false;
+    int64_t lastSent = 0;
+
+    bool havePosition = false, transportChanged = false;
+    double framePos = 0.0, beats = 0.0, barStartBeats = 0.0, bpmNow = 120.0, speedNow = 0.0, beatsPerBarNow = 4.0,
+           beatUnitNow = 4.0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The descriptor
+
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
+    const LV2_URID_Map* map = nullptr;
+    const LV2_Options_Option* options = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>(features[i]->data);
+        if (std::strcmp(features[i]->URI, LV2_OPTIONS__options) == 0)
+            options = static_cast<const LV2_Options_Option*>(features[i]->data);
+    }
+    if (!map || !(rate > 0.0)) return nullptr;
+    int32 block = kFallbackBlock;
+    if (options) {
+        const LV2_URID maxLength = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+        const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
+        for (const LV2_Options_Option* o = options; o->key; ++o)
+            if (o->key == maxLength && o->type == intType && o->value) {
+                const int32 given = *static_cast<const int32*>(o->value);
+                if (given > 0 && given <= 65536) block = given;
+            }
+    }
+    auto* adapter = new (std::nothrow) Adapter(map, rate, block);
+    if (adapter && !adapter->ok()) {
+        delete adapter;
+        return nullptr;
+    }
+    return adapter;
+}
+
+void connectPort(LV2_Handle h, uint32_t port, void* data) { static_cast<Adapter*>(h)->connect(port, data); }
+void activate(LV2_Handle h) { static_cast<Adapter*>(h)->activate(); }
+void run(LV2_Handle h, uint32_t frames) { static_cast<Adapter*>(h)->run(frames); }
+void deactivate(LV2_Handle h) { static_cast<Adapter*>(h)->deactivate(); }
+void cleanup(LV2_Handle h) { delete static_cast<Adapter*>(h); }
+
+LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
+                           const LV2_Feature* const*) {
+    return static_cast<Adapter*>(h)->save(store, handle);
+}
+
+LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                              const LV2_Feature* const*) {
+    return static_cast<Adapter*>(h)->restore(retrieve, handle);
+}
+
+const void* extensionData(const char* uri) {
+    static const LV2_State_Interface state = {saveState, restoreState};
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+    return nullptr;
+}
+
+const LV2_Descriptor descriptor = {ADAPTER_URI, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : nullptr;
+}
