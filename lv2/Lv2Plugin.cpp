@@ -50,8 +50,9 @@ struct Uris {
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
         timeBeatsPerMinute, timeSpeed, timeFrame, chunk;
 
+    // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
     explicit Uris(const LV2_URID_Map* map) {
-        auto m = [&](const char* uri) { return map->map(map->handle, uri); };
+        auto m = [&](const char* uri) { return map ? map->map(map->handle, uri) : LV2_URID{0}; };
         atomBlank = m(LV2_ATOM__Blank);
         atomObject = m(LV2_ATOM__Object);
         atomSequence = m(LV2_ATOM__Sequence);
@@ -90,7 +91,8 @@ class Adapter : public HostShim {
 public:
     Adapter(const LV2_URID_Map* map, double sampleRate, int32 blockSize)
         : uris(map), params(portParams()), rateHz(sampleRate) {
-        lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
+        if (map) lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
+        haveMap = map != nullptr;
         std::memset(&timeInfo, 0, sizeof timeInfo);
         timeInfo.sampleRate = sampleRate;
         timeInfo.tempo = 120.0;
@@ -149,7 +151,8 @@ public:
                 done += length;
             }
         };
-        if (const auto* sequence = static_cast<const LV2_Atom_Sequence*>(ports[layout.events()])) {
+        const auto* sequence = haveMap ? static_cast<const LV2_Atom_Sequence*>(ports[layout.events()]) : nullptr;
+        if (sequence) {
             LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
                 const int64_t last = frames > 0 ? frames - 1 : 0;
                 const uint32_t at = static_cast<uint32_t>(std::max<int64_t>(done, std::min<int64_t>(ev->time.frames, last)));
@@ -202,6 +205,7 @@ public:
     }
 
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+        if (!haveMap) return LV2_STATE_ERR_NO_FEATURE;
         void* data = nullptr;
         const intptr size = dispatch(effGetChunk, 0, 0, &data);
         if (size <= 0 || !data) return LV2_STATE_ERR_UNKNOWN;
@@ -210,6 +214,7 @@ public:
     }
 
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+        if (!haveMap) return LV2_STATE_ERR_NO_FEATURE;
         size_t size = 0;
         uint32_t type = 0, flags = 0;
         const void* data = retrieve(handle, uris.chunk, &size, &type, &flags);
@@ -299,7 +304,7 @@ private:
     void startNotify() {
         notifyOpen = false;
         auto* out = static_cast<LV2_Atom_Sequence*>(ports[layout.notify()]);
-        if (!out) return;
+        if (!out || !haveMap) return;
         const uint32_t capacity = out->atom.size;
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(out), capacity);
         notifyOpen = lv2_atom_forge_sequence_head(&forge, &notifyFrame, 0) != 0;
@@ -326,6 +331,7 @@ private:
     }
 
     Uris uris;
+    bool haveMap = false;
     const std::vector<PortParam>& params;
     double rateHz;
     PortLayout layout;
@@ -359,9 +365,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
         if (std::strcmp(features[i]->URI, LV2_OPTIONS__options) == 0)
             options = static_cast<const LV2_Options_Option*>(features[i]->data);
     }
-    if (!map || !(rate > 0.0)) return nullptr;
+    if (!(rate > 0.0)) return nullptr;
     int32 block = kFallbackBlock;
-    if (options) {
+    if (options && map) {
         const LV2_URID maxLength = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
         const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
         for (const LV2_Options_Option* o = options; o->key; ++o)

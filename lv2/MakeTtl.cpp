@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n");
     std::fprintf(f, "<%s>\n    a lv2:Plugin, %s ;\n    doap:name %s ;\n", uri.c_str(), pluginClass.c_str(), quoted(name).c_str());
     if (vendor[0]) std::fprintf(f, "    doap:maintainer [ foaf:name %s ] ;\n", quoted(vendor).c_str());
-    std::fprintf(f, "    lv2:requiredFeature urid:map ;\n");
-    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable, opts:options, state:mapPath ;\n");
+    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, state:mapPath ;\n");
     std::fprintf(f, "    lv2:extensionData state:interface ;\n");
     if (hasEditor) std::fprintf(f, "    ui:ui <%s> ;\n", uiUri.c_str());
     std::fprintf(f, "    lv2:port\n");
@@ -181,13 +180,15 @@ int main(int argc, char** argv) {
     std::fprintf(f,
                  "    [\n        a lv2:InputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
                  "        atom:supports %stime:Position ;\n        lv2:designation lv2:control ;\n        lv2:index %u ;\n"
-                 "        lv2:symbol \"events_in\" ;\n        lv2:name \"Events In\" ;\n        rsz:minimumSize 8192 ;\n    ]",
+                 "        lv2:symbol \"events_in\" ;\n        lv2:name \"Events In\" ;\n        lv2:portProperty lv2:connectionOptional ;\n"
+                 "        rsz:minimumSize 8192 ;\n    ]",
                  midiIn ? "midi:MidiEvent, " : "", layout.events());
     next();
     std::fprintf(f,
                  "    [\n        a lv2:OutputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
                  "%s        lv2:designation lv2:control ;\n        lv2:index %u ;\n"
-                 "        lv2:symbol \"events_out\" ;\n        lv2:name \"Events Out\" ;\n        rsz:minimumSize 8192 ;\n    ]",
+                 "        lv2:symbol \"events_out\" ;\n        lv2:name \"Events Out\" ;\n        lv2:portProperty lv2:connectionOptional ;\n"
+                 "        rsz:minimumSize 8192 ;\n    ]",
                  midiOut ? "        atom:supports midi:MidiEvent ;\n" : "", layout.notify());
     std::fprintf(f, " .\n");
     if (hasEditor)
