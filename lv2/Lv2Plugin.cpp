@@ -7,17 +7,22 @@
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/worker/worker.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "lv2/ChunkPaths.h"
 #include "lv2/HostShim.h"
 #include "lv2/ParamSurvey.h"
 #include "lv2/PortLayout.h"
@@ -30,6 +35,14 @@ namespace {
 
 constexpr int32 kFallbackBlock = 4096;
 constexpr int kMostEvents = 512;
+constexpr int kMostSamplePaths = 9;
+constexpr size_t kLongestSamplePath = 255;
+
+#ifdef ADAPTER_SAMPLE_PATHS
+constexpr bool kSamplePaths = true;
+#else
+constexpr bool kSamplePaths = false;
+#endif
 
 // The ports follow the plug-in's parameters, read once per process from an instance made for it.
 const std::vector<PortParam>& portParams() {
@@ -46,14 +59,16 @@ const std::vector<PortParam>& portParams() {
 }
 
 struct Uris {
-    LV2_URID atomBlank, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath;
+    LV2_URID atomBlank, atomUrid, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
-        timeBeatsPerMinute, timeSpeed, timeFrame, chunk;
+        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, patchSet, patchProperty, patchValue, sample;
+    LV2_URID samplePath[kMostSamplePaths];
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
     explicit Uris(const LV2_URID_Map* map) {
         auto m = [&](const char* uri) { return map ? map->map(map->handle, uri) : LV2_URID{0}; };
         atomBlank = m(LV2_ATOM__Blank);
+        atomUrid = m(LV2_ATOM__URID);
         atomObject = m(LV2_ATOM__Object);
         atomSequence = m(LV2_ATOM__Sequence);
         atomFloat = m(LV2_ATOM__Float);
@@ -73,6 +88,11 @@ struct Uris {
         timeSpeed = m(LV2_TIME__speed);
         timeFrame = m(LV2_TIME__frame);
         chunk = m(ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
+        patchSet = m(LV2_PATCH__Set);
+        patchProperty = m(LV2_PATCH__property);
+        patchValue = m(LV2_PATCH__value);
+        sample = m(ADAPTER_URI "#sample");
+        for (int i = 0; i < kMostSamplePaths; ++i) samplePath[i] = m((std::string(ADAPTER_URI "#sample") + std::to_string(i + 1)).c_str());
     }
 };
 
@@ -175,6 +195,8 @@ public:
                         // The plug-in reads the transport once a block: a new position starts one.
                         flush(at);
                         readPosition(object);
+                    } else if (object->body.otype == uris.patchSet) {
+                        requestSample(object);
                     }
                 }
             }
@@ -204,36 +226,127 @@ public:
         }
     }
 
-    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    void setWorker(const LV2_Worker_Schedule* given) { worker = given; }
+
+    // The chunk as the VST version saves it; the sample paths in it also go apart, mapped by the
+    // host (to paths relative to the project, or to copies in it), so that they can be found again
+    // where the project has moved.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features) {
         if (!haveMap) return LV2_STATE_ERR_NO_FEATURE;
         void* data = nullptr;
         const intptr size = dispatch(effGetChunk, 0, 0, &data);
         if (size <= 0 || !data) return LV2_STATE_ERR_UNKNOWN;
-        return store(handle, uris.chunk, data, static_cast<size_t>(size), uris.atomChunk,
-                     LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        std::vector<uint8_t> chunk(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        const LV2_State_Status status = store(handle, uris.chunk, chunk.data(), chunk.size(), uris.atomChunk,
+                                              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        if (status != LV2_STATE_SUCCESS) return status;
+        ChunkPaths parts;
+        if (!kSamplePaths || !parts.split(chunk.data(), chunk.size())) return LV2_STATE_SUCCESS;
+        const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+        const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+        for (size_t i = 0; i < parts.paths.size(); ++i) {
+            std::string mapped = parts.paths[i];
+            if (mapPath) {
+                if (char* abstract = mapPath->abstract_path(mapPath->handle, parts.paths[i].c_str())) {
+                    mapped = abstract;
+                    if (freePath)
+                        freePath->free_path(freePath->handle, abstract);
+                    else
+                        std::free(abstract);
+                }
+            }
+            store(handle, uris.samplePath[i], mapped.c_str(), mapped.size() + 1, uris.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        }
+        return LV2_STATE_SUCCESS;
     }
 
-    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, const LV2_Feature* const* features) {
         if (!haveMap) return LV2_STATE_ERR_NO_FEATURE;
         size_t size = 0;
         uint32_t type = 0, flags = 0;
         const void* data = retrieve(handle, uris.chunk, &size, &type, &flags);
         if (!data || type != uris.atomChunk || size == 0) return LV2_STATE_ERR_NO_PROPERTY;
-        std::vector<unsigned char> copy(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+        std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        ChunkPaths parts;
+        if (kSamplePaths && parts.split(copy.data(), copy.size())) {
+            const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+            const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+            for (size_t i = 0; i < parts.paths.size(); ++i) {
+                size_t length = 0;
+                const auto* stored = static_cast<const char*>(retrieve(handle, uris.samplePath[i], &length, &type, &flags));
+                if (!stored || type != uris.atomPath || length == 0 || stored[length - 1] != 0) continue;
+                std::string path = stored;
+                if (mapPath) {
+                    if (char* absolute = mapPath->absolute_path(mapPath->handle, stored)) {
+                        path = absolute;
+                        if (freePath)
+                            freePath->free_path(freePath->handle, absolute);
+                        else
+                            std::free(absolute);
+                    }
+                }
+                // A path the chunk cannot hold keeps the one it had.
+                if (!path.empty() && path.size() <= kLongestSamplePath && path.find('\0') == std::string::npos) parts.paths[i] = path;
+            }
+            copy = parts.join();
+        }
         dispatch(effSetChunk, 0, static_cast<intptr>(copy.size()), copy.data());
-        // The ports keep the values the host had; the chunk's become the ones applied, so that a
-        // port applies only when the host moves it.
-        for (size_t i = 0; i < params.size(); ++i)
-            applied[i] = params[i].toPort(effect->getParameter(effect, static_cast<int32>(i)));
+        // The host puts back the port values it saved beside this state. They stand for the values
+        // the chunk holds, which a port value turned back into a plug-in value need not match to
+        // the bit, so the next run takes them as applied rather than applying them again.
+        portsFollowChunk = true;
         return LV2_STATE_SUCCESS;
     }
 
+    // Loads a sample asked for on the event port, off the audio thread: appended to the samples the
+    // chunk holds, as adding a file in the editor does.
+    LV2_Worker_Status work(const void* data, uint32_t size) {
+        if (size == 0 || size > kLongestSamplePath + 1) return LV2_WORKER_ERR_UNKNOWN;
+        const char* text = static_cast<const char*>(data);
+        if (text[size - 1] != 0) return LV2_WORKER_ERR_UNKNOWN;
+        const std::string path(text);
+        void* chunk = nullptr;
+        const intptr length = dispatch(effGetChunk, 0, 0, &chunk);
+        ChunkPaths parts;
+        if (length <= 0 || !parts.split(static_cast<const uint8_t*>(chunk), static_cast<size_t>(length))) return LV2_WORKER_ERR_UNKNOWN;
+        if (parts.paths.size() >= static_cast<size_t>(kMostSamplePaths)) return LV2_WORKER_ERR_NO_SPACE;
+        parts.paths.push_back(path);
+        std::vector<uint8_t> joined = parts.join();
+        dispatch(effSetChunk, 0, static_cast<intptr>(joined.size()), joined.data());
+        return LV2_WORKER_SUCCESS;
+    }
+
 private:
+    static const void* feature(const LV2_Feature* const* features, const char* uri) {
+        for (int i = 0; features && features[i]; ++i)
+            if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+        return nullptr;
+    }
+
+    // patch:Set of the sample property: the path goes to the worker; without one it is not loaded,
+    // since reading a file here would stall the audio.
+    void requestSample(const LV2_Atom_Object* object) {
+        if (!kSamplePaths || !worker) return;
+        const LV2_Atom *property = nullptr, *value = nullptr;
+        lv2_atom_object_get(object, uris.patchProperty, &property, uris.patchValue, &value, 0);
+        if (!property || property->type != uris.atomUrid || reinterpret_cast<const LV2_Atom_URID*>(property)->body != uris.sample) return;
+        if (!value || value->type != uris.atomPath || value->size == 0 || value->size > kLongestSamplePath + 1) return;
+        const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+        if (path[value->size - 1] != 0) return;
+        worker->schedule_work(worker->handle, value->size, path);
+    }
+
     void applyControlPorts() {
+        const bool takeAsApplied = portsFollowChunk;
+        portsFollowChunk = false;
         for (size_t i = 0; i < params.size(); ++i) {
             const auto* port = static_cast<const float*>(ports[layout.firstParam() + i]);
             if (!port) continue;
             const float x = *port;
+            if (takeAsApplied) {
+                applied[i] = x;
+                continue;
+            }
             if (x == applied[i] || !std::isfinite(x)) continue;
             applied[i] = x;
             effect->setParameter(effect, static_cast<int32>(i), params[i].toPlugin(x));
@@ -274,6 +387,8 @@ private:
             beats = barNumber * beatsPerBarNow + inBar;
         if (haveBar) barStartBeats = barNumber * beatsPerBarNow;
         else barStartBeats = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
+        anchorBeats = beats;
+        sinceAnchor = 0.0;
         havePosition = true;
         transportChanged = transportChanged || (oldSpeed == 0.0) != (speedNow == 0.0);
         fillTimeInfo();
@@ -295,7 +410,9 @@ private:
     void advanceTransport(uint32_t frames) {
         transportChanged = false;
         framePos += frames * speedNow;
-        beats += frames * speedNow * bpmNow / (60.0 * rateHz);
+        // Worked out from the frames since the host last gave the position, so that it does not drift.
+        sinceAnchor += frames * speedNow;
+        beats = anchorBeats + sinceAnchor * bpmNow / (60.0 * rateHz);
         const double barStart = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
         if (barStart > barStartBeats) barStartBeats = barStart;
         fillTimeInfo();
@@ -332,6 +449,7 @@ private:
 
     Uris uris;
     bool haveMap = false;
+    const LV2_Worker_Schedule* worker = nullptr;
     const std::vector<PortParam>& params;
     double rateHz;
     PortLayout layout;
@@ -342,6 +460,7 @@ private:
     std::vector<VstMidiEvent> events;
     VstTimeInfo timeInfo;
     bool running = false;
+    bool portsFollowChunk = false;
     uint32_t segmentStart = 0;
 
     LV2_Atom_Forge forge;
@@ -350,6 +469,7 @@ private:
     int64_t lastSent = 0;
 
     bool havePosition = false, transportChanged = false;
+    double anchorBeats = 0.0, sinceAnchor = 0.0;
     double framePos = 0.0, beats = 0.0, barStartBeats = 0.0, bpmNow = 120.0, speedNow = 0.0, beatsPerBarNow = 4.0,
            beatUnitNow = 4.0;
 };
@@ -377,6 +497,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
             }
     }
     auto* adapter = new (std::nothrow) Adapter(map, rate, block);
+    for (int i = 0; adapter && features && features[i]; ++i)
+        if (std::strcmp(features[i]->URI, LV2_WORKER__schedule) == 0)
+            adapter->setWorker(static_cast<const LV2_Worker_Schedule*>(features[i]->data));
     if (adapter && !adapter->ok()) {
         delete adapter;
         return nullptr;
@@ -391,18 +514,26 @@ void deactivate(LV2_Handle h) { static_cast<Adapter*>(h)->deactivate(); }
 void cleanup(LV2_Handle h) { delete static_cast<Adapter*>(h); }
 
 LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
-                           const LV2_Feature* const*) {
-    return static_cast<Adapter*>(h)->save(store, handle);
+                           const LV2_Feature* const* features) {
+    return static_cast<Adapter*>(h)->save(store, handle, features);
 }
 
 LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
-                              const LV2_Feature* const*) {
-    return static_cast<Adapter*>(h)->restore(retrieve, handle);
+                              const LV2_Feature* const* features) {
+    return static_cast<Adapter*>(h)->restore(retrieve, handle, features);
 }
+
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size, const void* data) {
+    return static_cast<Adapter*>(h)->work(data, size);
+}
+
+LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
 
 const void* extensionData(const char* uri) {
     static const LV2_State_Interface state = {saveState, restoreState};
+    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
     if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+    if (kSamplePaths && std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
     return nullptr;
 }
 

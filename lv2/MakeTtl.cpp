@@ -1,6 +1,7 @@
 // Writes an adapted plug-in's bundle description (manifest.ttl and NAME.ttl) from the plug-in
 // itself, so that the ports always match the parameter table the code has.
-// Usage: make-ttl BUNDLE_DIR URI NAME BINARY CLASS [UI_BINARY]
+// Usage: make-ttl BUNDLE_DIR URI NAME BINARY CLASS [--sample-paths] [--ui UI_BINARY]
+// --sample-paths: the plug-in's chunk holds sample paths, and it takes new samples as patch messages.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -59,11 +60,19 @@ void writePin(FILE* f, uint32_t index, bool input, uint32_t channel, uint32_t ch
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: %s BUNDLE_DIR URI NAME BINARY CLASS [UI_BINARY]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s BUNDLE_DIR URI NAME BINARY CLASS [--sample-paths] [--ui UI_BINARY]\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1], uri = argv[2], name = argv[3], binary = argv[4], pluginClass = argv[5];
-    const std::string uiBinary = argc > 6 ? argv[6] : "";
+    std::string uiBinary;
+    bool samplePaths = false;
+    for (int i = 6; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--sample-paths")
+            samplePaths = true;
+        else if (arg == "--ui" && i + 1 < argc)
+            uiBinary = argv[++i];
+    }
     const std::string uiUri = uri + "#ui";
 
     HostShim shim;
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
                  "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                  "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
                  "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+                 "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                  "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                  "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -126,8 +136,10 @@ int main(int argc, char** argv) {
                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n");
     std::fprintf(f, "<%s>\n    a lv2:Plugin, %s ;\n    doap:name %s ;\n", uri.c_str(), pluginClass.c_str(), quoted(name).c_str());
     if (vendor[0]) std::fprintf(f, "    doap:maintainer [ foaf:name %s ] ;\n", quoted(vendor).c_str());
-    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, state:mapPath ;\n");
-    std::fprintf(f, "    lv2:extensionData state:interface ;\n");
+    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, state:mapPath, state:freePath%s ;\n",
+                 samplePaths ? ", work:schedule" : "");
+    std::fprintf(f, "    lv2:extensionData state:interface%s ;\n", samplePaths ? ", work:interface" : "");
+    if (samplePaths) std::fprintf(f, "    patch:writable <%s#sample> ;\n", uri.c_str());
     if (hasEditor) std::fprintf(f, "    ui:ui <%s> ;\n", uiUri.c_str());
     std::fprintf(f, "    lv2:port\n");
     bool first = true;
@@ -191,6 +203,8 @@ int main(int argc, char** argv) {
                  "        rsz:minimumSize 8192 ;\n    ]",
                  midiOut ? "        atom:supports midi:MidiEvent ;\n" : "", layout.notify());
     std::fprintf(f, " .\n");
+    if (samplePaths)
+        std::fprintf(f, "\n<%s#sample>\n    a lv2:Parameter ;\n    rdfs:label \"Add sample\" ;\n    rdfs:range atom:Path .\n", uri.c_str());
     if (hasEditor)
         std::fprintf(f,
                      "\n<%s>\n    a ui:X11UI ;\n    lv2:requiredFeature urid:map ;\n    lv2:optionalFeature ui:parent, ui:resize ;\n"

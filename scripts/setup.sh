@@ -16,7 +16,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   ardour lsp-plugins-vst
-  lv2-dev lilv-utils
+  lv2-dev lilv-utils liblilv-dev
 )
 
 missing=()
