@@ -61,7 +61,7 @@ const std::vector<PortParam>& portParams() {
 struct Uris {
     LV2_URID atomBlank, atomUrid, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
-        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, patchSet, patchProperty, patchValue, sample;
+        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, patchSet, patchGet, patchProperty, patchValue, sample;
     LV2_URID samplePath[kMostSamplePaths];
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
@@ -89,6 +89,7 @@ struct Uris {
         timeFrame = m(LV2_TIME__frame);
         chunk = m(ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
         patchSet = m(LV2_PATCH__Set);
+        patchGet = m(LV2_PATCH__Get);
         patchProperty = m(LV2_PATCH__property);
         patchValue = m(LV2_PATCH__value);
         sample = m(ADAPTER_URI "#sample");
@@ -195,8 +196,8 @@ public:
                         // The plug-in reads the transport once a block: a new position starts one.
                         flush(at);
                         readPosition(object);
-                    } else if (object->body.otype == uris.patchSet) {
-                        requestSample(object);
+                    } else if (object->body.otype == uris.patchSet || object->body.otype == uris.patchGet) {
+                        patchMessage(object);
                     }
                 }
             }
@@ -298,22 +299,50 @@ public:
         return LV2_STATE_SUCCESS;
     }
 
-    // Loads a sample asked for on the event port, off the audio thread: appended to the samples the
-    // chunk holds, as adding a file in the editor does.
-    LV2_Worker_Status work(const void* data, uint32_t size) {
-        if (size == 0 || size > kLongestSamplePath + 1) return LV2_WORKER_ERR_UNKNOWN;
-        const char* text = static_cast<const char*>(data);
+    // Jobs for the worker thread, each a kind byte and its data: a sample to add ('S', a path, as
+    // adding a file in the editor does), a chunk to load ('C', from the editor), or the chunk to send
+    // to the editor ('G').
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, const void* data, uint32_t size) {
+        if (size == 0) return LV2_WORKER_ERR_UNKNOWN;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        const char kind = static_cast<char>(bytes[0]);
+        ++bytes;
+        --size;
+        if (kind == 'C') {
+            std::vector<uint8_t> chunk(bytes, bytes + size);
+            dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
+            return LV2_WORKER_SUCCESS;
+        }
+        void* current = nullptr;
+        const intptr length = dispatch(effGetChunk, 0, 0, &current);
+        if (length <= 0 || !current) return LV2_WORKER_ERR_UNKNOWN;
+        if (kind == 'G') {
+            if (respond) respond(handle, static_cast<uint32_t>(length), current);
+            return LV2_WORKER_SUCCESS;
+        }
+        if (kind != 'S' || size == 0 || size > kLongestSamplePath + 1) return LV2_WORKER_ERR_UNKNOWN;
+        const char* text = reinterpret_cast<const char*>(bytes);
         if (text[size - 1] != 0) return LV2_WORKER_ERR_UNKNOWN;
-        const std::string path(text);
-        void* chunk = nullptr;
-        const intptr length = dispatch(effGetChunk, 0, 0, &chunk);
         ChunkPaths parts;
-        if (length <= 0 || !parts.split(static_cast<const uint8_t*>(chunk), static_cast<size_t>(length))) return LV2_WORKER_ERR_UNKNOWN;
+        if (!parts.split(static_cast<const uint8_t*>(current), static_cast<size_t>(length))) return LV2_WORKER_ERR_UNKNOWN;
         if (parts.paths.size() >= static_cast<size_t>(kMostSamplePaths)) return LV2_WORKER_ERR_NO_SPACE;
-        parts.paths.push_back(path);
+        parts.paths.push_back(text);
         std::vector<uint8_t> joined = parts.join();
         dispatch(effSetChunk, 0, static_cast<intptr>(joined.size()), joined.data());
         return LV2_WORKER_SUCCESS;
+    }
+
+    // The chunk the worker read, out to the editor on the event output of this cycle.
+    void workResponse(const void* data, uint32_t size) {
+        if (!notifyOpen || size == 0) return;
+        LV2_Atom_Forge_Frame frame;
+        if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
+        if (!lv2_atom_forge_object(&forge, &frame, 0, uris.patchSet)) return;
+        lv2_atom_forge_key(&forge, uris.patchProperty);
+        lv2_atom_forge_urid(&forge, uris.chunk);
+        lv2_atom_forge_key(&forge, uris.patchValue);
+        if (!lv2_atom_forge_atom(&forge, size, uris.atomChunk) || !lv2_atom_forge_write(&forge, data, size)) return;
+        lv2_atom_forge_pop(&forge, &frame);
     }
 
 private:
@@ -323,17 +352,33 @@ private:
         return nullptr;
     }
 
-    // patch:Set of the sample property: the path goes to the worker; without one it is not loaded,
-    // since reading a file here would stall the audio.
-    void requestSample(const LV2_Atom_Object* object) {
-        if (!kSamplePaths || !worker) return;
+    // patch:Set of the sample property or of the whole chunk, patch:Get of the chunk: the work goes
+    // to the worker, since reading files or the chunk here would stall the audio. Without a worker
+    // nothing is loaded.
+    void patchMessage(const LV2_Atom_Object* object) {
+        if (!worker) return;
         const LV2_Atom *property = nullptr, *value = nullptr;
         lv2_atom_object_get(object, uris.patchProperty, &property, uris.patchValue, &value, 0);
-        if (!property || property->type != uris.atomUrid || reinterpret_cast<const LV2_Atom_URID*>(property)->body != uris.sample) return;
-        if (!value || value->type != uris.atomPath || value->size == 0 || value->size > kLongestSamplePath + 1) return;
-        const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
-        if (path[value->size - 1] != 0) return;
-        worker->schedule_work(worker->handle, value->size, path);
+        if (!property || property->type != uris.atomUrid) return;
+        const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+        if (object->body.otype == uris.patchGet) {
+            if (key == uris.chunk) scheduleJob('G', nullptr, 0);
+            return;
+        }
+        if (!value || value->size == 0) return;
+        if (key == uris.chunk && value->type == uris.atomChunk) {
+            scheduleJob('C', LV2_ATOM_BODY_CONST(value), value->size);
+        } else if (kSamplePaths && key == uris.sample && value->type == uris.atomPath && value->size <= kLongestSamplePath + 1) {
+            const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+            if (path[value->size - 1] == 0) scheduleJob('S', path, value->size);
+        }
+    }
+
+    void scheduleJob(char kind, const void* data, uint32_t size) {
+        if (size + 1 > jobBuffer.size()) return;
+        jobBuffer[0] = static_cast<uint8_t>(kind);
+        if (size) std::memcpy(jobBuffer.data() + 1, data, size);
+        worker->schedule_work(worker->handle, size + 1, jobBuffer.data());
     }
 
     void applyControlPorts() {
@@ -450,6 +495,7 @@ private:
     Uris uris;
     bool haveMap = false;
     const LV2_Worker_Schedule* worker = nullptr;
+    std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(8192);
     const std::vector<PortParam>& params;
     double rateHz;
     PortLayout layout;
@@ -523,17 +569,21 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
     return static_cast<Adapter*>(h)->restore(retrieve, handle, features);
 }
 
-LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size, const void* data) {
-    return static_cast<Adapter*>(h)->work(data, size);
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
+                       const void* data) {
+    return static_cast<Adapter*>(h)->work(respond, handle, data, size);
 }
 
-LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+LV2_Worker_Status workResponse(LV2_Handle h, uint32_t size, const void* data) {
+    static_cast<Adapter*>(h)->workResponse(data, size);
+    return LV2_WORKER_SUCCESS;
+}
 
 const void* extensionData(const char* uri) {
     static const LV2_State_Interface state = {saveState, restoreState};
     static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
     if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
-    if (kSamplePaths && std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
     return nullptr;
 }
 

@@ -136,9 +136,8 @@ int main(int argc, char** argv) {
                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n");
     std::fprintf(f, "<%s>\n    a lv2:Plugin, %s ;\n    doap:name %s ;\n", uri.c_str(), pluginClass.c_str(), quoted(name).c_str());
     if (vendor[0]) std::fprintf(f, "    doap:maintainer [ foaf:name %s ] ;\n", quoted(vendor).c_str());
-    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, state:mapPath, state:freePath%s ;\n",
-                 samplePaths ? ", work:schedule" : "");
-    std::fprintf(f, "    lv2:extensionData state:interface%s ;\n", samplePaths ? ", work:interface" : "");
+    std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, state:mapPath, state:freePath, work:schedule ;\n");
+    std::fprintf(f, "    lv2:extensionData state:interface, work:interface ;\n");
     if (samplePaths) std::fprintf(f, "    patch:writable <%s#sample> ;\n", uri.c_str());
     if (hasEditor) std::fprintf(f, "    ui:ui <%s> ;\n", uiUri.c_str());
     std::fprintf(f, "    lv2:port\n");

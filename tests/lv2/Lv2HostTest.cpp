@@ -149,7 +149,7 @@ public:
         reinterpret_cast<LV2_Atom*>(eventsOut.data())->type = urid(LV2_ATOM__Chunk);
         lilv_instance_run(instance, kBlock);
         for (const auto& job : work)
-            if (workInterface) workInterface->work(lilv_instance_get_handle(instance), nullptr, nullptr, static_cast<uint32_t>(job.size()), job.data());
+            if (workInterface) workInterface->work(lilv_instance_get_handle(instance), respond, this, static_cast<uint32_t>(job.size()), job.data());
         work.clear();
         startEvents();
     }
@@ -182,6 +182,8 @@ private:
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(eventsIn.data()), eventsIn.size() * 8);
         lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
     }
+
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
 
     static const void* portValue(const char* symbol, void* data, uint32_t* size, uint32_t* type) {
         auto* self = static_cast<Lv2Host*>(data);
