@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct Case {
     uint32_t somePort;   // a control port and a value to give it
     float someValue;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Lv2Ui : public ::testing::TestWithParam<Case> {};
 

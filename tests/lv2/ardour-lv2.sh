@@ -41,10 +41,10 @@ sox -n -r 44100 -b 16 -c 1 "$material/snap.wav" synth 0.3 noise bandpass 2500 80
 frames=$(soxi -s "$material/drumloop.wav")
 
 # One phase per ardour7-lua process. Ardour can die of a signal on its way out or while it starts,
-# through no fault of the plug-ins: such a death is retried a bounded number of times, each printed.
+# through no fault of the plug-ins: such a death is retried up to five times, each printed.
 ardour_lua() {
   local try status
-  for try in 1 2 3; do
+  for try in 1 2 3 4 5; do
     status=0
     ardour7-lua "$here/ardour-lv2.lua" "$@" >"$work/ardour.log" 2>&1 || status=$?
     grep -e ' done$' -e '^FAIL' "$work/ardour.log" || true
@@ -59,7 +59,7 @@ ardour_lua() {
       echo "ardour7-lua $1 died of signal $((status - 128)) after finishing"
       return 0
     fi
-    echo "ardour7-lua $1 died of signal $((status - 128)) (try $try of 3)"
+    echo "ardour7-lua $1 died of signal $((status - 128)) (try $try of 5)"
     if [ "$1" = create ]; then rm -rf "$work/session"; fi
   done
   return 1
