@@ -210,7 +210,9 @@ public:
 
     intptr hostCall(AEffect* caller, int32 opcode, int32 index, intptr value, void* ptr, float opt) override {
         switch (opcode) {
-            case audioMasterGetTime: return reinterpret_cast<intptr>(&timeInfo);
+            // A host that has sent no position has no song position to give: a plug-in then runs as
+            // under a VST host without a transport.
+            case audioMasterGetTime: return havePosition ? reinterpret_cast<intptr>(&timeInfo) : 0;
             case audioMasterWantMidi: return 1;
             case audioMasterIOChanged: return 1;  // the latency port reads initialDelay after every run
             case audioMasterProcessEvents: sendEvents(static_cast<const VstEvents*>(ptr)); return 1;
