@@ -284,7 +284,13 @@ std::vector<PortParam> surveyParameters(AEffect* effect) {
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, kSurveyRate);
     read(readings);
 
-    std::set<std::string> symbols;
+    // The adapter's own ports keep their symbols; a parameter of the same name gets a suffix.
+    std::set<std::string> symbols = {"latency", "events_in", "events_out"};
+    for (int c = 0; c < std::max(effect->numInputs, effect->numOutputs); ++c)
+        for (const char* side : {"in", "out"}) {
+            symbols.insert(std::string(side) + "_" + std::to_string(c + 1));
+            symbols.insert(std::string(side) + (c == 0 ? "_l" : "_r"));
+        }
     for (int i = 0; i < count; ++i) {
         PortParam& p = params[i];
         p.index = i;

@@ -102,6 +102,33 @@ public:
         return ids[uri] = static_cast<LV2_URID>(names.size());
     }
     void setControl(const std::string& symbol, float value) { controls.at(symbols.at(symbol)) = value; }
+    float control(const std::string& symbol) const { return controls.at(symbols.at(symbol)); }
+    uint32_t latencyPort() const { return symbols.at("latency"); }
+    std::string symbol(uint32_t index) const {
+        return lilv_node_as_string(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index)));
+    }
+    // The symbol of the control port with this name.
+    std::string controlByName(const std::string& name) const {
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i) {
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+            LilvNode* portName = lilv_port_get_name(plugin, port);
+            const bool same = name == lilv_node_as_string(portName);
+            lilv_node_free(portName);
+            if (same) return symbol(i);
+        }
+        return "";
+    }
+    // The MIDI events of the last block's event output, with their frames.
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> sentMidi() {
+        std::vector<std::pair<int64_t, std::vector<uint8_t>>> found;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
+        LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
+            if (ev->body.type != urid(LV2_MIDI__MidiEvent)) continue;
+            const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
+            found.emplace_back(ev->time.frames, std::vector<uint8_t>(bytes, bytes + ev->body.size));
+        }
+        return found;
+    }
 
     // Events for the next block.
     void midi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
@@ -376,6 +403,38 @@ TEST_F(Lv2HostTest, PrickelFollowsTheHostTransportAsTheVstBuild) {
     size_t first = 0;
     while (first < fromLv2.size() && fromLv2[first] == fromVst[first]) ++first;
     EXPECT_EQ(first, fromLv2.size()) << "first difference at " << first << ": " << fromLv2[first] << " against " << fromVst[first];
+}
+
+}  // namespace
+
+namespace {
+
+// What a plug-in reports and sends reaches the host: its latency on the latency port as it changes,
+// its MIDI on the event output at the frames it names.
+TEST(Lv2Adapter, LatencyAndMidiTheVstPluginSendsReachTheHost) {
+    std::unique_ptr<LilvWorld, WorldDeleter> world(lilv_world_new());
+    LilvNode* bundle = lilv_new_uri(world.get(), "file://" LV2_TEST_BUNDLES_DIR "/MidiEcho.lv2/");
+    lilv_world_load_bundle(world.get(), bundle);
+    lilv_node_free(bundle);
+    Lv2Host lv2(world.get(), "urn:morvane:lv2:MidiEcho");
+    ASSERT_TRUE(lv2.ok());
+    EXPECT_EQ(lv2.symbol(lv2.latencyPort()), "latency");
+    EXPECT_EQ(lv2.controlByName("Latency"), "latency_0");
+
+    std::vector<std::vector<float>> out;
+    lv2.run(out);
+    EXPECT_EQ(lv2.control("latency"), 0.0f);
+    lv2.setControl("latency_0", 32.0f);
+    lv2.midi(10, 0x90, 36, 100);
+    lv2.midi(300, 0x80, 36, 0);
+    lv2.run(out);
+    EXPECT_EQ(lv2.control("latency"), 32.0f);
+    const std::vector<std::pair<int64_t, std::vector<uint8_t>>> sent = lv2.sentMidi();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, 10);
+    EXPECT_EQ(sent[0].second, (std::vector<uint8_t>{0x90, 48, 100}));
+    EXPECT_EQ(sent[1].first, 300);
+    EXPECT_EQ(sent[1].second, (std::vector<uint8_t>{0x80, 48, 0}));
 }
 
 }  // namespace
