@@ -45,7 +45,7 @@ Window newestChild(Window parent) {
 class EditorUi : public HostShim {
 public:
     EditorUi(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map* map, float sampleRate)
-        : write(write), controller(controller), map(map), params(surveyed()) {
+        : write(write), controller(controller), params(surveyed()) {
         chunkUrid = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
         patchSet = map->map(map->handle, LV2_PATCH__Set);
         patchGet = map->map(map->handle, LV2_PATCH__Get);
@@ -182,7 +182,6 @@ private:
 
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
-    const LV2_URID_Map* map;
     const std::vector<PortParam>& params;
     PortLayout layout;
     bool opened = false;
