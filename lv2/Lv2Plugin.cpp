@@ -24,6 +24,7 @@
 
 #include "lv2/ChunkPaths.h"
 #include "lv2/HostShim.h"
+#include "lv2/LiveValues.h"
 #include "lv2/ParamSurvey.h"
 #include "lv2/PortLayout.h"
 
@@ -61,7 +62,7 @@ const std::vector<PortParam>& portParams() {
 struct Uris {
     LV2_URID atomBlank, atomUrid, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
-        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, patchSet, patchGet, patchProperty, patchValue, sample;
+        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, live, patchSet, patchGet, patchProperty, patchValue, sample;
     LV2_URID samplePath[kMostSamplePaths];
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
@@ -88,6 +89,7 @@ struct Uris {
         timeSpeed = m(LV2_TIME__speed);
         timeFrame = m(LV2_TIME__frame);
         chunk = m(ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
+        live = m(ADAPTER_URI ADAPTER_LIVE_SUFFIX);
         patchSet = m(LV2_PATCH__Set);
         patchGet = m(LV2_PATCH__Get);
         patchProperty = m(LV2_PATCH__property);
@@ -205,6 +207,7 @@ public:
         if (pending > 0 && done == frames) processSegment(done, 0, pending);
         flush(frames);
         running = false;
+        sendLiveValues();
         if (auto* latency = static_cast<float*>(ports[layout.latency()])) *latency = static_cast<float>(effect->initialDelay);
     }
 
@@ -332,6 +335,19 @@ public:
         std::vector<uint8_t> joined = parts.join();
         dispatch(effSetChunk, 0, static_cast<intptr>(joined.size()), joined.data());
         return LV2_WORKER_SUCCESS;
+    }
+
+    // What the editor shows of the running plug-in, after every block.
+    void sendLiveValues() {
+        float values[kMostLiveValues];
+        const int count = takeLiveValues(static_cast<AudioEffect*>(effect->object), values);
+        if (count <= 0 || !notifyOpen) return;
+        LV2_Atom_Forge_Frame frame;
+        if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
+        if (!lv2_atom_forge_object(&forge, &frame, 0, uris.live)) return;
+        lv2_atom_forge_key(&forge, uris.patchValue);
+        lv2_atom_forge_vector(&forge, sizeof(float), uris.atomFloat, static_cast<uint32_t>(count), values);
+        lv2_atom_forge_pop(&forge, &frame);
     }
 
     // The chunk the worker read, out to the editor on the event output of this cycle.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lv2/HostShim.h"
+#include "lv2/LiveValues.h"
 #include "lv2/ParamSurvey.h"
 #include "lv2/PortLayout.h"
 
@@ -47,6 +48,9 @@ public:
     EditorUi(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map* map, float sampleRate)
         : write(write), controller(controller), params(surveyed()) {
         chunkUrid = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
+        liveUrid = map->map(map->handle, ADAPTER_URI ADAPTER_LIVE_SUFFIX);
+        atomVector = map->map(map->handle, LV2_ATOM__Vector);
+        atomFloat = map->map(map->handle, LV2_ATOM__Float);
         patchSet = map->map(map->handle, LV2_PATCH__Set);
         patchGet = map->map(map->handle, LV2_PATCH__Get);
         patchProperty = map->map(map->handle, LV2_PATCH__property);
@@ -94,6 +98,10 @@ public:
             const auto* atom = static_cast<const LV2_Atom*>(buffer);
             if (atom->type != atomObject) return;
             const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+            if (object->body.otype == liveUrid) {
+                showLive(object);
+                return;
+            }
             if (object->body.otype != patchSet) return;
             const LV2_Atom *property = nullptr, *value = nullptr;
             lv2_atom_object_get(object, patchProperty, &property, patchValue, &value, 0);
@@ -139,6 +147,19 @@ private:
             return found;
         }();
         return params;
+    }
+
+    void showLive(const LV2_Atom_Object* object) {
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, patchValue, &value, 0);
+        if (!value || value->type != atomVector) return;
+        const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(value);
+        if (vector->body.child_type != atomFloat || vector->body.child_size != sizeof(float)) return;
+        const uint32_t count = (vector->atom.size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
+        float values[kMostLiveValues];
+        const uint32_t taken = count < kMostLiveValues ? count : kMostLiveValues;
+        std::memcpy(values, vector + 1, taken * sizeof(float));
+        showLiveValues(static_cast<AudioEffect*>(effect->object), values, static_cast<int>(taken));
     }
 
     void rememberPort(uint32_t index, float x) {
@@ -190,7 +211,7 @@ private:
     std::vector<uint8_t> lastChunk;
     std::vector<uint8_t> buffer;
     LV2_Atom_Forge forge;
-    LV2_URID chunkUrid, patchSet, patchGet, patchProperty, patchValue, atomChunk, atomObject, atomUrid, eventTransfer;
+    LV2_URID chunkUrid, liveUrid, atomVector, atomFloat, patchSet, patchGet, patchProperty, patchValue, atomChunk, atomObject, atomUrid, eventTransfer;
 };
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,

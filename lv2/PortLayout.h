@@ -19,3 +19,4 @@ struct PortLayout {
 
 // The URIs below the plug-in's own one that the adapter and its editor share.
 #define ADAPTER_CHUNK_SUFFIX "#chunk"
+#define ADAPTER_LIVE_SUFFIX "#live"

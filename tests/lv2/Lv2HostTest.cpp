@@ -118,6 +118,23 @@ public:
         }
         return "";
     }
+    // The float vector of the last "live" object on the last block's event output.
+    std::vector<float> liveValues() {
+        std::vector<float> found;
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
+        LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
+            if (ev->body.type != urid(LV2_ATOM__Object)) continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+            if (object->body.otype != urid("urn:morvane:lv2:Drumlet2#live")) continue;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get(object, urid(LV2_PATCH__value), &value, 0);
+            if (!value || value->type != urid(LV2_ATOM__Vector)) continue;
+            const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(value);
+            const auto* first = reinterpret_cast<const float*>(vector + 1);
+            found.assign(first, first + (vector->atom.size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float));
+        }
+        return found;
+    }
     // The MIDI events of the last block's event output, with their frames.
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> sentMidi() {
         std::vector<std::pair<int64_t, std::vector<uint8_t>>> found;
@@ -343,6 +360,8 @@ TEST_F(Lv2HostTest, SampleFromPatchMessagePlaysMidiNotesAsTheVstBuild) {
     });
     EXPECT_TRUE(audible(fromVst));
     EXPECT_EQ(fromLv2, fromVst);
+    // The meters for the editor: the detector's level and the hit's, after every block.
+    EXPECT_EQ(lv2.liveValues().size(), 2u);
 }
 
 TEST_F(Lv2HostTest, StateFindsItsSamplesAfterTheProjectMoved) {
