@@ -114,7 +114,10 @@ class Adapter : public HostShim {
 public:
     Adapter(const LV2_URID_Map* map, double sampleRate, int32 blockSize)
         : uris(map), params(portParams()), rateHz(sampleRate) {
-        if (map) lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
+        if (map) {
+            lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
+            lv2_atom_forge_init(&midiForge, const_cast<LV2_URID_Map*>(map));
+        }
         haveMap = map != nullptr;
         std::memset(&timeInfo, 0, sizeof timeInfo);
         timeInfo.sampleRate = sampleRate;
@@ -123,10 +126,10 @@ public:
         timeInfo.timeSigDenominator = 4;
         createPlugin(static_cast<float>(sampleRate), blockSize);
         if (!effect) return;
-        layout = {static_cast<uint32_t>(effect->numInputs), static_cast<uint32_t>(effect->numOutputs),
-                  static_cast<uint32_t>(effect->numParams)};
+        layout = PortLayout::of(effect);
         ports.assign(layout.count(), nullptr);
         applied.resize(params.size());
+        restoredPort.resize(params.size());
         // The plug-in starts at its own defaults; a port is applied once it differs from what it shows.
         for (size_t i = 0; i < params.size(); ++i) applied[i] = params[i].portDefault;
         eventList = static_cast<VstEvents*>(::operator new(sizeof(VstEvents) + kMostEvents * sizeof(VstEvent*)));
@@ -174,34 +177,49 @@ public:
                 done += length;
             }
         };
-        const auto* sequence = haveMap ? static_cast<const LV2_Atom_Sequence*>(ports[layout.events()]) : nullptr;
-        if (sequence) {
-            LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
-                const int64_t last = frames > 0 ? frames - 1 : 0;
-                const uint32_t at = static_cast<uint32_t>(std::max<int64_t>(done, std::min<int64_t>(ev->time.frames, last)));
-                if (ev->body.type == uris.midiEvent) {
-                    // An event beyond the current segment closes it, so that deltaFrames stays in it.
-                    if (at >= done + static_cast<uint32_t>(maxBlock)) flush(at - (at - done) % static_cast<uint32_t>(maxBlock));
-                    if (pending < kMostEvents && ev->body.size <= 3) {
-                        VstMidiEvent& e = events[pending];
-                        std::memset(&e, 0, sizeof e);
-                        e.type = kVstMidiType;
-                        e.byteSize = sizeof(VstMidiEvent);
-                        e.deltaFrames = static_cast<int32>(at - done);
-                        std::memcpy(e.midiData, LV2_ATOM_BODY_CONST(&ev->body), ev->body.size);
-                        eventList->events[pending] = reinterpret_cast<VstEvent*>(&e);
-                        ++pending;
-                    }
-                } else if (ev->body.type == uris.atomObject || ev->body.type == uris.atomBlank) {
-                    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
-                    if (object->body.otype == uris.timePosition) {
-                        // The plug-in reads the transport once a block: a new position starts one.
-                        flush(at);
-                        readPosition(object);
-                    } else if (object->body.otype == uris.patchSet || object->body.otype == uris.patchGet) {
-                        patchMessage(object);
-                    }
+        auto handle = [&](const LV2_Atom_Event* ev) {
+            const int64_t last = frames > 0 ? frames - 1 : 0;
+            const uint32_t at = static_cast<uint32_t>(std::max<int64_t>(done, std::min<int64_t>(ev->time.frames, last)));
+            if (ev->body.type == uris.midiEvent) {
+                // An event beyond the current segment closes it, so that deltaFrames stays in it.
+                if (at >= done + static_cast<uint32_t>(maxBlock)) flush(at - (at - done) % static_cast<uint32_t>(maxBlock));
+                if (pending < kMostEvents && ev->body.size <= 3) {
+                    VstMidiEvent& e = events[pending];
+                    std::memset(&e, 0, sizeof e);
+                    e.type = kVstMidiType;
+                    e.byteSize = sizeof(VstMidiEvent);
+                    e.deltaFrames = static_cast<int32>(at - done);
+                    std::memcpy(e.midiData, LV2_ATOM_BODY_CONST(&ev->body), ev->body.size);
+                    eventList->events[pending] = reinterpret_cast<VstEvent*>(&e);
+                    ++pending;
                 }
+            } else if (ev->body.type == uris.atomObject || ev->body.type == uris.atomBlank) {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+                if (object->body.otype == uris.timePosition) {
+                    // The plug-in reads the transport once a block: a new position starts one.
+                    flush(at);
+                    readPosition(object);
+                } else if (object->body.otype == uris.patchSet || object->body.otype == uris.patchGet) {
+                    patchMessage(object);
+                }
+            }
+        };
+        // The control and the MIDI input, each in time order, taken together in time order; at the
+        // same frame the control input's event (a new position) comes first.
+        const auto* control = haveMap ? static_cast<const LV2_Atom_Sequence*>(ports[layout.events()]) : nullptr;
+        const auto* midi = haveMap && layout.midiIn ? static_cast<const LV2_Atom_Sequence*>(ports[layout.midiInput()]) : nullptr;
+        const LV2_Atom_Event* c = control ? lv2_atom_sequence_begin(&control->body) : nullptr;
+        const LV2_Atom_Event* m = midi ? lv2_atom_sequence_begin(&midi->body) : nullptr;
+        auto ended = [](const LV2_Atom_Sequence* seq, const LV2_Atom_Event* at) {
+            return !seq || lv2_atom_sequence_is_end(&seq->body, seq->atom.size, at);
+        };
+        while (!ended(control, c) || !ended(midi, m)) {
+            if (!ended(control, c) && (ended(midi, m) || c->time.frames <= m->time.frames)) {
+                handle(c);
+                c = lv2_atom_sequence_next(c);
+            } else {
+                handle(m);
+                m = lv2_atom_sequence_next(m);
             }
         }
         if (pending > 0 && done == frames) processSegment(done, 0, pending);
@@ -297,9 +315,12 @@ public:
             copy = parts.join();
         }
         dispatch(effSetChunk, 0, static_cast<intptr>(copy.size()), copy.data());
-        // The host puts back the port values it saved beside this state. They stand for the values
-        // the chunk holds, which a port value turned back into a plug-in value need not match to
-        // the bit, so the next run takes them as applied rather than applying them again.
+        // The host puts back the port values it saved beside this state. Where one stands for the
+        // value the chunk holds (a port value turned back into a plug-in value need not match it to
+        // the bit) the next run takes it as applied; where it differs (the host saved a port moved
+        // after the plug-in last ran) it is applied.
+        for (size_t i = 0; i < params.size(); ++i)
+            restoredPort[i] = params[i].toPort(effect->getParameter(effect, static_cast<int32>(i)));
         portsFollowChunk = true;
         return LV2_STATE_SUCCESS;
     }
@@ -407,8 +428,12 @@ private:
             if (!port) continue;
             const float x = *port;
             if (takeAsApplied) {
-                applied[i] = x;
-                continue;
+                const PortParam& p = params[i];
+                const float tolerance = p.kind == PortParam::Kind::Continuous ? 1e-3f * (p.portMax - p.portMin) : 0.0f;
+                if (std::fabs(x - restoredPort[i]) <= tolerance) {
+                    applied[i] = x;
+                    continue;
+                }
             }
             if (x == applied[i] || !std::isfinite(x)) continue;
             applied[i] = x;
@@ -482,6 +507,14 @@ private:
     }
 
     void startNotify() {
+        midiOpen = false;
+        if (layout.midiOut && haveMap) {
+            if (auto* out = static_cast<LV2_Atom_Sequence*>(ports[layout.midiOutput()])) {
+                lv2_atom_forge_set_buffer(&midiForge, reinterpret_cast<uint8_t*>(out), out->atom.size);
+                midiOpen = lv2_atom_forge_sequence_head(&midiForge, &midiFrame, 0) != 0;
+            }
+        }
+        lastMidiSent = 0;
         notifyOpen = false;
         auto* out = static_cast<LV2_Atom_Sequence*>(ports[layout.notify()]);
         if (!out || !haveMap) return;
@@ -494,7 +527,7 @@ private:
     // MIDI the plug-in sends goes out on the event port at the frame it names; outside a run there
     // is no port to write to, and the events are dropped.
     void sendEvents(const VstEvents* list) {
-        if (!running || !notifyOpen || !list) return;
+        if (!running || !midiOpen || !list) return;
         for (int32 i = 0; i < list->numEvents; ++i) {
             const VstEvent* e = list->events[i];
             if (!e || e->type != kVstMidiType) continue;
@@ -502,11 +535,11 @@ private:
             const uint8_t status = static_cast<uint8_t>(midi->midiData[0]);
             const uint32_t size = status >= 0xF0 ? 1 : (status & 0xE0) == 0xC0 ? 2 : 3;
             int64_t at = static_cast<int64_t>(segmentStart) + std::max<int32>(0, midi->deltaFrames);
-            at = std::max<int64_t>(at, lastSent);
-            lastSent = at;
-            if (!lv2_atom_forge_frame_time(&forge, at)) return;
-            if (!lv2_atom_forge_atom(&forge, size, uris.midiEvent)) return;
-            if (!lv2_atom_forge_write(&forge, midi->midiData, size)) return;
+            at = std::max<int64_t>(at, lastMidiSent);
+            lastMidiSent = at;
+            if (!lv2_atom_forge_frame_time(&midiForge, at)) return;
+            if (!lv2_atom_forge_atom(&midiForge, size, uris.midiEvent)) return;
+            if (!lv2_atom_forge_write(&midiForge, midi->midiData, size)) return;
         }
     }
 
@@ -518,7 +551,7 @@ private:
     double rateHz;
     PortLayout layout;
     std::vector<void*> ports;
-    std::vector<float> applied;
+    std::vector<float> applied, restoredPort;
     std::vector<float*> inputs, outputs;
     VstEvents* eventList = nullptr;
     std::vector<VstMidiEvent> events;
@@ -527,8 +560,10 @@ private:
     bool portsFollowChunk = false;
     uint32_t segmentStart = 0;
 
-    LV2_Atom_Forge forge;
-    LV2_Atom_Forge_Frame notifyFrame;
+    LV2_Atom_Forge forge, midiForge;
+    LV2_Atom_Forge_Frame notifyFrame, midiFrame;
+    bool midiOpen = false;
+    int64_t lastMidiSent = 0;
     bool notifyOpen = false;
     int64_t lastSent = 0;
 

@@ -61,8 +61,7 @@ public:
         eventTransfer = map->map(map->handle, LV2_ATOM__eventTransfer);
         lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
         createPlugin(sampleRate, 1024);
-        if (effect) layout = {static_cast<uint32_t>(effect->numInputs), static_cast<uint32_t>(effect->numOutputs),
-                              static_cast<uint32_t>(effect->numParams)};
+        if (effect) layout = PortLayout::of(effect);
     }
 
     ~EditorUi() override {

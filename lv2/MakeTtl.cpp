@@ -81,17 +81,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the plug-in could not be made\n");
         return 1;
     }
-    PortLayout layout{static_cast<uint32_t>(effect->numInputs), static_cast<uint32_t>(effect->numOutputs),
-                      static_cast<uint32_t>(effect->numParams)};
+    const PortLayout layout = PortLayout::of(effect);
     char vendor[256] = {};
     shim.dispatch(effGetVendorString, 0, 0, vendor);
-    char canDoText[64];
-    auto canDo = [&](const char* what) {
-        std::snprintf(canDoText, sizeof canDoText, "%s", what);
-        return shim.dispatch(effCanDo, 0, 0, canDoText) > 0;
-    };
-    const bool midiIn = canDo("receiveVstMidiEvent") || canDo("receiveVstEvents");
-    const bool midiOut = canDo("sendVstMidiEvent") || canDo("sendVstEvents");
     const bool hasEditor = (effect->flags & effFlagsHasEditor) != 0 && !uiBinary.empty();
     const std::vector<PortParam> params = surveyParameters(effect);
     shim.closePlugin();
@@ -190,17 +182,34 @@ int main(int argc, char** argv) {
     next();
     std::fprintf(f,
                  "    [\n        a lv2:InputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
-                 "        atom:supports %stime:Position ;\n        lv2:designation lv2:control ;\n        lv2:index %u ;\n"
-                 "        lv2:symbol \"events_in\" ;\n        lv2:name \"Events In\" ;\n        lv2:portProperty lv2:connectionOptional ;\n"
-                 "        rsz:minimumSize 8192 ;\n    ]",
-                 midiIn ? "midi:MidiEvent, " : "", layout.events());
+                 "        atom:supports time:Position, patch:Message ;\n        lv2:designation lv2:control ;\n"
+                 "        lv2:index %u ;\n        lv2:symbol \"events_in\" ;\n        lv2:name \"Control In\" ;\n"
+                 "        lv2:portProperty lv2:connectionOptional ;\n        rsz:minimumSize 16384 ;\n    ]",
+                 layout.events());
     next();
     std::fprintf(f,
                  "    [\n        a lv2:OutputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
-                 "%s        lv2:designation lv2:control ;\n        lv2:index %u ;\n"
-                 "        lv2:symbol \"events_out\" ;\n        lv2:name \"Events Out\" ;\n        lv2:portProperty lv2:connectionOptional ;\n"
-                 "        rsz:minimumSize 8192 ;\n    ]",
-                 midiOut ? "        atom:supports midi:MidiEvent ;\n" : "", layout.notify());
+                 "        atom:supports patch:Message ;\n        lv2:designation lv2:control ;\n"
+                 "        lv2:index %u ;\n        lv2:symbol \"events_out\" ;\n        lv2:name \"Control Out\" ;\n"
+                 "        lv2:portProperty lv2:connectionOptional ;\n        rsz:minimumSize 16384 ;\n    ]",
+                 layout.notify());
+    if (layout.midiIn) {
+        next();
+        std::fprintf(f,
+                     "    [\n        a lv2:InputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
+                     "        atom:supports midi:MidiEvent ;\n        lv2:index %u ;\n        lv2:symbol \"midi_in\" ;\n"
+                     "        lv2:name \"MIDI In\" ;\n        lv2:portProperty lv2:connectionOptional ;\n    ]",
+                     layout.midiInput());
+    }
+    if (layout.midiOut) {
+        next();
+        std::fprintf(f,
+                     "    [\n        a lv2:OutputPort, atom:AtomPort ;\n        atom:bufferType atom:Sequence ;\n"
+                     "        atom:supports midi:MidiEvent ;\n        lv2:index %u ;\n        lv2:symbol \"midi_out\" ;\n"
+                     "        lv2:name \"MIDI Out\" ;\n        lv2:portProperty lv2:connectionOptional ;\n"
+                     "        rsz:minimumSize 8192 ;\n    ]",
+                     layout.midiOutput());
+    }
     std::fprintf(f, " .\n");
     if (samplePaths)
         std::fprintf(f, "\n<%s#sample>\n    a lv2:Parameter ;\n    rdfs:label \"Add sample\" ;\n    rdfs:range atom:Path .\n", uri.c_str());

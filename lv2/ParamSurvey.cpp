@@ -285,7 +285,7 @@ std::vector<PortParam> surveyParameters(AEffect* effect) {
     read(readings);
 
     // The adapter's own ports keep their symbols; a parameter of the same name gets a suffix.
-    std::set<std::string> symbols = {"latency", "events_in", "events_out"};
+    std::set<std::string> symbols = {"latency", "events_in", "events_out", "midi_in", "midi_out"};
     for (int c = 0; c < std::max(effect->numInputs, effect->numOutputs); ++c)
         for (const char* side : {"in", "out"}) {
             symbols.insert(std::string(side) + "_" + std::to_string(c + 1));

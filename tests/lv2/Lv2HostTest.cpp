@@ -80,8 +80,10 @@ public:
         lilv_node_free(audioClass);
         lilv_node_free(controlClass);
         lilv_node_free(inputClass);
-        lilv_instance_connect_port(instance, symbols["events_in"], eventsIn.data());
-        lilv_instance_connect_port(instance, symbols["events_out"], eventsOut.data());
+        lilv_instance_connect_port(instance, symbols.at("events_in"), eventsIn.data());
+        lilv_instance_connect_port(instance, symbols.at("events_out"), eventsOut.data());
+        if (symbols.count("midi_in")) lilv_instance_connect_port(instance, symbols.at("midi_in"), midiIn.data());
+        if (symbols.count("midi_out")) lilv_instance_connect_port(instance, symbols.at("midi_out"), midiOut.data());
         workInterface = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
         lilv_instance_activate(instance);
         startEvents();
@@ -135,10 +137,10 @@ public:
         }
         return found;
     }
-    // The MIDI events of the last block's event output, with their frames.
+    // The MIDI events of the last block's MIDI output, with their frames.
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> sentMidi() {
         std::vector<std::pair<int64_t, std::vector<uint8_t>>> found;
-        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(midiOut.data());
         LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
             if (ev->body.type != urid(LV2_MIDI__MidiEvent)) continue;
             const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
@@ -150,9 +152,9 @@ public:
     // Events for the next block.
     void midi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
         const uint8_t bytes[3] = {status, data1, data2};
-        lv2_atom_forge_frame_time(&forge, frame);
-        lv2_atom_forge_atom(&forge, 3, urid(LV2_MIDI__MidiEvent));
-        lv2_atom_forge_write(&forge, bytes, 3);
+        lv2_atom_forge_frame_time(&midiForge, frame);
+        lv2_atom_forge_atom(&midiForge, 3, urid(LV2_MIDI__MidiEvent));
+        lv2_atom_forge_write(&midiForge, bytes, 3);
     }
     void addSample(const std::string& path) {
         LV2_Atom_Forge_Frame frame;
@@ -189,8 +191,10 @@ public:
         out.assign(audioOut.size(), std::vector<float>(kBlock, 0.0f));
         for (size_t c = 0; c < audioIn.size(); ++c) lilv_instance_connect_port(instance, audioIn[c], in[c].data());
         for (size_t c = 0; c < audioOut.size(); ++c) lilv_instance_connect_port(instance, audioOut[c], out[c].data());
-        reinterpret_cast<LV2_Atom*>(eventsOut.data())->size = static_cast<uint32_t>(eventsOut.size() * 8 - sizeof(LV2_Atom));
-        reinterpret_cast<LV2_Atom*>(eventsOut.data())->type = urid(LV2_ATOM__Chunk);
+        for (auto* out : {&eventsOut, &midiOut}) {
+            reinterpret_cast<LV2_Atom*>(out->data())->size = static_cast<uint32_t>(out->size() * 8 - sizeof(LV2_Atom));
+            reinterpret_cast<LV2_Atom*>(out->data())->type = urid(LV2_ATOM__Chunk);
+        }
         lilv_instance_run(instance, kBlock);
         for (const auto& job : work)
             if (workInterface) workInterface->work(lilv_instance_get_handle(instance), respond, this, static_cast<uint32_t>(job.size()), job.data());
@@ -225,6 +229,9 @@ private:
         lv2_atom_forge_init(&forge, &map);
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(eventsIn.data()), eventsIn.size() * 8);
         lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
+        lv2_atom_forge_init(&midiForge, &map);
+        lv2_atom_forge_set_buffer(&midiForge, reinterpret_cast<uint8_t*>(midiIn.data()), midiIn.size() * 8);
+        lv2_atom_forge_sequence_head(&midiForge, &midiFrame, 0);
     }
 
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
@@ -254,8 +261,9 @@ private:
     std::vector<uint32_t> audioIn, audioOut;
     std::vector<float> controls;
     std::vector<uint64_t> eventsIn = std::vector<uint64_t>(4096), eventsOut = std::vector<uint64_t>(4096);
-    LV2_Atom_Forge forge;
-    LV2_Atom_Forge_Frame sequenceFrame;
+    std::vector<uint64_t> midiIn = std::vector<uint64_t>(4096), midiOut = std::vector<uint64_t>(4096);
+    LV2_Atom_Forge forge, midiForge;
+    LV2_Atom_Forge_Frame sequenceFrame, midiFrame;
 };
 
 struct WorldDeleter {

@@ -117,8 +117,9 @@ cmp -s <(raw "$work/export1/drums.wav") <(raw "$work/plughost-drums.wav") || fai
 for track in drums spikes; do
   cmp -s <(raw "$work/export1/$track.wav") <(raw "$work/export2/$track.wav") || fail "$track: the export after reloading differs"
 done
-# Ardour 7.3's headless export hands LV2 plug-ins no time:Position, so Prickel's export stays silent
-# here; its pattern is held to what was set instead, before and after reloading.
+# Prickel plays its pattern from the transport Ardour sends, and its controls hold what was set.
+peak=$(sox -V1 "$work/export1/spikes.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+awk -v p="$peak" 'BEGIN { exit !(p > 0.2) }' || fail "Prickel's export is silent (peak $peak)"
 for setting in "0 1" "3 0.5" "38 1" "64 11" "66 4" "68 50"; do
   grep -q "^Prickel $setting\$" "$work/export2/parameters.txt" || fail "Prickel's control ${setting% *} is not ${setting#* }"
 done

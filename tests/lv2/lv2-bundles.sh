@@ -28,7 +28,9 @@ for pair in "Drumlet2:$drumlet" "Prickel:$prickel"; do
   outs=$(sed -n 's/^outputs: //p' "$name.vst-info")
   params=$(sed -n 's/^parameters: //p' "$name.vst-info")
   ports=$(grep -c '^	Port [0-9]*:$' "$name.lv2-info")
-  [ "$ports" -eq $((ins + outs + params + 3)) ] || fail "$name: $ports ports for $ins in, $outs out, $params parameters"
+  midi=0
+  if grep -q '^midi input: yes' "$name.vst-info"; then midi=1; fi
+  [ "$ports" -eq $((ins + outs + params + 3 + midi)) ] || fail "$name: $ports ports for $ins in, $outs out, $params parameters"
   # Every parameter by its name, as a control input port in the parameter's place.
   while IFS='|' read -r index pname _; do
     index=${index// /} pname=${pname# } pname=${pname% }
@@ -40,10 +42,11 @@ for pair in "Drumlet2:$drumlet" "Prickel:$prickel"; do
   grep -q 'Has latency:       yes' "$name.lv2-info" || fail "$name reports no latency port"
   grep -q 'Symbol:      events_in' "$name.lv2-info" || fail "$name has no event input"
   grep -q 'Symbol:      events_out' "$name.lv2-info" || fail "$name has no event output"
+  [ "$midi" -eq 0 ] || grep -q 'Symbol:      midi_in' "$name.lv2-info" || fail "$name has no MIDI input"
 done
 # lv2info leaves out what an event port takes: the description says it.
-grep -q 'atom:supports midi:MidiEvent, time:Position' "$bundles/Drumlet2.lv2/Drumlet2.ttl" || fail "Drumlet2's event input takes no MIDI"
-grep -q 'atom:supports .*time:Position' "$bundles/Prickel.lv2/Prickel.ttl" || fail "Prickel's event input takes no transport"
+grep -B2 -A4 'atom:supports midi:MidiEvent' "$bundles/Drumlet2.lv2/Drumlet2.ttl" | grep -q '"midi_in"' || fail "Drumlet2's MIDI input takes no MIDI"
+grep -q 'atom:supports time:Position' "$bundles/Prickel.lv2/Prickel.ttl" || fail "Prickel's control input takes no transport"
 grep -q 'lv2core#enumeration' Drumlet2.lv2-info || fail "Drumlet2 shows no enumeration"
 
 # A drum-like stereo track: a low thump and a pulsing noise, the same on every run.
