@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   ardour lsp-plugins-vst hydrogen-drumkits
   lintian unzip
+  lv2-dev lilv-utils liblilv-dev
 )
 
 missing=()

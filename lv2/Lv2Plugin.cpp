@@ -1,0 +1,649 @@
+// The LV2 face of a VST 2.x plug-in: one adapter instance drives one plug-in instance through its
+// dispatcher and process calls, and stands in for the host when the plug-in calls back.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/worker/worker.h>
+#include <lv2/state/state.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "lv2/ChunkPaths.h"
+#include "lv2/HostShim.h"
+#include "lv2/LiveValues.h"
+#include "lv2/ParamSurvey.h"
+#include "lv2/PortLayout.h"
+
+#ifndef ADAPTER_URI
+#error "ADAPTER_URI names the plug-in"
+#endif
+
+namespace {
+
+constexpr int32 kFallbackBlock = 4096;
+constexpr int kMostEvents = 512;
+constexpr int kMostSamplePaths = 9;
+constexpr size_t kLongestSamplePath = 255;
+
+#ifdef ADAPTER_SAMPLE_PATHS
+constexpr bool kSamplePaths = true;
+#else
+constexpr bool kSamplePaths = false;
+#endif
+
+// The ports follow the plug-in's parameters, read once per process from an instance made for it.
+const std::vector<PortParam>& portParams() {
+    static std::vector<PortParam> params;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HostShim shim;
+        if (AEffect* effect = shim.createPlugin(44100.0f, 1024)) {
+            params = surveyParameters(effect);
+            shim.closePlugin();
+        }
+    });
+    return params;
+}
+
+struct Uris {
+    LV2_URID atomBlank, atomUrid, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath;
+    LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
+        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, live, patchSet, patchGet, patchProperty, patchValue, sample;
+    LV2_URID samplePath[kMostSamplePaths];
+
+    // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
+    explicit Uris(const LV2_URID_Map* map) {
+        auto m = [&](const char* uri) { return map ? map->map(map->handle, uri) : LV2_URID{0}; };
+        atomBlank = m(LV2_ATOM__Blank);
+        atomUrid = m(LV2_ATOM__URID);
+        atomObject = m(LV2_ATOM__Object);
+        atomSequence = m(LV2_ATOM__Sequence);
+        atomFloat = m(LV2_ATOM__Float);
+        atomDouble = m(LV2_ATOM__Double);
+        atomInt = m(LV2_ATOM__Int);
+        atomLong = m(LV2_ATOM__Long);
+        atomChunk = m(LV2_ATOM__Chunk);
+        atomPath = m(LV2_ATOM__Path);
+        midiEvent = m(LV2_MIDI__MidiEvent);
+        timePosition = m(LV2_TIME__Position);
+        timeBar = m(LV2_TIME__bar);
+        timeBarBeat = m(LV2_TIME__barBeat);
+        timeBeat = m(LV2_TIME__beat);
+        timeBeatsPerBar = m(LV2_TIME__beatsPerBar);
+        timeBeatUnit = m(LV2_TIME__beatUnit);
+        timeBeatsPerMinute = m(LV2_TIME__beatsPerMinute);
+        timeSpeed = m(LV2_TIME__speed);
+        timeFrame = m(LV2_TIME__frame);
+        chunk = m(ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
+        live = m(ADAPTER_URI ADAPTER_LIVE_SUFFIX);
+        patchSet = m(LV2_PATCH__Set);
+        patchGet = m(LV2_PATCH__Get);
+        patchProperty = m(LV2_PATCH__property);
+        patchValue = m(LV2_PATCH__value);
+        sample = m(ADAPTER_URI "#sample");
+        for (int i = 0; i < kMostSamplePaths; ++i) samplePath[i] = m((std::string(ADAPTER_URI "#sample") + std::to_string(i + 1)).c_str());
+    }
+};
+
+// A number of any of the atom types a host may use for it.
+bool atomNumber(const Uris& uris, const LV2_Atom* atom, double& out) {
+    if (!atom) return false;
+    if (atom->type == uris.atomFloat) out = reinterpret_cast<const LV2_Atom_Float*>(atom)->body;
+    else if (atom->type == uris.atomDouble) out = reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
+    else if (atom->type == uris.atomInt) out = reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
+    else if (atom->type == uris.atomLong) out = static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
+    else return false;
+    return std::isfinite(out);
+}
+
+class Adapter : public HostShim {
+public:
+    Adapter(const LV2_URID_Map* map, double sampleRate, int32 blockSize)
+        : uris(map), params(portParams()), rateHz(sampleRate) {
+        if (map) {
+            lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
+            lv2_atom_forge_init(&midiForge, const_cast<LV2_URID_Map*>(map));
+        }
+        haveMap = map != nullptr;
+        std::memset(&timeInfo, 0, sizeof timeInfo);
+        timeInfo.sampleRate = sampleRate;
+        timeInfo.tempo = 120.0;
+        timeInfo.timeSigNumerator = 4;
+        timeInfo.timeSigDenominator = 4;
+        createPlugin(static_cast<float>(sampleRate), blockSize);
+        if (!effect) return;
+        layout = PortLayout::of(effect);
+        ports.assign(layout.count(), nullptr);
+        applied.resize(params.size());
+        restoredPort.resize(params.size());
+        // The plug-in starts at its own defaults; a port is applied once it differs from what it shows.
+        for (size_t i = 0; i < params.size(); ++i) applied[i] = params[i].portDefault;
+        eventList = static_cast<VstEvents*>(::operator new(sizeof(VstEvents) + kMostEvents * sizeof(VstEvent*)));
+        eventList->numEvents = 0;
+        eventList->reserved = 0;
+        events.resize(kMostEvents);
+        inputs.resize(layout.inputs);
+        outputs.resize(layout.outputs);
+    }
+
+    ~Adapter() override {
+        closePlugin();
+        ::operator delete(eventList);
+    }
+
+    bool ok() const { return effect != nullptr && params.size() == static_cast<size_t>(effect->numParams); }
+
+    void connect(uint32_t port, void* data) {
+        if (port < ports.size()) ports[port] = data;
+    }
+
+    void activate() {
+        dispatch(effMainsChanged, 0, 1);
+        dispatch(effStartProcess);
+    }
+
+    void deactivate() {
+        dispatch(effStopProcess);
+        dispatch(effMainsChanged, 0, 0);
+    }
+
+    void run(uint32_t frames) {
+        applyControlPorts();
+        startNotify();
+        running = true;
+
+        uint32_t done = 0;
+        int pending = 0;
+        auto flush = [&](uint32_t until) {
+            while (done < until) {
+                const uint32_t length = std::min<uint32_t>(until - done, static_cast<uint32_t>(maxBlock));
+                processSegment(done, length, pending);
+                pending = 0;
+                advanceTransport(length);
+                done += length;
+            }
+        };
+        auto handle = [&](const LV2_Atom_Event* ev) {
+            const int64_t last = frames > 0 ? frames - 1 : 0;
+            const uint32_t at = static_cast<uint32_t>(std::max<int64_t>(done, std::min<int64_t>(ev->time.frames, last)));
+            if (ev->body.type == uris.midiEvent) {
+                // An event beyond the current segment closes it, so that deltaFrames stays in it.
+                if (at >= done + static_cast<uint32_t>(maxBlock)) flush(at - (at - done) % static_cast<uint32_t>(maxBlock));
+                if (pending < kMostEvents && ev->body.size <= 3) {
+                    VstMidiEvent& e = events[pending];
+                    std::memset(&e, 0, sizeof e);
+                    e.type = kVstMidiType;
+                    e.byteSize = sizeof(VstMidiEvent);
+                    e.deltaFrames = static_cast<int32>(at - done);
+                    std::memcpy(e.midiData, LV2_ATOM_BODY_CONST(&ev->body), ev->body.size);
+                    eventList->events[pending] = reinterpret_cast<VstEvent*>(&e);
+                    ++pending;
+                }
+            } else if (ev->body.type == uris.atomObject || ev->body.type == uris.atomBlank) {
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+                if (object->body.otype == uris.timePosition) {
+                    // The plug-in reads the transport once a block: a new position starts one.
+                    flush(at);
+                    readPosition(object);
+                } else if (object->body.otype == uris.patchSet || object->body.otype == uris.patchGet) {
+                    patchMessage(object);
+                }
+            }
+        };
+        // The control and the MIDI input, each in time order, taken together in time order; at the
+        // same frame the control input's event (a new position) comes first.
+        const auto* control = haveMap ? static_cast<const LV2_Atom_Sequence*>(ports[layout.events()]) : nullptr;
+        const auto* midi = haveMap && layout.midiIn ? static_cast<const LV2_Atom_Sequence*>(ports[layout.midiInput()]) : nullptr;
+        const LV2_Atom_Event* c = control ? lv2_atom_sequence_begin(&control->body) : nullptr;
+        const LV2_Atom_Event* m = midi ? lv2_atom_sequence_begin(&midi->body) : nullptr;
+        auto ended = [](const LV2_Atom_Sequence* seq, const LV2_Atom_Event* at) {
+            return !seq || lv2_atom_sequence_is_end(&seq->body, seq->atom.size, at);
+        };
+        while (!ended(control, c) || !ended(midi, m)) {
+            if (!ended(control, c) && (ended(midi, m) || c->time.frames <= m->time.frames)) {
+                handle(c);
+                c = lv2_atom_sequence_next(c);
+            } else {
+                handle(m);
+                m = lv2_atom_sequence_next(m);
+            }
+        }
+        if (pending > 0 && done == frames) processSegment(done, 0, pending);
+        flush(frames);
+        running = false;
+        sendLiveValues();
+        if (auto* latency = static_cast<float*>(ports[layout.latency()])) *latency = static_cast<float>(effect->initialDelay);
+    }
+
+    intptr hostCall(AEffect* caller, int32 opcode, int32 index, intptr value, void* ptr, float opt) override {
+        switch (opcode) {
+            // A host that has sent no position has no song position to give: a plug-in then runs as
+            // under a VST host without a transport.
+            case audioMasterGetTime: return havePosition ? reinterpret_cast<intptr>(&timeInfo) : 0;
+            case audioMasterWantMidi: return 1;
+            case audioMasterIOChanged: return 1;  // the latency port reads initialDelay after every run
+            case audioMasterProcessEvents: sendEvents(static_cast<const VstEvents*>(ptr)); return 1;
+            case audioMasterGetCurrentProcessLevel: return running ? 2 : 1;
+            case audioMasterCanDo: {
+                const char* text = static_cast<const char*>(ptr);
+                if (!text) return 0;
+                for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+                                        "receiveVstMidiEvent", "sizeWindow"})
+                    if (std::strcmp(text, yes) == 0) return 1;
+                return 0;
+            }
+            default: return HostShim::hostCall(caller, opcode, index, value, ptr, opt);
+        }
+    }
+
+    void setWorker(const LV2_Worker_Schedule* given) { worker = given; }
+
+    // The chunk as the VST version saves it; the sample paths in it also go apart, mapped by the
+    // host (to paths relative to the project, or to copies in it), so that they can be found again
+    // where the project has moved.
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features) {
+        if (!haveMap) return LV2_STATE_ERR_NO_FEATURE;
+        void* data = nullptr;
+        const intptr size = dispatch(effGetChunk, 0, 0, &data);
+        if (size <= 0 || !data) return LV2_STATE_ERR_UNKNOWN;
+        std::vector<uint8_t> chunk(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        const LV2_State_Status status = store(handle, uris.chunk, chunk.data(), chunk.size(), uris.atomChunk,
+                                              LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        if (status != LV2_STATE_SUCCESS) return status;
+        ChunkPaths parts;
+        if (!kSamplePaths || !parts.split(chunk.data(), chunk.size())) return LV2_STATE_SUCCESS;
+        const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+        const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+        for (size_t i = 0; i < parts.paths.size(); ++i) {
+            std::string mapped = parts.paths[i];
+            if (mapPath) {
+                if (char* abstract = mapPath->abstract_path(mapPath->handle, parts.paths[i].c_str())) {
+                    mapped = abstract;
+                    if (freePath)
+                        freePath->free_path(freePath->handle, abstract);
+                    else
+                        std::free(abstract);
+                }
+            }
+            store(handle, uris.samplePath[i], mapped.c_str(), mapped.size() + 1, uris.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        }
+        return LV2_STATE_SUCCESS;
+    }
+
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, const LV2_Feature* const* features) {
+        if (!haveMap) return LV2_STATE_ERR_NO_FEATURE;
+        size_t size = 0;
+        uint32_t type = 0, flags = 0;
+        const void* data = retrieve(handle, uris.chunk, &size, &type, &flags);
+        if (!data || type != uris.atomChunk || size == 0) return LV2_STATE_ERR_NO_PROPERTY;
+        std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        ChunkPaths parts;
+        if (kSamplePaths && parts.split(copy.data(), copy.size())) {
+            const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+            const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+            for (size_t i = 0; i < parts.paths.size(); ++i) {
+                size_t length = 0;
+                const auto* stored = static_cast<const char*>(retrieve(handle, uris.samplePath[i], &length, &type, &flags));
+                if (!stored || type != uris.atomPath || length == 0 || stored[length - 1] != 0) continue;
+                std::string path = stored;
+                if (mapPath) {
+                    if (char* absolute = mapPath->absolute_path(mapPath->handle, stored)) {
+                        path = absolute;
+                        if (freePath)
+                            freePath->free_path(freePath->handle, absolute);
+                        else
+                            std::free(absolute);
+                    }
+                }
+                // A path the chunk cannot hold keeps the one it had.
+                if (!path.empty() && path.size() <= kLongestSamplePath && path.find('\0') == std::string::npos) parts.paths[i] = path;
+            }
+            copy = parts.join();
+        }
+        dispatch(effSetChunk, 0, static_cast<intptr>(copy.size()), copy.data());
+        // The host puts back the port values it saved beside this state. Where one stands for the
+        // value the chunk holds (a port value turned back into a plug-in value need not match it to
+        // the bit) the next run takes it as applied; where it differs (the host saved a port moved
+        // after the plug-in last ran) it is applied.
+        for (size_t i = 0; i < params.size(); ++i)
+            restoredPort[i] = params[i].toPort(effect->getParameter(effect, static_cast<int32>(i)));
+        portsFollowChunk = true;
+        return LV2_STATE_SUCCESS;
+    }
+
+    // Jobs for the worker thread, each a kind byte and its data: a sample to add ('S', a path, as
+    // adding a file in the editor does), a chunk to load ('C', from the editor), or the chunk to send
+    // to the editor ('G').
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, const void* data, uint32_t size) {
+        if (size == 0) return LV2_WORKER_ERR_UNKNOWN;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        const char kind = static_cast<char>(bytes[0]);
+        ++bytes;
+        --size;
+        if (kind == 'C') {
+            std::vector<uint8_t> chunk(bytes, bytes + size);
+            dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
+            return LV2_WORKER_SUCCESS;
+        }
+        void* current = nullptr;
+        const intptr length = dispatch(effGetChunk, 0, 0, &current);
+        if (length <= 0 || !current) return LV2_WORKER_ERR_UNKNOWN;
+        if (kind == 'G') {
+            if (respond) respond(handle, static_cast<uint32_t>(length), current);
+            return LV2_WORKER_SUCCESS;
+        }
+        if (kind != 'S' || size == 0 || size > kLongestSamplePath + 1) return LV2_WORKER_ERR_UNKNOWN;
+        const char* text = reinterpret_cast<const char*>(bytes);
+        if (text[size - 1] != 0) return LV2_WORKER_ERR_UNKNOWN;
+        ChunkPaths parts;
+        if (!parts.split(static_cast<const uint8_t*>(current), static_cast<size_t>(length))) return LV2_WORKER_ERR_UNKNOWN;
+        if (parts.paths.size() >= static_cast<size_t>(kMostSamplePaths)) return LV2_WORKER_ERR_NO_SPACE;
+        parts.paths.push_back(text);
+        std::vector<uint8_t> joined = parts.join();
+        dispatch(effSetChunk, 0, static_cast<intptr>(joined.size()), joined.data());
+        return LV2_WORKER_SUCCESS;
+    }
+
+    // What the editor shows of the running plug-in, after every block.
+    void sendLiveValues() {
+        float values[kMostLiveValues];
+        const int count = takeLiveValues(static_cast<AudioEffect*>(effect->object), values);
+        if (count <= 0 || !notifyOpen) return;
+        LV2_Atom_Forge_Frame frame;
+        if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
+        if (!lv2_atom_forge_object(&forge, &frame, 0, uris.live)) return;
+        lv2_atom_forge_key(&forge, uris.patchValue);
+        lv2_atom_forge_vector(&forge, sizeof(float), uris.atomFloat, static_cast<uint32_t>(count), values);
+        lv2_atom_forge_pop(&forge, &frame);
+    }
+
+    // The chunk the worker read, out to the editor on the event output of this cycle.
+    void workResponse(const void* data, uint32_t size) {
+        if (!notifyOpen || size == 0) return;
+        LV2_Atom_Forge_Frame frame;
+        if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
+        if (!lv2_atom_forge_object(&forge, &frame, 0, uris.patchSet)) return;
+        lv2_atom_forge_key(&forge, uris.patchProperty);
+        lv2_atom_forge_urid(&forge, uris.chunk);
+        lv2_atom_forge_key(&forge, uris.patchValue);
+        if (!lv2_atom_forge_atom(&forge, size, uris.atomChunk) || !lv2_atom_forge_write(&forge, data, size)) return;
+        lv2_atom_forge_pop(&forge, &frame);
+    }
+
+private:
+    static const void* feature(const LV2_Feature* const* features, const char* uri) {
+        for (int i = 0; features && features[i]; ++i)
+            if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+        return nullptr;
+    }
+
+    // patch:Set of the sample property or of the whole chunk, patch:Get of the chunk: the work goes
+    // to the worker, since reading files or the chunk here would stall the audio. Without a worker
+    // nothing is loaded.
+    void patchMessage(const LV2_Atom_Object* object) {
+        if (!worker) return;
+        const LV2_Atom *property = nullptr, *value = nullptr;
+        lv2_atom_object_get(object, uris.patchProperty, &property, uris.patchValue, &value, 0);
+        if (!property || property->type != uris.atomUrid) return;
+        const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+        if (object->body.otype == uris.patchGet) {
+            if (key == uris.chunk) scheduleJob('G', nullptr, 0);
+            return;
+        }
+        if (!value || value->size == 0) return;
+        if (key == uris.chunk && value->type == uris.atomChunk) {
+            scheduleJob('C', LV2_ATOM_BODY_CONST(value), value->size);
+        } else if (kSamplePaths && key == uris.sample && value->type == uris.atomPath && value->size <= kLongestSamplePath + 1) {
+            const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+            if (path[value->size - 1] == 0) scheduleJob('S', path, value->size);
+        }
+    }
+
+    void scheduleJob(char kind, const void* data, uint32_t size) {
+        if (size + 1 > jobBuffer.size()) return;
+        jobBuffer[0] = static_cast<uint8_t>(kind);
+        if (size) std::memcpy(jobBuffer.data() + 1, data, size);
+        worker->schedule_work(worker->handle, size + 1, jobBuffer.data());
+    }
+
+    void applyControlPorts() {
+        const bool takeAsApplied = portsFollowChunk;
+        portsFollowChunk = false;
+        for (size_t i = 0; i < params.size(); ++i) {
+            const auto* port = static_cast<const float*>(ports[layout.firstParam() + i]);
+            if (!port) continue;
+            const float x = *port;
+            if (takeAsApplied) {
+                const PortParam& p = params[i];
+                const float tolerance = p.kind == PortParam::Kind::Continuous ? 1e-3f * (p.portMax - p.portMin) : 0.0f;
+                if (std::fabs(x - restoredPort[i]) <= tolerance) {
+                    applied[i] = x;
+                    continue;
+                }
+            }
+            if (x == applied[i] || !std::isfinite(x)) continue;
+            applied[i] = x;
+            effect->setParameter(effect, static_cast<int32>(i), params[i].toPlugin(x));
+        }
+    }
+
+    void processSegment(uint32_t offset, uint32_t length, int pending) {
+        if (pending > 0) {
+            eventList->numEvents = pending;
+            segmentStart = offset;
+            dispatch(effProcessEvents, 0, 0, eventList);
+        }
+        if (length == 0) return;
+        segmentStart = offset;
+        for (uint32_t c = 0; c < layout.inputs; ++c) inputs[c] = static_cast<float*>(ports[layout.firstInput() + c]) + offset;
+        for (uint32_t c = 0; c < layout.outputs; ++c) outputs[c] = static_cast<float*>(ports[layout.firstOutput() + c]) + offset;
+        effect->processReplacing(effect, inputs.data(), outputs.data(), static_cast<int32>(length));
+    }
+
+    void readPosition(const LV2_Atom_Object* object) {
+        const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatsPerBar = nullptr, *beatUnit = nullptr,
+                       *bpm = nullptr, *speed = nullptr, *frame = nullptr;
+        lv2_atom_object_get(object, uris.timeBar, &bar, uris.timeBarBeat, &barBeat, uris.timeBeat, &beat,
+                            uris.timeBeatsPerBar, &beatsPerBar, uris.timeBeatUnit, &beatUnit, uris.timeBeatsPerMinute,
+                            &bpm, uris.timeSpeed, &speed, uris.timeFrame, &frame, 0);
+        double n;
+        if (atomNumber(uris, beatsPerBar, n) && n > 0.0) beatsPerBarNow = n;
+        if (atomNumber(uris, beatUnit, n) && n > 0.0) beatUnitNow = n;
+        if (atomNumber(uris, bpm, n) && n > 0.0) bpmNow = n;
+        const double oldSpeed = speedNow;
+        if (atomNumber(uris, speed, n)) speedNow = n;
+        if (atomNumber(uris, frame, n)) framePos = n;
+        double barNumber = 0.0, inBar = 0.0;
+        const bool haveBar = atomNumber(uris, bar, barNumber), haveBarBeat = atomNumber(uris, barBeat, inBar);
+        if (atomNumber(uris, beat, n))
+            beats = n;
+        else if (haveBar || haveBarBeat)
+            beats = barNumber * beatsPerBarNow + inBar;
+        if (haveBar) barStartBeats = barNumber * beatsPerBarNow;
+        else barStartBeats = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
+        anchorBeats = beats;
+        sinceAnchor = 0.0;
+        havePosition = true;
+        transportChanged = transportChanged || (oldSpeed == 0.0) != (speedNow == 0.0);
+        fillTimeInfo();
+    }
+
+    void fillTimeInfo() {
+        const double quarters = 4.0 / beatUnitNow;
+        timeInfo.samplePos = framePos;
+        timeInfo.sampleRate = rateHz;
+        timeInfo.tempo = bpmNow * quarters;
+        timeInfo.ppqPos = beats * quarters;
+        timeInfo.barStartPos = barStartBeats * quarters;
+        timeInfo.timeSigNumerator = static_cast<int32>(std::lround(beatsPerBarNow));
+        timeInfo.timeSigDenominator = static_cast<int32>(std::lround(beatUnitNow));
+        timeInfo.flags = (speedNow != 0.0 ? kVstTransportPlaying : 0) | (transportChanged ? kVstTransportChanged : 0);
+        if (havePosition) timeInfo.flags |= kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+    }
+
+    void advanceTransport(uint32_t frames) {
+        transportChanged = false;
+        framePos += frames * speedNow;
+        // Worked out from the frames since the host last gave the position, so that it does not drift.
+        sinceAnchor += frames * speedNow;
+        beats = anchorBeats + sinceAnchor * bpmNow / (60.0 * rateHz);
+        const double barStart = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
+        if (barStart > barStartBeats) barStartBeats = barStart;
+        fillTimeInfo();
+    }
+
+    void startNotify() {
+        midiOpen = false;
+        if (layout.midiOut && haveMap) {
+            if (auto* out = static_cast<LV2_Atom_Sequence*>(ports[layout.midiOutput()])) {
+                lv2_atom_forge_set_buffer(&midiForge, reinterpret_cast<uint8_t*>(out), out->atom.size);
+                midiOpen = lv2_atom_forge_sequence_head(&midiForge, &midiFrame, 0) != 0;
+            }
+        }
+        lastMidiSent = 0;
+        notifyOpen = false;
+        auto* out = static_cast<LV2_Atom_Sequence*>(ports[layout.notify()]);
+        if (!out || !haveMap) return;
+        const uint32_t capacity = out->atom.size;
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(out), capacity);
+        notifyOpen = lv2_atom_forge_sequence_head(&forge, &notifyFrame, 0) != 0;
+        lastSent = 0;
+    }
+
+    // MIDI the plug-in sends goes out on the event port at the frame it names; outside a run there
+    // is no port to write to, and the events are dropped.
+    void sendEvents(const VstEvents* list) {
+        if (!running || !midiOpen || !list) return;
+        for (int32 i = 0; i < list->numEvents; ++i) {
+            const VstEvent* e = list->events[i];
+            if (!e || e->type != kVstMidiType) continue;
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
+            const uint8_t status = static_cast<uint8_t>(midi->midiData[0]);
+            const uint32_t size = status >= 0xF0 ? 1 : (status & 0xE0) == 0xC0 ? 2 : 3;
+            int64_t at = static_cast<int64_t>(segmentStart) + std::max<int32>(0, midi->deltaFrames);
+            at = std::max<int64_t>(at, lastMidiSent);
+            lastMidiSent = at;
+            if (!lv2_atom_forge_frame_time(&midiForge, at)) return;
+            if (!lv2_atom_forge_atom(&midiForge, size, uris.midiEvent)) return;
+            if (!lv2_atom_forge_write(&midiForge, midi->midiData, size)) return;
+        }
+    }
+
+    Uris uris;
+    bool haveMap = false;
+    const LV2_Worker_Schedule* worker = nullptr;
+    std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(8192);
+    const std::vector<PortParam>& params;
+    double rateHz;
+    PortLayout layout;
+    std::vector<void*> ports;
+    std::vector<float> applied, restoredPort;
+    std::vector<float*> inputs, outputs;
+    VstEvents* eventList = nullptr;
+    std::vector<VstMidiEvent> events;
+    VstTimeInfo timeInfo;
+    bool running = false;
+    bool portsFollowChunk = false;
+    uint32_t segmentStart = 0;
+
+    LV2_Atom_Forge forge, midiForge;
+    LV2_Atom_Forge_Frame notifyFrame, midiFrame;
+    bool midiOpen = false;
+    int64_t lastMidiSent = 0;
+    bool notifyOpen = false;
+    int64_t lastSent = 0;
+
+    bool havePosition = false, transportChanged = false;
+    double anchorBeats = 0.0, sinceAnchor = 0.0;
+    double framePos = 0.0, beats = 0.0, barStartBeats = 0.0, bpmNow = 120.0, speedNow = 0.0, beatsPerBarNow = 4.0,
+           beatUnitNow = 4.0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The descriptor
+
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
+    const LV2_URID_Map* map = nullptr;
+    const LV2_Options_Option* options = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>(features[i]->data);
+        if (std::strcmp(features[i]->URI, LV2_OPTIONS__options) == 0)
+            options = static_cast<const LV2_Options_Option*>(features[i]->data);
+    }
+    if (!(rate > 0.0)) return nullptr;
+    int32 block = kFallbackBlock;
+    if (options && map) {
+        const LV2_URID maxLength = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
+        const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
+        for (const LV2_Options_Option* o = options; o->key; ++o)
+            if (o->key == maxLength && o->type == intType && o->value) {
+                const int32 given = *static_cast<const int32*>(o->value);
+                if (given > 0 && given <= 65536) block = given;
+            }
+    }
+    auto* adapter = new (std::nothrow) Adapter(map, rate, block);
+    for (int i = 0; adapter && features && features[i]; ++i)
+        if (std::strcmp(features[i]->URI, LV2_WORKER__schedule) == 0)
+            adapter->setWorker(static_cast<const LV2_Worker_Schedule*>(features[i]->data));
+    if (adapter && !adapter->ok()) {
+        delete adapter;
+        return nullptr;
+    }
+    return adapter;
+}
+
+void connectPort(LV2_Handle h, uint32_t port, void* data) { static_cast<Adapter*>(h)->connect(port, data); }
+void activate(LV2_Handle h) { static_cast<Adapter*>(h)->activate(); }
+void run(LV2_Handle h, uint32_t frames) { static_cast<Adapter*>(h)->run(frames); }
+void deactivate(LV2_Handle h) { static_cast<Adapter*>(h)->deactivate(); }
+void cleanup(LV2_Handle h) { delete static_cast<Adapter*>(h); }
+
+LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
+                           const LV2_Feature* const* features) {
+    return static_cast<Adapter*>(h)->save(store, handle, features);
+}
+
+LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
+                              const LV2_Feature* const* features) {
+    return static_cast<Adapter*>(h)->restore(retrieve, handle, features);
+}
+
+LV2_Worker_Status work(LV2_Handle h, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, uint32_t size,
+                       const void* data) {
+    return static_cast<Adapter*>(h)->work(respond, handle, data, size);
+}
+
+LV2_Worker_Status workResponse(LV2_Handle h, uint32_t size, const void* data) {
+    static_cast<Adapter*>(h)->workResponse(data, size);
+    return LV2_WORKER_SUCCESS;
+}
+
+const void* extensionData(const char* uri) {
+    static const LV2_State_Interface state = {saveState, restoreState};
+    static const LV2_Worker_Interface worker = {work, workResponse, nullptr};
+    if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &worker;
+    return nullptr;
+}
+
+const LV2_Descriptor descriptor = {ADAPTER_URI, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : nullptr;
+}

@@ -1,0 +1,266 @@
+// The plug-in's own editor as an LV2 X11 UI in the host's window. The UI runs apart from the audio
+// instance (often in another process), so it keeps a plug-in instance of its own that the editor
+// shows and edits: port values from the host set its parameters, and what the editor changes goes to
+// the host as port values; the chunk (samples, their settings and splits) goes both ways as patch
+// messages on the event ports, the audio instance answering through its worker.
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "lv2/HostShim.h"
+#include "lv2/LiveValues.h"
+#include "lv2/ParamSurvey.h"
+#include "lv2/PortLayout.h"
+
+#ifndef ADAPTER_URI
+#error "ADAPTER_URI names the plug-in"
+#endif
+
+namespace {
+
+// The window the editor made inside the parent: the parent's newest child.
+Window newestChild(Window parent) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    Window root = 0, up = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) && count > 0) found = children[count - 1];
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    return found;
+}
+
+class EditorUi : public HostShim {
+public:
+    EditorUi(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map* map, float sampleRate)
+        : write(write), controller(controller), params(surveyed()) {
+        chunkUrid = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
+        liveUrid = map->map(map->handle, ADAPTER_URI ADAPTER_LIVE_SUFFIX);
+        atomVector = map->map(map->handle, LV2_ATOM__Vector);
+        atomFloat = map->map(map->handle, LV2_ATOM__Float);
+        patchSet = map->map(map->handle, LV2_PATCH__Set);
+        patchGet = map->map(map->handle, LV2_PATCH__Get);
+        patchProperty = map->map(map->handle, LV2_PATCH__property);
+        patchValue = map->map(map->handle, LV2_PATCH__value);
+        atomChunk = map->map(map->handle, LV2_ATOM__Chunk);
+        atomObject = map->map(map->handle, LV2_ATOM__Object);
+        atomUrid = map->map(map->handle, LV2_ATOM__URID);
+        eventTransfer = map->map(map->handle, LV2_ATOM__eventTransfer);
+        lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
+        createPlugin(sampleRate, 1024);
+        if (effect) layout = PortLayout::of(effect);
+    }
+
+    ~EditorUi() override {
+        if (opened) dispatch(effEditClose);
+        closePlugin();
+    }
+
+    bool open(void* parent, LV2UI_Widget* widget, const LV2UI_Resize* resize) {
+        if (!effect || params.size() != static_cast<size_t>(effect->numParams)) return false;
+        ERect* rect = nullptr;
+        dispatch(effEditGetRect, 0, 0, &rect);
+        if (dispatch(effEditOpen, 0, 0, parent) == 0 && !(effect->flags & effFlagsHasEditor)) return false;
+        opened = true;
+        const Window child = newestChild(static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
+        *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(child ? child : reinterpret_cast<uintptr_t>(parent)));
+        if (resize && rect) resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);
+        // The audio instance's chunk, so that the editor shows its samples.
+        sendPatch(patchGet, nullptr, 0);
+        lastChunk = currentChunk();
+        return true;
+    }
+
+    void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+        if (format == 0 && size == sizeof(float) && port >= layout.firstParam() && port < layout.latency()) {
+            const uint32_t index = port - layout.firstParam();
+            const float x = *static_cast<const float*>(buffer);
+            if (index < portValues.size() && portValues[index] == x && known[index]) return;
+            rememberPort(index, x);
+            effect->setParameter(effect, static_cast<int32>(index), params[index].toPlugin(x));
+            return;
+        }
+        if (format == eventTransfer && port == layout.notify()) {
+            const auto* atom = static_cast<const LV2_Atom*>(buffer);
+            if (atom->type != atomObject) return;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
+            if (object->body.otype == liveUrid) {
+                showLive(object);
+                return;
+            }
+            if (object->body.otype != patchSet) return;
+            const LV2_Atom *property = nullptr, *value = nullptr;
+            lv2_atom_object_get(object, patchProperty, &property, patchValue, &value, 0);
+            if (!property || property->type != atomUrid || reinterpret_cast<const LV2_Atom_URID*>(property)->body != chunkUrid) return;
+            if (!value || value->type != atomChunk || value->size == 0) return;
+            std::vector<uint8_t> chunk(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value)),
+                                       static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value)) + value->size);
+            dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
+            lastChunk = currentChunk();
+        }
+    }
+
+    int idle() {
+        dispatch(effEditIdle);
+        // What the editor changed beyond the parameters (a sample added or removed, its settings,
+        // the splits) reaches the audio instance as a new chunk.
+        std::vector<uint8_t> chunk = currentChunk();
+        if (chunk != lastChunk && !sameBeyondParameters(chunk, lastChunk)) sendPatch(patchSet, chunk.data(), static_cast<uint32_t>(chunk.size()));
+        lastChunk = std::move(chunk);
+        return 0;
+    }
+
+    intptr hostCall(AEffect* caller, int32 opcode, int32 index, intptr value, void* ptr, float opt) override {
+        if (opcode == audioMasterAutomate && index >= 0 && static_cast<size_t>(index) < params.size()) {
+            float x = params[index].toPort(opt);
+            rememberPort(static_cast<uint32_t>(index), x);
+            write(controller, layout.firstParam() + static_cast<uint32_t>(index), sizeof(float), 0, &x);
+            return 0;
+        }
+        if (opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) return 1;
+        return HostShim::hostCall(caller, opcode, index, value, ptr, opt);
+    }
+
+private:
+    static const std::vector<PortParam>& surveyed() {
+        static const std::vector<PortParam> params = [] {
+            HostShim shim;
+            std::vector<PortParam> found;
+            if (AEffect* effect = shim.createPlugin(44100.0f, 1024)) {
+                found = surveyParameters(effect);
+                shim.closePlugin();
+            }
+            return found;
+        }();
+        return params;
+    }
+
+    void showLive(const LV2_Atom_Object* object) {
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, patchValue, &value, 0);
+        if (!value || value->type != atomVector) return;
+        const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(value);
+        if (vector->body.child_type != atomFloat || vector->body.child_size != sizeof(float)) return;
+        const uint32_t count = (vector->atom.size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
+        float values[kMostLiveValues];
+        const uint32_t taken = count < kMostLiveValues ? count : kMostLiveValues;
+        std::memcpy(values, vector + 1, taken * sizeof(float));
+        showLiveValues(static_cast<AudioEffect*>(effect->object), values, static_cast<int>(taken));
+    }
+
+    void rememberPort(uint32_t index, float x) {
+        if (portValues.size() < params.size()) {
+            portValues.resize(params.size());
+            known.resize(params.size());
+        }
+        portValues[index] = x;
+        known[index] = true;
+    }
+
+    std::vector<uint8_t> currentChunk() {
+        void* data = nullptr;
+        const intptr size = dispatch(effGetChunk, 0, 0, &data);
+        if (size <= 0 || !data) return {};
+        return {static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size};
+    }
+
+    // The parameters travel as port values; a chunk that differs only in them need not be sent.
+    bool sameBeyondParameters(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const {
+        const size_t skip = 4 * params.size();
+        return a.size() == b.size() && a.size() >= skip && std::memcmp(a.data() + skip, b.data() + skip, a.size() - skip) == 0;
+    }
+
+    void sendPatch(LV2_URID type, const void* chunk, uint32_t size) {
+        buffer.assign(size + 256, 0);
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        auto* object = reinterpret_cast<LV2_Atom*>(forge.buf + forge.offset);
+        lv2_atom_forge_object(&forge, &frame, 0, type);
+        lv2_atom_forge_key(&forge, patchProperty);
+        lv2_atom_forge_urid(&forge, chunkUrid);
+        if (chunk) {
+            lv2_atom_forge_key(&forge, patchValue);
+            lv2_atom_forge_atom(&forge, size, atomChunk);
+            lv2_atom_forge_write(&forge, chunk, size);
+        }
+        lv2_atom_forge_pop(&forge, &frame);
+        write(controller, layout.events(), lv2_atom_total_size(object), eventTransfer, object);
+    }
+
+    LV2UI_Write_Function write;
+    LV2UI_Controller controller;
+    const std::vector<PortParam>& params;
+    PortLayout layout;
+    bool opened = false;
+    std::vector<float> portValues;
+    std::vector<bool> known;
+    std::vector<uint8_t> lastChunk;
+    std::vector<uint8_t> buffer;
+    LV2_Atom_Forge forge;
+    LV2_URID chunkUrid, liveUrid, atomVector, atomFloat, patchSet, patchGet, patchProperty, patchValue, atomChunk, atomObject, atomUrid, eventTransfer;
+};
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    void* parent = nullptr;
+    const LV2_URID_Map* map = nullptr;
+    const LV2UI_Resize* resize = nullptr;
+    const LV2_Options_Option* options = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        const char* uri = features[i]->URI;
+        if (std::strcmp(uri, LV2_UI__parent) == 0) parent = features[i]->data;
+        if (std::strcmp(uri, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>(features[i]->data);
+        if (std::strcmp(uri, LV2_UI__resize) == 0) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
+        if (std::strcmp(uri, LV2_OPTIONS__options) == 0) options = static_cast<const LV2_Options_Option*>(features[i]->data);
+    }
+    if (!parent || !map || !write) return nullptr;
+    float rate = 44100.0f;
+    if (options) {
+        const LV2_URID key = map->map(map->handle, LV2_PARAMETERS__sampleRate);
+        const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+        for (const LV2_Options_Option* o = options; o->key; ++o)
+            if (o->key == key && o->type == floatType && o->value && *static_cast<const float*>(o->value) > 0.0f)
+                rate = *static_cast<const float*>(o->value);
+    }
+    auto* ui = new (std::nothrow) EditorUi(write, controller, map, rate);
+    if (ui && !ui->open(parent, widget, resize)) {
+        delete ui;
+        return nullptr;
+    }
+    return ui;
+}
+
+void cleanup(LV2UI_Handle h) { delete static_cast<EditorUi*>(h); }
+
+void portEvent(LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    static_cast<EditorUi*>(h)->portEvent(port, size, format, buffer);
+}
+
+int idle(LV2UI_Handle h) { return static_cast<EditorUi*>(h)->idle(); }
+
+const void* extensionData(const char* uri) {
+    static const LV2UI_Idle_Interface idleInterface = {idle};
+    if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
+    return nullptr;
+}
+
+const LV2UI_Descriptor descriptor = {ADAPTER_URI "#ui", instantiate, cleanup, portEvent, extensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : nullptr;
+}

@@ -1,0 +1,47 @@
+// The order of an adapted plug-in's LV2 ports: its audio inputs and outputs, a control port per
+// parameter, the latency it reports, the control input (the host's transport, messages of the
+// editor) and the control output (messages to the editor), then MIDI in and MIDI out for a plug-in
+// that takes or sends MIDI. MIDI has ports of its own because hosts route MIDI ports as MIDI pins:
+// on a track without MIDI, Ardour hands a port that takes MIDI neither the transport nor messages.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "host/vst2.h"
+
+struct PortLayout {
+    uint32_t inputs = 0, outputs = 0, params = 0;
+    bool midiIn = false, midiOut = false;
+
+    uint32_t firstInput() const { return 0; }
+    uint32_t firstOutput() const { return inputs; }
+    uint32_t firstParam() const { return inputs + outputs; }
+    uint32_t latency() const { return firstParam() + params; }
+    uint32_t events() const { return latency() + 1; }
+    uint32_t notify() const { return latency() + 2; }
+    uint32_t midiInput() const { return latency() + 3; }                      // when midiIn
+    uint32_t midiOutput() const { return latency() + 3 + (midiIn ? 1 : 0); }  // when midiOut
+    uint32_t count() const { return latency() + 3 + (midiIn ? 1 : 0) + (midiOut ? 1 : 0); }
+
+    // The layout of the plug-in behind effect, from its pins, parameters and what it says it can do.
+    static PortLayout of(AEffect* effect) {
+        auto canDo = [&](const char* what) {
+            char text[64];
+            std::strncpy(text, what, sizeof text - 1);
+            text[sizeof text - 1] = 0;
+            return effect->dispatcher(effect, effCanDo, 0, 0, text, 0.0f) > 0;
+        };
+        PortLayout layout;
+        layout.inputs = static_cast<uint32_t>(effect->numInputs);
+        layout.outputs = static_cast<uint32_t>(effect->numOutputs);
+        layout.params = static_cast<uint32_t>(effect->numParams);
+        layout.midiIn = canDo("receiveVstMidiEvent") || canDo("receiveVstEvents");
+        layout.midiOut = canDo("sendVstMidiEvent") || canDo("sendVstEvents");
+        return layout;
+    }
+};
+
+// The URIs below the plug-in's own one that the adapter and its editor share.
+#define ADAPTER_CHUNK_SUFFIX "#chunk"
+#define ADAPTER_LIVE_SUFFIX "#live"
