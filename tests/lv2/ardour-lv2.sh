@@ -41,10 +41,14 @@ sox -n -r 44100 -b 16 -c 1 "$material/snap.wav" synth 0.3 noise bandpass 2500 80
 frames=$(soxi -s "$material/drumloop.wav")
 
 # One phase per ardour7-lua process. Ardour can die of a signal on its way out or while it starts,
-# through no fault of the plug-ins: such a death is retried up to five times, each printed.
+# through no fault of the plug-ins: such a death is retried up to ten times, each printed. A retry
+# starts from the session as the phase found it, since a dying Ardour may leave its own half-written
+# state behind.
 ardour_lua() {
   local try status
-  for try in 1 2 3 4 5; do
+  rm -rf "$work/session.before"
+  if [ -d "$work/session" ]; then cp -a "$work/session" "$work/session.before"; fi
+  for try in 1 2 3 4 5 6 7 8 9 10; do
     status=0
     ardour7-lua "$here/ardour-lv2.lua" "$@" >"$work/ardour.log" 2>&1 || status=$?
     grep -e ' done$' -e '^FAIL' "$work/ardour.log" || true
@@ -59,8 +63,9 @@ ardour_lua() {
       echo "ardour7-lua $1 died of signal $((status - 128)) after finishing"
       return 0
     fi
-    echo "ardour7-lua $1 died of signal $((status - 128)) (try $try of 5)"
-    if [ "$1" = create ]; then rm -rf "$work/session"; fi
+    echo "ardour7-lua $1 died of signal $((status - 128)) (try $try of 10)"
+    rm -rf "$work/session"
+    if [ -d "$work/session.before" ]; then cp -a "$work/session.before" "$work/session"; fi
   done
   return 1
 }
