@@ -196,7 +196,7 @@ bool SampleSet::remove(int32 index) {
         storeSettings(j, settingsOf(j + 1));
         std::memcpy(paths[j], paths[j + 1], kPathBytes);
     }
-    slots[loaded - 1].detach();
+    // The moves left the last slot without arrays or frames.
     storeSettings(loaded - 1, kDefaultSettings);
     paths[loaded - 1][0] = 0;
     stagePlayback(loaded - 1, kDefaultSettings);
