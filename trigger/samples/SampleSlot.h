@@ -8,15 +8,12 @@
 constexpr int kOverviewWidth = 235;                      // pixels of the waveform view
 constexpr int kOverviewFloats = 4 * kOverviewWidth + 6;  // 236 columns of four, plus two spare
 
-// A float array a slot owns. It reads as the plain pointer that the voices follow; ownership moves
-// only through reset, release and swap.
+// A float array a slot owns. It reads as the plain pointer that the voices follow; ownership comes
+// in through reset and moves between slots through swap.
 class SampleArray {
 public:
-    SampleArray() = default;
-    explicit SampleArray(float* owned) : values(owned) {}
     operator float*() const { return values.get(); }
     void reset(float* owned = nullptr) { values.reset(owned); }
-    float* release() { return values.release(); }
     friend void swap(SampleArray& a, SampleArray& b) { a.values.swap(b.values); }
 
 private:
