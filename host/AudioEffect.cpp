@@ -10,8 +10,10 @@ intptr VST_CALL dispatchEffect(AEffect* e, int32 opcode, int32 index, intptr val
     AudioEffect* effect = objectOf(e);
     if (!effect) return 0;
     if (opcode == effClose) {
-        effect->dispatcher(opcode, index, value, ptr, opt);
-        delete effect;
+        // The host gives the plug-in object back: createEffectInstance made it for VSTPluginMain,
+        // and this is where it ends.
+        const std::unique_ptr<AudioEffect> closing(effect);
+        closing->dispatcher(opcode, index, value, ptr, opt);
         return 1;
     }
     return effect->dispatcher(opcode, index, value, ptr, opt);
@@ -71,10 +73,10 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, int32 numPrograms, int
     cEffect.processDoubleReplacing = processDoubleReplacingEffect;
 }
 
-AudioEffect::~AudioEffect() { delete editor; }
+AudioEffect::~AudioEffect() = default;
 
 void AudioEffect::setEditor(AEffEditor* newEditor) {
-    editor = newEditor;
+    editor.reset(newEditor);
     setFlag(effFlagsHasEditor, editor != nullptr);
 }
 

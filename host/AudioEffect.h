@@ -3,6 +3,8 @@
 // request gets the answer a plug-in without that feature gives.
 #pragma once
 
+#include <memory>
+
 #include "host/vst2.h"
 
 class AudioEffect;
@@ -74,7 +76,8 @@ public:
 
     float getSampleRate() const { return sampleRate; }
     int32 getBlockSize() const { return blockSize; }
-    AEffEditor* getEditor() const { return editor; }
+    AEffEditor* getEditor() const { return editor.get(); }
+    // Takes ownership: the editor lives as long as the effect.
     void setEditor(AEffEditor* newEditor);
     audioMasterCallback getAudioMaster() const { return audioMaster; }
 
@@ -101,7 +104,7 @@ protected:
     int32 numPrograms;
     int32 numParams;
     int32 curProgram = 0;
-    AEffEditor* editor = nullptr;
+    std::unique_ptr<AEffEditor> editor;
     audioMasterCallback audioMaster;
     AEffect cEffect;
 };

@@ -1,12 +1,18 @@
 #include "kit/AEffGUIEditor.h"
 
+#include <memory>
+
 #include "kit/CFrame.h"
 #include "platform/EditorWindow.h"
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
 
-AEffGUIEditor::~AEffGUIEditor() {
-    delete frame;
+AEffGUIEditor::~AEffGUIEditor() { deleteFrame(); }
+
+void AEffGUIEditor::deleteFrame() {
+    // The frame member is how an editor hands its frame over; this is its one owner. The member
+    // still names the frame while its views go.
+    std::unique_ptr<CFrame>(frame).reset();
     frame = nullptr;
 }
 
@@ -22,8 +28,7 @@ bool AEffGUIEditor::open(void* ptr) {
 }
 
 void AEffGUIEditor::close() {
-    delete frame;
-    frame = nullptr;
+    deleteFrame();
     AEffEditor::close();
 }
 

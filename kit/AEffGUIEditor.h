@@ -40,7 +40,12 @@ public:
     bool hostWantsHeadless(void* ptr);
 
 protected:
+    // Deletes the frame with its views, if there is one.
+    void deleteFrame();
+
     ERect rect{0, 0, 0, 0};
+    // Made by the subclass in open and owned from then on by this base, which deletes it in close,
+    // in deleteFrame and at the latest when the editor ends.
     CFrame* frame = nullptr;
     std::atomic<bool> updatePosted{false};
 };

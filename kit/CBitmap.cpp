@@ -47,7 +47,7 @@ CBitmap::CBitmap(int id) : resourceId(id) {
 
 CBitmap::CBitmap(int w, int h) {
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return;
-    data = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(w) * h]();
+    data.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(w) * h]());
     if (!data) return;
     width = w;
     height = h;
@@ -55,11 +55,14 @@ CBitmap::CBitmap(int w, int h) {
 
 CBitmap::CBitmap(const unsigned char* png, std::size_t size) { decode(png, size); }
 
-CBitmap::~CBitmap() { delete[] data; }
+CBitmap::~CBitmap() = default;
 
 void CBitmap::forget() {
+    // Bitmaps are made with new and shared by counting; the last reference ends the object.
     if (--references == 0) delete this;
 }
+
+BitmapReference loadBitmap(int resourceId) { return BitmapReference(new (std::nothrow) CBitmap(resourceId)); }
 
 void CBitmap::decode(const unsigned char* png, std::size_t size) {
     if (!png || size == 0 || size > 0x7fffffff) return;
@@ -67,7 +70,7 @@ void CBitmap::decode(const unsigned char* png, std::size_t size) {
     unsigned char* rgba = stbi_load_from_memory(png, static_cast<int>(size), &w, &h, &channels, 4);
     if (!rgba) return;
     if (w > 0 && h > 0 && w <= 16384 && h <= 16384)
-        data = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(w) * h];
+        data.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(w) * h]);
     if (data) {
         width = w;
         height = h;
@@ -86,7 +89,7 @@ void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offse
     for (int y = visible.top; y < visible.bottom; ++y) {
         const int sy = offset.y + (y - area.top);
         if (sy < 0 || sy >= height) continue;
-        const std::uint32_t* source = data + static_cast<std::size_t>(sy) * width;
+        const std::uint32_t* source = data.get() + static_cast<std::size_t>(sy) * width;
         std::uint32_t* row = target.pixels + static_cast<std::size_t>(y) * target.width;
         for (int x = visible.left; x < visible.right; ++x) {
             const int sx = offset.x + (x - area.left);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kit/EmbeddedResource.h"
 #include "kit/Geometry.h"
@@ -25,7 +26,7 @@ public:
     int getWidth() const { return width; }
     int getHeight() const { return height; }
     int getResourceId() const { return resourceId; }
-    std::uint32_t* pixels() { return data; }
+    std::uint32_t* pixels() { return data.get(); }
 
     // Copies the pixels starting at offset into rect of the context; what lies outside either is left
     // alone. Opaque pixels are copied, transparent ones skipped, the others blended over the surface.
@@ -46,6 +47,17 @@ private:
     int resourceId = -1;
     int width = 0;
     int height = 0;
-    std::uint32_t* data = nullptr;
+    std::unique_ptr<std::uint32_t[]> data;
     int references = 1;
 };
+
+// One reference to a bitmap, given back (forget) when it ends: what holds a bitmap for a while holds
+// one of these.
+struct ForgetBitmap {
+    void operator()(CBitmap* bitmap) const { bitmap->forget(); }
+};
+using BitmapReference = std::unique_ptr<CBitmap, ForgetBitmap>;
+
+// A bitmap decoded from a registered resource, with its creator's reference; null only when memory
+// runs out (isLoaded() tells whether the resource was there).
+BitmapReference loadBitmap(int resourceId);

@@ -20,7 +20,7 @@ std::uint32_t blend(std::uint32_t present, const CColor& color, unsigned coverag
 
 CDrawContext::CDrawContext(CFrame* frame, const PixelSurface& surface) : frame(frame) { setSurface(surface); }
 
-CDrawContext::~CDrawContext() { delete ownFonts; }
+CDrawContext::~CDrawContext() = default;
 
 void CDrawContext::setSurface(const PixelSurface& newSurface) {
     surface = newSurface;
@@ -43,8 +43,8 @@ void CDrawContext::setFont(CFont font, int size, int style) {
 FontFace* CDrawContext::currentFace() {
     FontCache* cache = frame ? frame->getFontCache() : nullptr;
     if (!cache) {
-        if (!ownFonts) ownFonts = new (std::nothrow) FontCache;
-        cache = ownFonts;
+        if (!ownFonts) ownFonts.reset(new (std::nothrow) FontCache);
+        cache = ownFonts.get();
     }
     return cache ? cache->face(fontBold, fontSize) : nullptr;
 }
@@ -194,7 +194,7 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
             const int x0 = gx < clip.left ? clip.left : gx;
             const int x1 = gx + g.width > clip.right ? clip.right : gx + g.width;
             for (int yy = y0; yy < y1; ++yy) {
-                const std::uint8_t* cover = g.coverage + static_cast<std::size_t>(yy - gy) * g.width - gx;
+                const std::uint8_t* cover = g.coverage.get() + static_cast<std::size_t>(yy - gy) * g.width - gx;
                 std::uint32_t* row = surface.pixels + static_cast<std::size_t>(yy) * surface.width;
                 for (int xx = x0; xx < x1; ++xx) {
                     const unsigned c = cover[xx];
@@ -224,16 +224,16 @@ void CDrawContext::getMouseLocation(CPoint& point) {
 }
 
 COffscreenContext::COffscreenContext(CFrame* frame, int width, int height, const CColor& background)
-    : CDrawContext(frame, PixelSurface{}), pixels(nullptr) {
+    : CDrawContext(frame, PixelSurface{}) {
     if (width > 0 && height > 0 && width <= 16384 && height <= 16384)
-        pixels = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height];
+        pixels.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height]);
     if (!pixels) return;
     const std::uint32_t fill = background.packed();
     for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) pixels[i] = fill;
-    setSurface(PixelSurface{pixels, width, height});
+    setSurface(PixelSurface{pixels.get(), width, height});
 }
 
-COffscreenContext::~COffscreenContext() { delete[] pixels; }
+COffscreenContext::~COffscreenContext() = default;
 
 void COffscreenContext::copyFrom(CDrawContext* dest, const CRect& destRect, const CPoint& offset) {
     if (!dest || !pixels) return;
@@ -245,7 +245,7 @@ void COffscreenContext::copyFrom(CDrawContext* dest, const CRect& destRect, cons
         const int sy = offset.y + (y - area.top);
         if (sy < 0 || sy >= surface.height) continue;
         std::uint32_t* row = target.pixels + static_cast<std::size_t>(y) * target.width;
-        const std::uint32_t* source = pixels + static_cast<std::size_t>(sy) * surface.width;
+        const std::uint32_t* source = pixels.get() + static_cast<std::size_t>(sy) * surface.width;
         for (int x = visible.left; x < visible.right; ++x) {
             const int sx = offset.x + (x - area.left);
             if (sx >= 0 && sx < surface.width) row[x] = source[sx];

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kit/FontFace.h"
 #include "kit/Geometry.h"
@@ -84,7 +85,7 @@ protected:
     CPoint penPosition;
     bool fontBold = false;
     int fontSize = 12;
-    FontCache* ownFonts = nullptr;  // for a context without a frame
+    std::unique_ptr<FontCache> ownFonts;  // for a context without a frame
 };
 
 // A drawing surface of its own, copied onto another context in one piece.
@@ -99,5 +100,5 @@ public:
     void copyFrom(CDrawContext* dest, const CRect& destRect, const CPoint& offset = CPoint());
 
 private:
-    std::uint32_t* pixels;
+    std::unique_ptr<std::uint32_t[]> pixels;
 };

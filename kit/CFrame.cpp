@@ -1,51 +1,47 @@
 #include "kit/CFrame.h"
 
 #include <new>
+#include <utility>
 
 #include "kit/AEffGUIEditor.h"
-#include "kit/CBitmap.h"
 
 CFrame::CFrame(const CRect& rect, void* systemWindow, AEffGUIEditor* owner) : CView(rect), editor(owner) {
     size.moveTo(0, 0);
     frame = this;
     const int width = size.width(), height = size.height();
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
-    pixels = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height];
+    pixels.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height]);
     if (!pixels) return;
     for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) pixels[i] = backgroundColor.packed();
-    surface = PixelSurface{pixels, width, height};
-    context = new (std::nothrow) CDrawContext(this, surface);
+    surface = PixelSurface{pixels.get(), width, height};
+    context.reset(new (std::nothrow) CDrawContext(this, surface));
     if (!context) return;
     if (!systemWindow)
-        window = new (std::nothrow) platform::HeadlessWindow(nullptr, this);
+        window.reset(new (std::nothrow) platform::HeadlessWindow(nullptr, this));
     else if (editor && editor->hostWantsHeadless(systemWindow))
-        window = new (std::nothrow) platform::HeadlessWindow(static_cast<platform::HeadlessParent*>(systemWindow), this);
+        window.reset(new (std::nothrow) platform::HeadlessWindow(static_cast<platform::HeadlessParent*>(systemWindow), this));
     else
-        window = platform::openChildWindow(systemWindow, width, height, this);
+        window.reset(platform::openChildWindow(systemWindow, width, height, this));
 }
 
 CFrame::~CFrame() {
     // The window goes first: it may hold on to the surface until it is gone.
-    delete window;
-    window = nullptr;
+    window.reset();
     modalView = nullptr;
     focusView = nullptr;
-    for (int i = viewCount - 1; i >= 0; --i) {
-        CView* view = views[i];
+    while (!views.empty()) {
+        const std::unique_ptr<CView> view = std::move(views.back());
+        views.pop_back();
         view->removed(this);
         view->frame = nullptr;
-        delete view;
     }
-    delete[] views;
-    if (background) background->forget();
-    delete context;
-    delete[] pixels;
+    background.reset();
+    context.reset();
 }
 
 void CFrame::setBackground(CBitmap* bitmap) {
     if (bitmap) bitmap->remember();
-    if (background) background->forget();
-    background = bitmap;
+    background.reset(bitmap);
     fullRedraw = true;
 }
 
@@ -54,21 +50,16 @@ void CFrame::setBackgroundColor(const CColor& color) {
     fullRedraw = true;
 }
 
-bool CFrame::addView(CView* view) {
-    if (!view) return false;
-    if (viewCount == viewCapacity) {
-        const int capacity = viewCapacity ? viewCapacity * 2 : 32;
-        CView** grown = new (std::nothrow) CView*[capacity];
-        if (!grown) {
-            delete view;
-            return false;
-        }
-        for (int i = 0; i < viewCount; ++i) grown[i] = views[i];
-        delete[] views;
-        views = grown;
-        viewCapacity = capacity;
+bool CFrame::addView(CView* added) {
+    std::unique_ptr<CView> owned(added);
+    if (!owned) return false;
+    try {
+        if (views.capacity() == 0) views.reserve(32);
+        views.push_back(std::move(owned));
+    } catch (const std::bad_alloc&) {
+        return false;  // owned still holds the view and deletes it
     }
-    views[viewCount++] = view;
+    CView* const view = added;
     view->frame = this;
     view->attached(this);
     view->setDirty(true);
@@ -76,30 +67,30 @@ bool CFrame::addView(CView* view) {
 }
 
 bool CFrame::removeView(CView* view, bool keep) {
-    for (int i = 0; i < viewCount; ++i) {
-        if (views[i] != view) continue;
-        for (int j = i + 1; j < viewCount; ++j) views[j - 1] = views[j];
-        --viewCount;
+    for (auto place = views.begin(); place != views.end(); ++place) {
+        if (place->get() != view) continue;
+        std::unique_ptr<CView> owned = std::move(*place);
+        views.erase(place);
         if (focusView == view) focusView = nullptr;
         if (modalView == view) modalView = nullptr;
         invalidate(extent(view));
         view->removed(this);
         view->frame = nullptr;
-        if (!keep) delete view;
+        if (keep) static_cast<void>(owned.release());  // the caller owns it now
         return true;
     }
     return false;
 }
 
 bool CFrame::isChild(const CView* view) const {
-    for (int i = 0; i < viewCount; ++i)
-        if (views[i] == view) return true;
+    for (const auto& child : views)
+        if (child.get() == view) return true;
     return false;
 }
 
 CView* CFrame::getViewAt(const CPoint& where) const {
-    for (int i = viewCount - 1; i >= 0; --i)
-        if (views[i]->getMouseEnabled() && views[i]->size.pointInside(where)) return views[i];
+    for (auto place = views.rbegin(); place != views.rend(); ++place)
+        if ((*place)->getMouseEnabled() && (*place)->size.pointInside(where)) return place->get();
     return nullptr;
 }
 
@@ -149,11 +140,12 @@ void CFrame::drawRegion(const CRect& region) {
     context->setClipRect(region);
     context->setFillColor(backgroundColor);
     context->fillRect(CRect(region.left - 1, region.top - 1, region.right, region.bottom));
-    if (background) background->draw(context, CRect(0, 0, background->getWidth(), background->getHeight()));
-    for (int i = 0; i < viewCount; ++i) {
-        if (!extent(views[i]).rectOverlap(region)) continue;
-        views[i]->draw(context);
-        views[i]->setDirty(false);
+    if (background) background->draw(context.get(), CRect(0, 0, background->getWidth(), background->getHeight()));
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        CView* view = views[i].get();
+        if (!extent(view).rectOverlap(region)) continue;
+        view->draw(context.get());
+        view->setDirty(false);
     }
     context->resetClipRect();
 }
@@ -176,11 +168,11 @@ void CFrame::idle() {
     if (!region.isEmpty()) drawRegion(region);
     // Bottom to top: a view drawn anew also brings back every later view over it.
     CRect shownArea = region;
-    for (int i = 0; i < viewCount; ++i) {
-        CView* view = views[i];
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        CView* view = views[i].get();
         const CRect area = extent(view);
         if (view->isDirty() || overlapsDamage(area)) {
-            view->draw(context);
+            view->draw(context.get());
             view->setDirty(false);
             addDamage(area);
             shownArea = shownArea.united(area);
@@ -189,12 +181,12 @@ void CFrame::idle() {
     if (modalView) {
         const CRect area = extent(modalView);
         if (modalView->isDirty() || overlapsDamage(area) || area.rectOverlap(region)) {
-            modalView->draw(context);
+            modalView->draw(context.get());
             modalView->setDirty(false);
             shownArea = shownArea.united(area);
         }
     }
-    const platform::PixelRegion shown{pixels, surface.width, surface.width, surface.height};
+    const platform::PixelRegion shown{pixels.get(), surface.width, surface.width, surface.height};
     if (presentAll) {
         presentAll = false;
         window->present(shown, 0, 0, surface.width, surface.height);
@@ -227,16 +219,16 @@ void CFrame::windowMouseDown(int x, int y, int) {
     CView* view = getViewAt(where);
     if (!view) return;
     ++mouseDepth;
-    view->mouse(context, where);
+    view->mouse(context.get(), where);
     --mouseDepth;
 }
 
 bool CFrame::windowDrop(const char* const* paths, int count, int x, int y) {
     if (!paths || count <= 0) return false;
     CPoint where(x, y);
-    for (int i = viewCount - 1; i >= 0; --i) {
-        if (!views[i]->size.pointInside(where)) continue;
-        return views[i]->onDrop(const_cast<void**>(reinterpret_cast<const void* const*>(paths)), count, kDropFiles, where);
+    for (auto place = views.rbegin(); place != views.rend(); ++place) {
+        if (!(*place)->size.pointInside(where)) continue;
+        return (*place)->onDrop(const_cast<void**>(reinterpret_cast<const void* const*>(paths)), count, kDropFiles, where);
     }
     return false;
 }

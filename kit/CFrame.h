@@ -3,13 +3,16 @@
 // to the view under the pointer, and reports edits of a parameter to the host through the editor.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "kit/CBitmap.h"
 #include "kit/CDrawContext.h"
 #include "kit/FontFace.h"
 #include "kit/CView.h"
 #include "platform/EditorWindow.h"
 
 class AEffGUIEditor;
-class CBitmap;
 
 class CFrame : public CView, public platform::WindowEvents {
 public:
@@ -23,7 +26,7 @@ public:
     bool isOpen() const { return window != nullptr && pixels != nullptr; }
 
     void setBackground(CBitmap* bitmap);
-    CBitmap* getBackground() const { return background; }
+    CBitmap* getBackground() const { return background.get(); }
     void setBackgroundColor(const CColor& color);
 
     // Takes ownership, also when it fails (the view is then deleted).
@@ -31,8 +34,8 @@ public:
     // Takes the view out; it is deleted unless keep is set.
     bool removeView(CView* view, bool keep = false);
     bool isChild(const CView* view) const;
-    int getNbViews() const { return viewCount; }
-    CView* getView(int index) const { return index >= 0 && index < viewCount ? views[index] : nullptr; }
+    int getNbViews() const { return static_cast<int>(views.size()); }
+    CView* getView(int index) const { return index >= 0 && index < getNbViews() ? views[index].get() : nullptr; }
     // Topmost mouse-enabled view containing the point.
     CView* getViewAt(const CPoint& where) const;
 
@@ -62,10 +65,10 @@ public:
     // click give up then.
     bool mouseInputEnded() const { return !window || window->inputEnded(); }
 
-    CDrawContext* getDrawContext() { return context; }
+    CDrawContext* getDrawContext() { return context.get(); }
     const PixelSurface& getSurface() const { return surface; }
     FontCache* getFontCache() { return &fonts; }
-    platform::EditorWindow* getWindow() const { return window; }
+    platform::EditorWindow* getWindow() const { return window.get(); }
 
     void draw(CDrawContext* context) override;
 
@@ -81,16 +84,14 @@ private:
     static CRect extent(const CView* view);
 
     AEffGUIEditor* editor;
-    platform::EditorWindow* window = nullptr;
-    std::uint32_t* pixels = nullptr;
+    std::unique_ptr<platform::EditorWindow> window;
+    std::unique_ptr<std::uint32_t[]> pixels;
     PixelSurface surface;
-    CDrawContext* context = nullptr;
+    std::unique_ptr<CDrawContext> context;
     FontCache fonts;
-    CBitmap* background = nullptr;
+    BitmapReference background;
     CColor backgroundColor = kBlackCColor;
-    CView** views = nullptr;
-    int viewCount = 0;
-    int viewCapacity = 0;
+    std::vector<std::unique_ptr<CView>> views;
     CView* focusView = nullptr;
     CView* modalView = nullptr;
     bool fullRedraw = true;

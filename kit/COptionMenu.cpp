@@ -84,7 +84,6 @@ COptionMenu::COptionMenu(const CRect& rect, CControlListener* listener, int tag,
 COptionMenu::~COptionMenu() {
     closeList();
     if (backgroundWhenClicked) backgroundWhenClicked->forget();
-    delete[] entries;
 }
 
 bool COptionMenu::addEntry(const char* text, int index) {
@@ -160,9 +159,8 @@ CRect COptionMenu::listRect() const {
 
 void COptionMenu::closeList() {
     if (!list) return;
-    if (frame && frame->getModalView() == list) frame->setModalView(nullptr);
-    delete list;
-    list = nullptr;
+    if (frame && frame->getModalView() == list.get()) frame->setModalView(nullptr);
+    list.reset();
 }
 
 bool COptionMenu::removed(CView* parent) {
@@ -173,9 +171,9 @@ bool COptionMenu::removed(CView* parent) {
 void COptionMenu::mouse(CDrawContext* context, CPoint& where) {
     if (!mouseEnabled || !context || !frame || list || entryCount == 0) return;
     if (!(context->getMouseButtons() & kLButton)) return;
-    list = new (std::nothrow) List(listRect(), this);
+    list.reset(new (std::nothrow) List(listRect(), this));
     if (!list) return;
-    frame->setModalView(list);
+    frame->setModalView(list.get());
     CBitmap* keep = background;
     if (backgroundWhenClicked) {
         background = backgroundWhenClicked;

@@ -5,6 +5,8 @@
 // bounceValue, and the listener turns the index into what the plug-in takes.
 #pragma once
 
+#include <memory>
+
 #include "kit/CParamDisplay.h"
 
 // Styles of COptionMenu.
@@ -50,9 +52,9 @@ private:
     class List;
     void closeList();
 
-    char (*entries)[kMaxEntryLength + 1];
+    std::unique_ptr<char[][kMaxEntryLength + 1]> entries;
     int entryCount = 0;
     int lastResult = -1;
     CBitmap* backgroundWhenClicked;
-    List* list = nullptr;
+    std::unique_ptr<List> list;
 };

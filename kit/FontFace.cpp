@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 // The kit's only compilation of the rasteriser, private to this file.
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -41,21 +42,19 @@ int standardFontSize(CFont font) {
     }
 }
 
-FontFace::~FontFace() {
-    for (Glyph& g : glyphs) delete[] g.coverage;
-    delete static_cast<stbtt_fontinfo*>(info);
-}
+struct FontFace::Rasteriser : stbtt_fontinfo {};
+
+FontFace::FontFace() = default;
+FontFace::~FontFace() = default;
 
 bool FontFace::init(bool wantBold, int height) {
     const EmbeddedResource* file = fontFile(wantBold);
     if (!file) return false;
-    auto* font = new (std::nothrow) stbtt_fontinfo;
-    if (!font) return false;
-    if (!stbtt_InitFont(font, file->data, stbtt_GetFontOffsetForIndex(file->data, 0))) {
-        delete font;
-        return false;
-    }
-    info = font;
+    std::unique_ptr<Rasteriser> made(new (std::nothrow) Rasteriser);
+    if (!made) return false;
+    stbtt_fontinfo* font = made.get();
+    if (!stbtt_InitFont(font, file->data, stbtt_GetFontOffsetForIndex(file->data, 0))) return false;
+    info = std::move(made);
     bold = wantBold;
     pixelHeight = height;
     scale = stbtt_ScaleForMappingEmToPixels(font, static_cast<float>(height));
@@ -70,7 +69,7 @@ const Glyph& FontFace::glyph(unsigned codepoint) {
     Glyph& g = glyphs[codepoint & 0xff];
     if (g.ready) return g;
     g.ready = true;
-    auto* font = static_cast<stbtt_fontinfo*>(info);
+    stbtt_fontinfo* font = info.get();
     const int index = stbtt_FindGlyphIndex(font, static_cast<int>(codepoint & 0xff));
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(font, index, &advance, &bearing);
@@ -78,9 +77,9 @@ const Glyph& FontFace::glyph(unsigned codepoint) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(font, index, scale, scale, &x0, &y0, &x1, &y1);
     if (x1 <= x0 || y1 <= y0) return g;
-    g.coverage = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(x1 - x0) * (y1 - y0)];
+    g.coverage.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(x1 - x0) * (y1 - y0)]);
     if (!g.coverage) return g;
-    stbtt_MakeGlyphBitmap(font, g.coverage, x1 - x0, y1 - y0, x1 - x0, scale, scale, index);
+    stbtt_MakeGlyphBitmap(font, g.coverage.get(), x1 - x0, y1 - y0, x1 - x0, scale, scale, index);
     g.left = x0;
     g.top = y0;
     g.width = x1 - x0;
@@ -94,31 +93,24 @@ int FontFace::textWidth(const char* text) {
     return width;
 }
 
-FontCache::~FontCache() {
-    for (FontFace* f : faces) delete f;
-}
+FontCache::~FontCache() = default;
 
 FontFace* FontCache::face(bool bold, int pixelHeight) {
     if (pixelHeight < 1) pixelHeight = 1;
     if (pixelHeight > 200) pixelHeight = 200;
-    for (FontFace* f : faces)
-        if (f && f->isBold() == bold && f->size() == pixelHeight) return f;
+    for (const auto& f : faces)
+        if (f && f->isBold() == bold && f->size() == pixelHeight) return f.get();
     int slot = 0;
     while (slot < kMaxFaces && faces[slot]) ++slot;
     if (slot == kMaxFaces) {
         // Editors use two or three sizes; a caller cycling through many gets the oldest slot reused.
-        delete faces[0];
-        for (int i = 1; i < kMaxFaces; ++i) faces[i - 1] = faces[i];
-        faces[kMaxFaces - 1] = nullptr;
+        for (int i = 1; i < kMaxFaces; ++i) faces[i - 1] = std::move(faces[i]);
         slot = kMaxFaces - 1;
     }
-    auto* f = new (std::nothrow) FontFace;
-    if (!f || !f->init(bold, pixelHeight)) {
-        delete f;
-        return nullptr;
-    }
-    faces[slot] = f;
-    return f;
+    std::unique_ptr<FontFace> f(new (std::nothrow) FontFace);
+    if (!f || !f->init(bold, pixelHeight)) return nullptr;
+    faces[slot] = std::move(f);
+    return faces[slot].get();
 }
 
 unsigned nextCharacter(const char*& text) {

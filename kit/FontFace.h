@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 enum CFont {
     kSystemFont = 0,
@@ -36,13 +37,13 @@ struct Glyph {
     int top = 0;         // bitmap offset from the baseline (negative: above)
     int width = 0;
     int height = 0;
-    std::uint8_t* coverage = nullptr;
+    std::unique_ptr<std::uint8_t[]> coverage;
 };
 
 // One face at one size: vertical metrics and the glyphs of Latin-1, rasterised on first use.
 class FontFace {
 public:
-    FontFace() = default;
+    FontFace();
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -61,7 +62,8 @@ private:
     int ascentPixels = 0;
     int descentPixels = 0;
     float scale = 0.0f;
-    void* info = nullptr;  // stbtt_fontinfo
+    struct Rasteriser;  // stbtt_fontinfo, private to the implementation
+    std::unique_ptr<Rasteriser> info;
     Glyph glyphs[256];
 };
 
@@ -78,7 +80,7 @@ public:
 
 private:
     static constexpr int kMaxFaces = 16;
-    FontFace* faces[kMaxFaces] = {};
+    std::unique_ptr<FontFace> faces[kMaxFaces];
 };
 
 // Decodes the next character of a text: UTF-8 when the bytes form it, else one Latin-1 byte.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace platform {
 
@@ -13,8 +14,8 @@ extern const char kPathSeparator;
 // caller that shows or steps through the entries sorts them itself, the same way on every platform.
 class DirectoryListing {
 public:
-    DirectoryListing() = default;
-    ~DirectoryListing() { close(); }
+    DirectoryListing();
+    ~DirectoryListing();
     DirectoryListing(const DirectoryListing&) = delete;
     DirectoryListing& operator=(const DirectoryListing&) = delete;
 
@@ -25,7 +26,8 @@ public:
     void close();
 
 private:
-    void* state = nullptr;
+    struct Listing;  // one for each platform
+    std::unique_ptr<Listing> state;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Directory.h"
@@ -17,18 +18,22 @@ struct Entry {
     std::string name;
     bool isFolder;
 };
-struct Listing {
+}  // namespace
+
+struct DirectoryListing::Listing {
     std::vector<Entry> entries;
     std::size_t position = 0;
 };
-}  // namespace
+
+DirectoryListing::DirectoryListing() = default;
+DirectoryListing::~DirectoryListing() = default;
 
 bool DirectoryListing::open(const char* folder) {
     close();
     if (!folder || !*folder) return false;
     DIR* dir = opendir(folder);
     if (!dir) return false;
-    Listing* listing = new (std::nothrow) Listing;
+    std::unique_ptr<Listing> listing(new (std::nothrow) Listing);
     if (!listing) {
         closedir(dir);
         return false;
@@ -42,12 +47,12 @@ bool DirectoryListing::open(const char* folder) {
         listing->entries.push_back(Entry{entry->d_name, isFolder});
     }
     closedir(dir);
-    state = listing;
+    state = std::move(listing);
     return true;
 }
 
 bool DirectoryListing::next(const char*& name, bool& isFolder) {
-    Listing* listing = static_cast<Listing*>(state);
+    Listing* listing = state.get();
     if (!listing || listing->position >= listing->entries.size()) return false;
     const Entry& entry = listing->entries[listing->position++];
     name = entry.name.c_str();
@@ -55,9 +60,6 @@ bool DirectoryListing::next(const char*& name, bool& isFolder) {
     return true;
 }
 
-void DirectoryListing::close() {
-    delete static_cast<Listing*>(state);
-    state = nullptr;
-}
+void DirectoryListing::close() { state.reset(); }
 
 }  // namespace platform

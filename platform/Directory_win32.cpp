@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/Directory.h"
 
@@ -9,14 +10,22 @@ namespace platform {
 
 const char kPathSeparator = '\\';
 
-namespace {
-struct Listing {
+struct DirectoryListing::Listing {
+    Listing() = default;
+    ~Listing() {
+        if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
     HANDLE find = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAA data;
     bool haveEntry = false;  // data holds an entry not yet delivered
     bool delivered = false;  // next has handed out data at least once
 };
-}  // namespace
+
+DirectoryListing::DirectoryListing() = default;
+DirectoryListing::~DirectoryListing() = default;
 
 bool DirectoryListing::open(const char* folder) {
     close();
@@ -27,20 +36,17 @@ bool DirectoryListing::open(const char* folder) {
     std::memcpy(pattern, folder, length);
     pattern[length] = '*';
     pattern[length + 1] = 0;
-    Listing* listing = new (std::nothrow) Listing;
+    std::unique_ptr<Listing> listing(new (std::nothrow) Listing);
     if (!listing) return false;
     listing->find = FindFirstFileA(pattern, &listing->data);
-    if (listing->find == INVALID_HANDLE_VALUE) {
-        delete listing;
-        return false;
-    }
+    if (listing->find == INVALID_HANDLE_VALUE) return false;
     listing->haveEntry = true;
-    state = listing;
+    state = std::move(listing);
     return true;
 }
 
 bool DirectoryListing::next(const char*& name, bool& isFolder) {
-    Listing* listing = static_cast<Listing*>(state);
+    Listing* listing = state.get();
     if (!listing) return false;
     if (listing->delivered) listing->haveEntry = FindNextFileA(listing->find, &listing->data) != 0;
     if (!listing->haveEntry) return false;
@@ -50,11 +56,6 @@ bool DirectoryListing::next(const char*& name, bool& isFolder) {
     return true;
 }
 
-void DirectoryListing::close() {
-    Listing* listing = static_cast<Listing*>(state);
-    if (listing && listing->find != INVALID_HANDLE_VALUE) FindClose(listing->find);
-    delete listing;
-    state = nullptr;
-}
+void DirectoryListing::close() { state.reset(); }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -103,7 +104,7 @@ private:
     static constexpr int kMaxStates = 4096;
     HeadlessParent* target;
     WindowEvents* events;
-    State* states;
+    std::unique_ptr<State[]> states;
     int count = 0;
     int position = 0;
     int lastX = 0;

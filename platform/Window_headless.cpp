@@ -7,7 +7,7 @@ namespace platform {
 HeadlessWindow::HeadlessWindow(HeadlessParent* target, WindowEvents* events)
     : target(target), events(events), states(new (std::nothrow) State[kMaxStates]) {}
 
-HeadlessWindow::~HeadlessWindow() { delete[] states; }
+HeadlessWindow::~HeadlessWindow() = default;
 
 void HeadlessWindow::present(const PixelRegion& surface, int x, int y, int w, int h) {
     if (!target || target->magic != kHeadlessParentMagic || !target->rgba) return;

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "platform/EditorWindow.h"
@@ -166,20 +167,18 @@ private:
                 DragQueryPoint(drop, &where);
                 const UINT total = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
                 const int count = total > kMaxDropPaths ? kMaxDropPaths : static_cast<int>(total);
-                char* room = new (std::nothrow) char[static_cast<size_t>(count) * kPathRoom + 1];
-                const char** paths = new (std::nothrow) const char*[count > 0 ? count : 1];
+                const std::unique_ptr<char[]> room(new (std::nothrow) char[static_cast<size_t>(count) * kPathRoom + 1]);
+                const std::unique_ptr<const char*[]> paths(new (std::nothrow) const char*[count > 0 ? count : 1]);
                 int found = 0;
                 if (room && paths) {
                     for (int i = 0; i < count; ++i) {
-                        char* path = room + static_cast<size_t>(i) * kPathRoom;
+                        char* path = room.get() + static_cast<size_t>(i) * kPathRoom;
                         const UINT length = DragQueryFileA(drop, static_cast<UINT>(i), path, kPathRoom);
                         // A path that did not fit would be a different file; leave it out.
                         if (length > 0 && length < kPathRoom) paths[found++] = path;
                     }
-                    if (found > 0) self->events->windowDrop(paths, found, where.x, where.y);
+                    if (found > 0) self->events->windowDrop(paths.get(), found, where.x, where.y);
                 }
-                delete[] room;
-                delete[] paths;
                 DragFinish(drop);
                 return 0;
             }
@@ -255,23 +254,15 @@ private:
 
 EditorWindow* openChildWindow(void* parent, int width, int height, WindowEvents* events) {
     if (!parent || !events || width <= 0 || height <= 0 || !IsWindow(static_cast<HWND>(parent))) return nullptr;
-    auto* window = new (std::nothrow) Win32ChildWindow(width, height, events);
-    if (!window) return nullptr;
-    if (!window->create(static_cast<HWND>(parent))) {
-        delete window;
-        return nullptr;
-    }
-    return window;
+    std::unique_ptr<Win32ChildWindow> window(new (std::nothrow) Win32ChildWindow(width, height, events));
+    if (!window || !window->create(static_cast<HWND>(parent))) return nullptr;
+    return window.release();  // the caller owns it
 }
 
 HostWindow* HostWindow::open(int width, int height, const char* title) {
-    auto* window = new (std::nothrow) Win32HostWindow();
-    if (!window) return nullptr;
-    if (!window->create(width, height, title)) {
-        delete window;
-        return nullptr;
-    }
-    return window;
+    std::unique_ptr<Win32HostWindow> window(new (std::nothrow) Win32HostWindow());
+    if (!window || !window->create(width, height, title)) return nullptr;
+    return window.release();  // the caller owns it
 }
 
 }  // namespace platform

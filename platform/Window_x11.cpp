@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/EditorWindow.h"
@@ -140,19 +141,20 @@ public:
             XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                          static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
             if (!image) return;
-            image->data = new (std::nothrow) char[static_cast<std::size_t>(image->bytes_per_line) * h];
-            if (!image->data) {
+            const std::unique_ptr<char[]> converted(
+                new (std::nothrow) char[static_cast<std::size_t>(image->bytes_per_line) * h]);
+            if (!converted) {
                 XDestroyImage(image);
                 return;
             }
+            image->data = converted.get();
             for (int row = 0; row < h; ++row)
                 for (int column = 0; column < w; ++column) {
                     const std::uint32_t p = surface.pixels[static_cast<std::size_t>(y + row) * surface.stride + x + column];
                     XPutPixel(image, column, row, pixelValue(p));
                 }
             XPutImage(display, window, gc, image, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-            delete[] image->data;
-            image->data = nullptr;
+            image->data = nullptr;  // converted releases it, not Xlib
             XDestroyImage(image);
         }
         XFlush(display);
@@ -307,15 +309,13 @@ private:
             if (XGetWindowProperty(display, window, dropProperty, 0, kDropRoom / 4, True, AnyPropertyType, &actualType,
                                    &actualFormat, &count, &after, &data) == Success &&
                 data && actualFormat == 8) {
-                char* room = new (std::nothrow) char[kDropRoom];
-                const char** paths = new (std::nothrow) const char*[kMaxDropPaths];
+                const std::unique_ptr<char[]> room(new (std::nothrow) char[kDropRoom]);
+                const std::unique_ptr<const char*[]> paths(new (std::nothrow) const char*[kMaxDropPaths]);
                 if (room && paths) {
-                    const int found = parseUriList(reinterpret_cast<const char*>(data), count, room, kDropRoom, paths,
-                                                   kMaxDropPaths);
-                    if (found > 0) accepted = events->windowDrop(paths, found, dropX, dropY);
+                    const int found = parseUriList(reinterpret_cast<const char*>(data), count, room.get(), kDropRoom,
+                                                   paths.get(), kMaxDropPaths);
+                    if (found > 0) accepted = events->windowDrop(paths.get(), found, dropX, dropY);
                 }
-                delete[] room;
-                delete[] paths;
             }
             if (data) XFree(data);
         }

@@ -70,7 +70,7 @@ CControl* SpikeEditor::controlFor(int index) const {
 bool SpikeEditor::open(void* ptr) {
     if (frame) close();  // a host that opens twice gets one window, not two
     AEffGUIEditor::open(ptr);
-    CBitmap* background = new (std::nothrow) CBitmap(kBackgroundBitmap);
+    const BitmapReference background = loadBitmap(kBackgroundBitmap);
     if (!background) {
         AEffGUIEditor::close();
         return false;
@@ -78,16 +78,15 @@ bool SpikeEditor::open(void* ptr) {
     const CRect frameSize(0, 0, background->getWidth() + kFrameExtraWidth, background->getHeight());
     frame = background->isLoaded() ? new (std::nothrow) CFrame(frameSize, ptr, this) : nullptr;
     if (!frame || !frame->isOpen()) {
-        background->forget();
         AEffGUIEditor::close();  // deletes what there is of the frame
         return false;
     }
-    frame->setBackground(background);
-    background->forget();
+    frame->setBackground(background.get());
 
     // A view that cannot be added is deleted by the frame; its reference stays null.
     auto add = [this](auto* view) { return view && frame->addView(view) ? view : nullptr; };
-    CBitmap* knobFace = new (std::nothrow) CBitmap(kKnobBitmap);
+    const BitmapReference knobFaceHeld = loadBitmap(kKnobBitmap);  // until the knobs hold their own
+    CBitmap* const knobFace = knobFaceHeld.get();
     for (int s = 0; s < kSteps; ++s) {
         const int x = stepX(s);
         levelBars[s] = add(new (std::nothrow) CLevelBar(CRect(x, kBarTop, x + kBarWidth, kBarBottom), this,
@@ -103,7 +102,6 @@ bool SpikeEditor::open(void* ptr) {
         knobs[i] = add(new (std::nothrow) CValueKnob(CRect(left, kKnobTop, left + knobWidth, kKnobTop + knobHeight), this,
                                                      kKnobPlaces[i].tag, kKnobSensitivity, knobFace, CPoint(0, 0), plugin));
     }
-    if (knobFace) knobFace->forget();
     copyButton = add(new (std::nothrow) CTextButton(CRect(224, 113, 264, 128), this, kButtonTag, "copy"));
     pasteButton = add(new (std::nothrow) CTextButton(CRect(264, 113, 304, 128), this, kButtonTag, "paste"));
     randomizeButton = add(new (std::nothrow) CTextButton(CRect(159, 113, 219, 128), this, kButtonTag, "randomize"));

@@ -122,7 +122,7 @@ void SpikeEffect::setParameter(int32 index, float value) {
         }
         refreshEditor();
     }
-    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(editor)) spikeEditor->setParameter(index, value);
+    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(getEditor())) spikeEditor->setParameter(index, value);
 }
 
 void SpikeEffect::getParameterName(int32 index, char* text) {
@@ -214,7 +214,7 @@ void SpikeEffect::resume() {
 }
 
 void SpikeEffect::refreshEditor() {
-    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(editor)) spikeEditor->refreshControls();
+    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(getEditor())) spikeEditor->refreshControls();
 }
 
 bool SpikeEffect::getEffectName(char* name) {

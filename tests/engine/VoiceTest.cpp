@@ -21,8 +21,8 @@ float* channel(const std::vector<float>& frames) {
 
 void fill(SampleSlot& slot, const std::vector<float>& left, const std::vector<float>& right = {}) {
     slot.clear();
-    slot.channelData[0] = channel(left);
-    if (!right.empty()) slot.channelData[1] = channel(right);
+    slot.channelData[0].reset(channel(left));
+    if (!right.empty()) slot.channelData[1].reset(channel(right));
     slot.frameCount = static_cast<int32>(left.size());
 }
 

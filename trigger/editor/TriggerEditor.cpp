@@ -60,8 +60,7 @@ TriggerEditor::TriggerEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
 }
 
 TriggerEditor::~TriggerEditor() {
-    delete frame;
-    frame = nullptr;
+    deleteFrame();
     clearControls();
 }
 
@@ -108,27 +107,28 @@ static View* added(CFrame* frame, View* view) {
 
 bool TriggerEditor::open(void* ptr) {
     AEffGUIEditor::open(ptr);
-    delete frame;
+    deleteFrame();
     clearControls();
 
-    CBitmap* background = new (std::nothrow) CBitmap(kBackgroundBitmap);
+    const BitmapReference background = loadBitmap(kBackgroundBitmap);
     const bool haveBackground = background && background->isLoaded();
     // The frame is 100 pixels wider than the window the host is told of; that strip is unused.
     const int width = haveBackground ? background->getWidth() : rect.right;
     const int height = haveBackground ? background->getHeight() : rect.bottom;
     frame = new (std::nothrow) CFrame(CRect(0, 0, width + 100, height), ptr, this);
     if (!frame || !frame->isOpen()) {
-        if (background) background->forget();
-        delete frame;
-        frame = nullptr;
+        deleteFrame();
         return false;
     }
-    if (haveBackground) frame->setBackground(background);
-    if (background) background->forget();
+    if (haveBackground) frame->setBackground(background.get());
 
-    CBitmap* knobFace = new (std::nothrow) CBitmap(kKnobBitmap);
-    CBitmap* track = new (std::nothrow) CBitmap(kTrackBitmap);
-    CBitmap* about = new (std::nothrow) CBitmap(kAboutBitmap);
+    // Held here until the controls that show them have taken references of their own.
+    const BitmapReference knobFaceHeld = loadBitmap(kKnobBitmap);
+    const BitmapReference trackHeld = loadBitmap(kTrackBitmap);
+    const BitmapReference aboutHeld = loadBitmap(kAboutBitmap);
+    CBitmap* const knobFace = knobFaceHeld.get();
+    CBitmap* const track = trackHeld.get();
+    CBitmap* const about = aboutHeld.get();
 
     filterListen = added(frame, new (std::nothrow) CTextToggle(CRect(12, 179, 82, 193), this, kFilterListen, "check filter"));
     byTag[kFilterListen] = filterListen;
@@ -181,10 +181,6 @@ bool TriggerEditor::open(void* ptr) {
     byTag[kSampleSelect] = slotSelector;
     aboutPanel = added(frame, new (std::nothrow) CSplashScreen(CRect(470, 162, 598, 182), this, kButtonTag, about,
                                                                CRect(375, 25, 575, 175)));
-
-    if (knobFace) knobFace->forget();
-    if (track) track->forget();
-    if (about) about->forget();
 
     // Whatever was noted while the window was closed is covered by showing everything.
     refreshPending.store(false, std::memory_order_relaxed);

@@ -85,9 +85,9 @@ void decodeAll(SampleEncoding encoding, const unsigned char* data, std::int64_t 
     }
 }
 
-float* allocateChannel(std::int64_t frames) {
+std::unique_ptr<float[]> allocateChannel(std::int64_t frames) {
     if (static_cast<std::uint64_t>(frames) > SIZE_MAX / sizeof(float) - 4) return nullptr;
-    float* channel = new (std::nothrow) float[static_cast<std::size_t>(frames) + 4];
+    std::unique_ptr<float[]> channel(new (std::nothrow) float[static_cast<std::size_t>(frames) + 4]);
     if (!channel) return nullptr;
     channel[0] = 0.0f;
     channel[frames + 1] = 0.0f;
@@ -126,16 +126,16 @@ std::unique_ptr<unsigned char[]> allocateSampleBlock(std::int64_t bytes, const c
 bool decodeSampleBlock(const unsigned char* data, std::int64_t dataBytes, int channels, SampleEncoding encoding,
                        const char* tooLargeMessage, int32& frameCount, float*& left, float*& right) {
     const std::int64_t frames = dataBytes / (sampleWidth(encoding) * channels);
-    float* newLeft = allocateChannel(frames);
-    float* newRight = channels == 2 && newLeft ? allocateChannel(frames) : nullptr;
+    std::unique_ptr<float[]> newLeft = allocateChannel(frames);
+    std::unique_ptr<float[]> newRight = channels == 2 && newLeft ? allocateChannel(frames) : nullptr;
     if (!newLeft || (channels == 2 && !newRight)) {
-        delete[] newLeft;
         platform::debugOutput(tooLargeMessage);
         return false;
     }
-    decodeAll(encoding, data, frames, newLeft + 1, newRight ? newRight + 1 : nullptr);
+    decodeAll(encoding, data, frames, newLeft.get() + 1, newRight ? newRight.get() + 1 : nullptr);
     frameCount = static_cast<int32>(frames);
-    left = newLeft;
-    right = newRight;
+    // The caller owns them from here.
+    left = newLeft.release();
+    right = newRight.release();
     return true;
 }

@@ -117,9 +117,10 @@ void SampleSet::show(int32 index) {
 }
 
 void SampleSet::flushShow() {
-    while (showPendingFlag.load() && setLock.tryLock()) {
+    while (showPendingFlag.load()) {
+        const ShortLockTryScope change(setLock);
+        if (!change.held()) break;
         showPending();
-        setLock.unlock();
     }
 }
 
@@ -128,12 +129,11 @@ void SampleSet::showPending() {
 }
 
 int SampleSet::copyDisplayedOverviews(float* left, float* right) const {
-    displayLock.lock();
+    const ShortLockScope copying(displayLock);
     const float* shown[2] = {getDisplayedOverview(0), getDisplayedOverview(1)};
     const int channels = !shown[0] ? 0 : shown[1] ? 2 : 1;
     if (channels > 0) std::memcpy(left, shown[0], sizeof(float) * kOverviewFloats);
     if (channels > 1) std::memcpy(right, shown[1], sizeof(float) * kOverviewFloats);
-    displayLock.unlock();
     return channels;
 }
 
@@ -196,7 +196,7 @@ bool SampleSet::remove(int32 index) {
         storeSettings(j, settingsOf(j + 1));
         std::memcpy(paths[j], paths[j + 1], kPathBytes);
     }
-    slots[loaded - 1].detach();
+    // The moves left the last slot without arrays or frames.
     storeSettings(loaded - 1, kDefaultSettings);
     paths[loaded - 1][0] = 0;
     stagePlayback(loaded - 1, kDefaultSettings);
@@ -206,16 +206,16 @@ bool SampleSet::remove(int32 index) {
 }
 
 void SampleSet::setPaths(const char (&newPaths)[kSlotCount][kPathBytes]) {
-    setLock.lock();
+    const ShortLockScope change(setLock);
     std::memcpy(paths, newPaths, sizeof paths);
-    setLock.unlock();
 }
 
 void SampleSet::restore() {
     char wanted[kSlotCount][kPathBytes];
-    setLock.lock();
-    std::memcpy(wanted, paths, sizeof wanted);
-    setLock.unlock();
+    {
+        const ShortLockScope reading(setLock);
+        std::memcpy(wanted, paths, sizeof wanted);
+    }
     int32 loaded = 0;
     while (loaded < kSlotCount && wanted[loaded][0]) ++loaded;
     SampleSlot fresh[kSlotCount];

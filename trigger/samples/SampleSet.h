@@ -31,6 +31,34 @@ private:
     mutable std::atomic<bool> taken{false};
 };
 
+// A ShortLock held for a scope.
+class ShortLockScope {
+public:
+    explicit ShortLockScope(const ShortLock& lock) : lock(lock) { lock.lock(); }
+    ~ShortLockScope() { lock.unlock(); }
+    ShortLockScope(const ShortLockScope&) = delete;
+    ShortLockScope& operator=(const ShortLockScope&) = delete;
+
+private:
+    const ShortLock& lock;
+};
+
+// One try of a ShortLock; held() says whether it got it, and it lets go only then.
+class ShortLockTryScope {
+public:
+    explicit ShortLockTryScope(const ShortLock& lock) : lock(lock), taken(lock.tryLock()) {}
+    ~ShortLockTryScope() {
+        if (taken) lock.unlock();
+    }
+    ShortLockTryScope(const ShortLockTryScope&) = delete;
+    ShortLockTryScope& operator=(const ShortLockTryScope&) = delete;
+    bool held() const { return taken; }
+
+private:
+    const ShortLock& lock;
+    const bool taken;
+};
+
 class SampleSet {
 public:
     static constexpr std::size_t kPathBytes = 256;  // a path of at most 255 bytes and its terminator

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -9,25 +10,19 @@
 
 void SampleSlot::clear() {
     for (int c = 0; c < 2; ++c) {
-        delete[] channelData[c];
-        delete[] peakOverview[c];
+        channelData[c].reset();
+        peakOverview[c].reset();
     }
-    detach();
-}
-
-void SampleSlot::detach() {
-    channelData[0] = channelData[1] = nullptr;
-    peakOverview[0] = peakOverview[1] = nullptr;
     frameCount = 0;
 }
 
 void SampleSlot::takeSampleFrom(SampleSlot& other) {
     for (int c = 0; c < 2; ++c) {
-        channelData[c] = other.channelData[c];
-        peakOverview[c] = other.peakOverview[c];
+        swap(channelData[c], other.channelData[c]);
+        swap(peakOverview[c], other.peakOverview[c]);
     }
     frameCount = other.frameCount;
-    other.detach();
+    other.frameCount = 0;
 }
 
 void SampleSlot::takeRecordFrom(SampleSlot& other) {
@@ -65,13 +60,13 @@ double SampleSlot::loadFile(const char* path) {
     double rate = readWavFile(path, frames, left, right);
     if (rate == 0.0) rate = readAiffFile(path, frames, left, right);
     if (rate == 0.0) return 0.0;
-    channelData[0] = left;
-    channelData[1] = right;
+    channelData[0].reset(left);
+    channelData[1].reset(right);
     frameCount = frames;
     for (int c = 0; c < 2; ++c)
         if (channelData[c]) makePlayable(channelData[c], frameCount);
     for (int c = 0; c < 2; ++c)
-        if (channelData[c]) peakOverview[c] = buildPeakOverview(channelData[c], frameCount, kOverviewWidth);
+        if (channelData[c]) peakOverview[c].reset(buildPeakOverview(channelData[c], frameCount, kOverviewWidth));
     return rate;
 }
 

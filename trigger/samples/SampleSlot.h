@@ -1,24 +1,35 @@
 // One loaded sample: float channel data with guard zeros, its playback values and peak overviews.
 #pragma once
 
+#include <memory>
+
 #include "host/vst2.h"
 
 constexpr int kOverviewWidth = 235;                      // pixels of the waveform view
 constexpr int kOverviewFloats = 4 * kOverviewWidth + 6;  // 236 columns of four, plus two spare
 
+// A float array a slot owns. It reads as the plain pointer that the voices follow; ownership comes
+// in through reset and moves between slots through swap.
+class SampleArray {
+public:
+    operator float*() const { return values.get(); }
+    void reset(float* owned = nullptr) { values.reset(owned); }
+    friend void swap(SampleArray& a, SampleArray& b) { a.values.swap(b.values); }
+
+private:
+    std::unique_ptr<float[]> values;
+};
+
 struct SampleSlot {
     SampleSlot() = default;
-    ~SampleSlot() { clear(); }
     SampleSlot(const SampleSlot&) = delete;
     SampleSlot& operator=(const SampleSlot&) = delete;
 
     // Releases the four arrays; the playback values stay.
     void clear();
-    // Forgets the four arrays without releasing them (their ownership moved elsewhere).
-    void detach();
     // Take over the other slot's arrays and frame count (and, for the record, its playback values
-    // too), detaching the other. This slot must hold no arrays: nothing is released here, so these
-    // may run while the audio thread is kept out.
+    // too), leaving the other with this slot's arrays (none, as these are called) and no frames.
+    // Nothing is released here, so these may run while the audio thread is kept out.
     void takeSampleFrom(SampleSlot& other);
     void takeRecordFrom(SampleSlot& other);
     // Fills the slot from a WAV or AIFF file; the file's sample rate, or 0.0 on failure.
@@ -29,8 +40,8 @@ struct SampleSlot {
     float gain = 1.0f;
     float rateRatio = 1.0f;
     // Left and right: frameCount + 4 floats, element 0 and the last three zero. Right is null for mono.
-    float* channelData[2] = {nullptr, nullptr};
-    float* peakOverview[2] = {nullptr, nullptr};
+    SampleArray channelData[2];
+    SampleArray peakOverview[2];
     int32 frameCount = 0;
     float panPosition = 0.5f;
     float leftToLeft = 1.0f;
@@ -40,5 +51,5 @@ struct SampleSlot {
 };
 
 // The peak overview of one channel array: kOverviewFloats floats, or null when it cannot be allocated.
-// For fewer than two frames every value is 0.
+// For fewer than two frames every value is 0. The caller owns the array.
 float* buildPeakOverview(const float* values, int32 frameCount, int width);
