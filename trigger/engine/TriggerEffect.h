@@ -208,8 +208,20 @@ private:
     // The set as the processing and the voices read it.
     const SampleSlot* const slots = sampleSet.slotArray();
     const std::atomic<int32>& sampleCount = sampleSet.countField();
-    // The record, then the sample part: tag, version, count and nine paths of up to 255 bytes.
-    static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255);
+    // The values of the parameters after the record's, which the chunk's parameter part saves.
+    float extendedValues[1][kExtendedParamCount] = {};
+    // A program's stored value of any parameter, in the record or after it.
+    float& storedValue(int32 program, int32 index) {
+        return index < kRecordParamCount ? programs[program].values[index]
+                                         : extendedValues[program][index - kRecordParamCount];
+    }
+    // The last chunk loaded held a parameter part, which is then written again even at the defaults,
+    // so that it saves back to the same bytes.
+    bool chunkHadParameterPart = false;
+    // The record, then the sample part (tag, version, count and nine paths of up to 255 bytes), then
+    // the parameter part (tag, version, count and the values).
+    static constexpr int kChunkCapacity =
+        sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255) + 12 + 4 * kExtendedParamCount;
     unsigned char chunkBuffer[kChunkCapacity] = {};
     RelaxedFloat paramValues[kTriggerParamCount];
     ChebyshevFilter highCutFilter;
