@@ -16,6 +16,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   ardour lsp-plugins-vst hydrogen-drumkits
+  lintian unzip
 )
 
 missing=()

@@ -14,7 +14,7 @@
 #          renders every setting through two builds and compares the files byte for byte
 #        compare-renders.sh list
 #          prints the name and the render arguments of every setting
-# The table is tests/renders/hashes.txt unless given. A host ending in .exe runs under Wine, in the
+# The table is tests/engine/renders/hashes.txt unless given. A host ending in .exe runs under Wine, in the
 # WINEPREFIX of the environment. With --keep DIR (before the mode) the renders that differ are left in
 # DIR. Fixtures are made with sox in repeatable mode (-R), so they are the same on every run.
 set -euo pipefail
@@ -30,7 +30,7 @@ usage() {
   sed -n '/^# usage/,/^[^#]/s/^# \{0,1\}//p' "$0"
   exit 2
 }
-table=$(realpath -m "$here/../../tests/renders/hashes.txt")
+table=$(realpath -m "$here/../../tests/engine/renders/hashes.txt")
 case "$mode" in
   check | update)
     [ $# -eq 3 ] || [ $# -eq 4 ] || usage

@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "controls/CTextButton.h"
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
-using kittest::Bench;
+using kittest::KitRig;
 
 namespace {
 
-int countColour(Bench& bench, const CRect& r, CColor c) {
+int countColour(KitRig& rig, const CRect& r, CColor c) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) n += bench.pixel(x, y) == c;
+        for (int x = r.left; x < r.right; ++x) n += rig.pixel(x, y) == c;
     return n;
 }
 
@@ -30,51 +30,51 @@ TEST(TextButton, ReportsOneOnPressAndZeroOnRelease) {
         {"a click", {{kLButton, 5, 5}}, 1},
     };
     for (const Case& c : cases) {
-        Bench bench;
-        auto* button = new CTextButton(CRect(0, 0, 60, 14), &bench.listener, 9999, "load smp");
-        bench.frame()->addView(button);
-        const int before = bench.editor->idles;
-        bench.press(c.script);
-        ASSERT_EQ(bench.listener.reports.size(), 2u) << c.what;
-        EXPECT_EQ(bench.listener.reports[0].second, 1.0f) << c.what;
-        EXPECT_EQ(bench.listener.reports[1].second, 0.0f) << c.what;
-        EXPECT_EQ(bench.editor->idles - before, c.idlesWhileHeld) << c.what;
-        EXPECT_TRUE(bench.log.calls.empty()) << "no edit bracket";
+        KitRig rig;
+        auto* button = new CTextButton(CRect(0, 0, 60, 14), &rig.listener, 9999, "load smp");
+        rig.frame()->addView(button);
+        const int before = rig.editor->idles;
+        rig.press(c.script);
+        ASSERT_EQ(rig.listener.reports.size(), 2u) << c.what;
+        EXPECT_EQ(rig.listener.reports[0].second, 1.0f) << c.what;
+        EXPECT_EQ(rig.listener.reports[1].second, 0.0f) << c.what;
+        EXPECT_EQ(rig.editor->idles - before, c.idlesWhileHeld) << c.what;
+        EXPECT_TRUE(rig.log.calls.empty()) << "no edit bracket";
     }
 }
 
 TEST(TextButton, IgnoresPressesWithoutTheLeftButtonAndWhenDisabled) {
-    Bench bench;
-    auto* button = new CTextButton(CRect(0, 0, 60, 14), &bench.listener, 9999, "next");
-    bench.frame()->addView(button);
-    bench.press({{kRButton, 5, 5}});
+    KitRig rig;
+    auto* button = new CTextButton(CRect(0, 0, 60, 14), &rig.listener, 9999, "next");
+    rig.frame()->addView(button);
+    rig.press({{kRButton, 5, 5}});
     button->setMouseEnabled(false);
     CPoint where(5, 5);
-    bench.window()->script(kLButton, 5, 5);
-    button->mouse(bench.frame()->getDrawContext(), where);
-    EXPECT_TRUE(bench.listener.reports.empty());
+    rig.window()->script(kLButton, 5, 5);
+    button->mouse(rig.frame()->getDrawContext(), where);
+    EXPECT_TRUE(rig.listener.reports.empty());
 }
 
 TEST(TextButton, IsBlueWhilePressedOnItsGreyFill) {
-    Bench bench;
-    auto* button = new CTextButton(CRect(10, 10, 80, 30), &bench.listener, 9999, "randomize");
-    bench.frame()->addView(button);
+    KitRig rig;
+    auto* button = new CTextButton(CRect(10, 10, 80, 30), &rig.listener, 9999, "randomize");
+    rig.frame()->addView(button);
     const CRect inside(11, 11, 80, 30);
     const CColor grey(204, 204, 204), blue(0, 153, 204), dark(51, 51, 51);
     for (float value : {0.0f, 0.49f, 0.5f, 1.0f, 7.0f, -3.0f}) {
         button->setValue(value);
-        bench.editor->idle();
+        rig.editor->idle();
         const bool on = value >= 0.5f;
-        EXPECT_GT(countColour(bench, inside, on ? blue : dark), 5) << value;
-        EXPECT_EQ(countColour(bench, inside, on ? dark : blue), 0) << value;
-        EXPECT_GT(countColour(bench, inside, grey), 300) << value;
+        EXPECT_GT(countColour(rig, inside, on ? blue : dark), 5) << value;
+        EXPECT_EQ(countColour(rig, inside, on ? dark : blue), 0) << value;
+        EXPECT_GT(countColour(rig, inside, grey), 300) << value;
         EXPECT_GE(button->getValue(), 0.0f);
         EXPECT_LE(button->getValue(), 1.0f) << "the value is clamped when drawn";
     }
     // The outline runs through the corners in the fill colour.
-    EXPECT_EQ(bench.pixel(10, 10), grey);
-    EXPECT_EQ(bench.pixel(80, 30), grey);
-    EXPECT_EQ(bench.pixel(81, 31), CColor(255, 255, 255));
+    EXPECT_EQ(rig.pixel(10, 10), grey);
+    EXPECT_EQ(rig.pixel(80, 30), grey);
+    EXPECT_EQ(rig.pixel(81, 31), CColor(255, 255, 255));
 }
 
 TEST(TextButton, KeepsUpTo255CharactersOfItsText) {
@@ -92,16 +92,16 @@ TEST(TextToggle, FlipsOnEachClickAndReportsAtOnce) {
     };
     const Case cases[] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {0.7f, 1.0f}, {1.5f, 0.0f}};
     for (const Case& c : cases) {
-        Bench bench;
-        auto* toggle = new CTextToggle(CRect(0, 0, 70, 14), &bench.listener, 5, "check filter");
-        bench.frame()->addView(toggle);
+        KitRig rig;
+        auto* toggle = new CTextToggle(CRect(0, 0, 70, 14), &rig.listener, 5, "check filter");
+        rig.frame()->addView(toggle);
         toggle->setValue(c.before);
-        const int before = bench.editor->idles;
+        const int before = rig.editor->idles;
         // Held for a long time: the toggle neither waits for the release nor reports it.
-        bench.press({{kLButton, 5, 5}, {kLButton, 5, 5}, {kLButton, 5, 5}});
-        ASSERT_EQ(bench.listener.reports.size(), 1u) << c.before;
-        EXPECT_EQ(bench.listener.reports[0].second, c.after) << c.before;
-        EXPECT_EQ(bench.editor->idles - before, 1);
-        EXPECT_TRUE(bench.log.calls.empty());
+        rig.press({{kLButton, 5, 5}, {kLButton, 5, 5}, {kLButton, 5, 5}});
+        ASSERT_EQ(rig.listener.reports.size(), 1u) << c.before;
+        EXPECT_EQ(rig.listener.reports[0].second, c.after) << c.before;
+        EXPECT_EQ(rig.editor->idles - before, 1);
+        EXPECT_TRUE(rig.log.calls.empty());
     }
 }

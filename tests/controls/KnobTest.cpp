@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "controls/CValueKnob.h"
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
-using kittest::Bench;
+using kittest::KitRig;
 
 namespace {
 
@@ -19,9 +19,9 @@ CBitmap* makeFace() {
     return face;
 }
 
-struct KnobBench : Bench {
+struct KnobBench : KitRig {
     CValueKnob* knob;
-    explicit KnobBench(int x = 20, int y = 30) : Bench(120, 200) {
+    explicit KnobBench(int x = 20, int y = 30) : KitRig(120, 200) {
         CBitmap* face = makeFace();
         knob = new CValueKnob(CRect(x, y, x + 37, y + 39), &listener, 3, 100, face, CPoint(), &effect);
         face->forget();
@@ -49,18 +49,18 @@ struct KnobBench : Bench {
 }  // namespace
 
 TEST(ValueKnob, CoversThirtySevenSquarePixelsShowingTheFaceFromRowTwo) {
-    KnobBench bench;
-    EXPECT_EQ(bench.knob->getViewSize(), CRect(20, 30, 57, 67));
-    bench.knob->inactive = true;
-    bench.editor->idle();
-    EXPECT_EQ(bench.pixel(20, 30), CColor(230, 230, 202));
-    EXPECT_EQ(bench.pixel(56, 66), CColor(230, 230, 238));
-    EXPECT_EQ(bench.pixel(30, 67), CColor(255, 255, 255)) << "below the shortened rectangle";
+    KnobBench rig;
+    EXPECT_EQ(rig.knob->getViewSize(), CRect(20, 30, 57, 67));
+    rig.knob->inactive = true;
+    rig.editor->idle();
+    EXPECT_EQ(rig.pixel(20, 30), CColor(230, 230, 202));
+    EXPECT_EQ(rig.pixel(56, 66), CColor(230, 230, 238));
+    EXPECT_EQ(rig.pixel(30, 67), CColor(255, 255, 255)) << "below the shortened rectangle";
     // Inactive: nothing but the face, whatever the value and texts.
-    const auto face = bench.picture();
-    bench.knob->setValue(0.8f);
-    bench.effect.display = "12.34";
-    EXPECT_EQ(bench.picture(), face);
+    const auto face = rig.picture();
+    rig.knob->setValue(0.8f);
+    rig.effect.display = "12.34";
+    EXPECT_EQ(rig.picture(), face);
 }
 
 TEST(ValueKnob, TextsAreCutToFiveAndFourCharacters) {
@@ -77,19 +77,19 @@ TEST(ValueKnob, TextsAreCutToFiveAndFourCharacters) {
         {"0.5", "dB", "0.5", "dB", false},
     };
     for (const Case& c : cases) {
-        KnobBench bench;
-        bench.effect.display = c.display;
-        bench.effect.label = c.label;
-        const auto given = bench.picture();
-        bench.effect.display = c.sameAsDisplay;
-        bench.effect.label = c.sameAsLabel;
-        bench.knob->setDirty(true);
-        EXPECT_EQ(bench.picture(), given) << c.display << " / " << c.label;
+        KnobBench rig;
+        rig.effect.display = c.display;
+        rig.effect.label = c.label;
+        const auto given = rig.picture();
+        rig.effect.display = c.sameAsDisplay;
+        rig.effect.label = c.sameAsLabel;
+        rig.knob->setDirty(true);
+        EXPECT_EQ(rig.picture(), given) << c.display << " / " << c.label;
         if (!c.cut) {
             // A unit of up to four characters shows whole: one character less looks different.
-            bench.effect.label = "d";
-            bench.knob->setDirty(true);
-            EXPECT_NE(bench.picture(), given);
+            rig.effect.label = "d";
+            rig.knob->setDirty(true);
+            EXPECT_NE(rig.picture(), given);
         }
     }
 }
@@ -106,17 +106,17 @@ TEST(ValueKnob, PointerRunsOnARadiusOfThirteenFromLowerLeftOverTopToLowerRight) 
         {1.0f, static_cast<float>(18.5 + s), static_cast<float>(16.0 + s)},
     };
     for (const Case& c : cases) {
-        KnobBench bench;
-        bench.effect.display = "";
-        bench.effect.label = "";
-        bench.knob->setValue(c.value);
-        bench.editor->idle();
+        KnobBench rig;
+        rig.effect.display = "";
+        rig.effect.label = "";
+        rig.knob->setValue(c.value);
+        rig.editor->idle();
         const int px = 20 + static_cast<int>(c.x), py = 30 + static_cast<int>(c.y);
-        EXPECT_EQ(bench.pixel(px, py), CColor(51, 51, 51, 255)) << c.value;
+        EXPECT_EQ(rig.pixel(px, py), CColor(51, 51, 51, 255)) << c.value;
         // Exactly one dark blob: nothing dark far from the pointer.
         for (int y = 30; y < 67; ++y)
             for (int x = 20; x < 57; ++x) {
-                if (bench.pixel(x, y) == CColor(51, 51, 51)) {
+                if (rig.pixel(x, y) == CColor(51, 51, 51)) {
                     EXPECT_LE(std::hypot(x + 0.5 - (20 + c.x), y + 0.5 - (30 + c.y)), 2.5) << c.value;
                 }
             }
@@ -141,67 +141,67 @@ TEST(ValueKnob, DragCoversTheRangeInNinetyFivePixelsAndIsFinerWithShiftAndAlt) {
         {kLButton, std::nanf(""), 19, 0.2f},               // a value a host sent that is not a number
     };
     for (const Case& c : cases) {
-        KnobBench bench;
-        bench.knob->setValue(c.start);
-        bench.drag(c.buttons, 150, 150 - c.pixels, 10);
-        EXPECT_NEAR(bench.knob->getValue(), c.end, 1e-5f) << c.buttons << " " << c.pixels;
-        EXPECT_FALSE(bench.knob->isDragging());
-        ASSERT_FALSE(bench.listener.reports.empty());
-        EXPECT_NEAR(bench.listener.reports.back().second, c.end, 1e-5f);
-        ASSERT_GE(bench.log.calls.size(), 2u);
-        EXPECT_EQ(bench.log.calls.front(), std::make_pair(int32(audioMasterBeginEdit), int32(3)));
-        EXPECT_EQ(bench.log.calls.back(), std::make_pair(int32(audioMasterEndEdit), int32(3)));
-        EXPECT_EQ(bench.frame()->getFocusView(), bench.knob);
+        KnobBench rig;
+        rig.knob->setValue(c.start);
+        rig.drag(c.buttons, 150, 150 - c.pixels, 10);
+        EXPECT_NEAR(rig.knob->getValue(), c.end, 1e-5f) << c.buttons << " " << c.pixels;
+        EXPECT_FALSE(rig.knob->isDragging());
+        ASSERT_FALSE(rig.listener.reports.empty());
+        EXPECT_NEAR(rig.listener.reports.back().second, c.end, 1e-5f);
+        ASSERT_GE(rig.log.calls.size(), 2u);
+        EXPECT_EQ(rig.log.calls.front(), std::make_pair(int32(audioMasterBeginEdit), int32(3)));
+        EXPECT_EQ(rig.log.calls.back(), std::make_pair(int32(audioMasterEndEdit), int32(3)));
+        EXPECT_EQ(rig.frame()->getFocusView(), rig.knob);
     }
 }
 
 TEST(ValueKnob, StaysAtTheEndAndReportsOnlyChanges) {
-    KnobBench bench;
+    KnobBench rig;
     // 200 pixels up and then 50 further: the value reaches 1 and is not reported again.
-    bench.drag(kLButton, 190, -60, 25);
-    EXPECT_EQ(bench.knob->getValue(), 1.0f);
+    rig.drag(kLButton, 190, -60, 25);
+    EXPECT_EQ(rig.knob->getValue(), 1.0f);
     int atOne = 0;
-    for (const auto& r : bench.listener.reports) atOne += r.second == 1.0f;
+    for (const auto& r : rig.listener.reports) atOne += r.second == 1.0f;
     EXPECT_EQ(atOne, 1);
     // Coming back down 19 pixels moves it at once, no dead travel beyond the end.
-    bench.listener.reports.clear();
-    bench.drag(kLButton, 100, 119, 1);
-    EXPECT_NEAR(bench.knob->getValue(), 0.8f, 1e-5f);
+    rig.listener.reports.clear();
+    rig.drag(kLButton, 100, 119, 1);
+    EXPECT_NEAR(rig.knob->getValue(), 0.8f, 1e-5f);
 }
 
 TEST(ValueKnob, ControlClickRestoresTheDefaultWithoutAnEditBracket) {
-    KnobBench bench;
-    bench.knob->setDefaultValue(0.25f);
-    bench.knob->setValue(0.9f);
-    bench.press({{kLButton | kControl, 30, 40}});
-    EXPECT_EQ(bench.knob->getValue(), 0.25f);
-    EXPECT_EQ(bench.listener.reports.size(), 1u);
-    EXPECT_TRUE(bench.log.calls.empty());
+    KnobBench rig;
+    rig.knob->setDefaultValue(0.25f);
+    rig.knob->setValue(0.9f);
+    rig.press({{kLButton | kControl, 30, 40}});
+    EXPECT_EQ(rig.knob->getValue(), 0.25f);
+    EXPECT_EQ(rig.listener.reports.size(), 1u);
+    EXPECT_TRUE(rig.log.calls.empty());
     // Already at the default: nothing to tell.
-    bench.press({{kLButton | kControl, 30, 40}});
-    EXPECT_EQ(bench.listener.reports.size(), 1u);
+    rig.press({{kLButton | kControl, 30, 40}});
+    EXPECT_EQ(rig.listener.reports.size(), 1u);
 }
 
 TEST(ValueKnob, IgnoresOtherButtonsAndADisabledMouse) {
-    KnobBench bench;
-    bench.knob->setValue(0.5f);
-    bench.drag(kRButton, 150, 100, 5);
-    bench.knob->setMouseEnabled(false);
+    KnobBench rig;
+    rig.knob->setValue(0.5f);
+    rig.drag(kRButton, 150, 100, 5);
+    rig.knob->setMouseEnabled(false);
     CPoint where(30, 40);
-    bench.knob->mouse(bench.frame()->getDrawContext(), where);
-    EXPECT_EQ(bench.knob->getValue(), 0.5f);
-    EXPECT_TRUE(bench.listener.reports.empty());
-    EXPECT_TRUE(bench.log.calls.empty());
+    rig.knob->mouse(rig.frame()->getDrawContext(), where);
+    EXPECT_EQ(rig.knob->getValue(), 0.5f);
+    EXPECT_TRUE(rig.listener.reports.empty());
+    EXPECT_TRUE(rig.log.calls.empty());
 }
 
 TEST(ValueKnob, DrawsALargerPointerWhileDragging) {
-    KnobBench bench;
-    bench.effect.display = "";
-    bench.effect.label = "";
-    bench.knob->setValue(0.5f);
-    auto darkPixels = [&bench] {
+    KnobBench rig;
+    rig.effect.display = "";
+    rig.effect.label = "";
+    rig.knob->setValue(0.5f);
+    auto darkPixels = [&rig] {
         kittest::Canvas canvas(120, 200);
-        bench.knob->draw(&canvas.context);
+        rig.knob->draw(&canvas.context);
         int n = 0;
         for (std::uint32_t p : canvas.pixels) n += CColor::fromPacked(p) == CColor(51, 51, 51);
         return n;
@@ -214,9 +214,9 @@ TEST(ValueKnob, DrawsALargerPointerWhileDragging) {
         void valueChanged(CDrawContext*, CControl*) override { seen.push_back({knob->isDragging(), count()}); }
     } peek;
     peek.count = darkPixels;
-    peek.knob = bench.knob;
-    bench.knob->setListener(&peek);
-    bench.drag(kLButton, 150, 149, 1);
+    peek.knob = rig.knob;
+    rig.knob->setListener(&peek);
+    rig.drag(kLButton, 150, 149, 1);
     ASSERT_EQ(peek.seen.size(), 1u);
     EXPECT_TRUE(peek.seen[0].first);
     const int after = darkPixels();

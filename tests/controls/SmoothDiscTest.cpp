@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "controls/SmoothDisc.h"
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Canvas;
 

@@ -226,6 +226,35 @@ TEST(ToneFilter, AtHalfTheRateItPassesTheSignal) {
     for (float x : noise(1000)) ASSERT_NEAR(filter.process(x), x, 1e-6);
 }
 
+// The forms the block processing runs, toneSample and the two channels in lanes, give what process
+// gives sample by sample, down to the last bit.
+TEST(ToneFilter, TheLaneFormGivesTheBitsOfProcess) {
+    const std::vector<float> x = noise(2100);
+    ToneFilter left, right, single, laneLeft, laneRight;
+    left.stage1 = single.stage1 = laneLeft.stage1 = 0.3f;
+    right.stage3 = laneRight.stage3 = -0.2f;
+    TonePair pair(laneLeft, laneRight);
+    for (int i = 0; i < 700; ++i) {
+        const float c = 0.05f + 1.8f * std::fabs(x[1400 + i]);
+        left.coefficient = right.coefficient = c;
+        const float expectedLeft = 4.0f * left.process(0.25f * x[i]);
+        const float expectedRight = 4.0f * right.process(0.25f * x[700 + i]);
+        ASSERT_EQ(toneSample(single, x[i], c), expectedLeft) << i;
+        float l = x[i], r = x[700 + i];
+        pair.process(l, r, c);
+        ASSERT_EQ(l, expectedLeft) << i;
+        ASSERT_EQ(r, expectedRight) << i;
+    }
+    pair.storeTo(laneLeft, laneRight, left.coefficient);
+    for (auto [got, one] : {std::pair{&laneLeft, &left}, std::pair{&laneRight, &right}, std::pair{&single, &left}}) {
+        EXPECT_EQ(got->coefficient, one->coefficient);
+        EXPECT_EQ(got->stage1, one->stage1);
+        EXPECT_EQ(got->stage2, one->stage2);
+        EXPECT_EQ(got->stage3, one->stage3);
+        EXPECT_EQ(got->stage4, one->stage4);
+    }
+}
+
 // Silence after a loud signal must decay into normal numbers, never denormals, which are slow.
 TEST(Filters, SilenceAfterASignalNeverTurnsDenormal) {
     ChebyshevFilter low, high;

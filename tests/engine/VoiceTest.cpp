@@ -295,49 +295,85 @@ TEST_F(Voices, NothingLoadedStartsNothing) {
 }  // namespace
 
 TEST_F(Voices, ARunRendersExactlyWhatFrameByFrameRenderingGives) {
-    // Random stereo and mono slots with a pan and a rate each, a voice gliding through zones while
-    // it plays, and the release voice fading out inside the run.
+    // Random slots with a pan each: stereo and mono side by side at the host's rate, so that every
+    // pairing of whole-frame layers occurs, or each at a rate of its own, read with interpolation.
+    // They end inside the render, and the voice plays on past them.
     std::mt19937 random(11);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    for (int j = 0; j < 4; ++j) {
-        std::vector<float> left(300 + 100 * j), right(300 + 100 * j);
-        for (float& x : left) x = uniform(random);
-        for (float& x : right) x = uniform(random);
-        fill(slots[j], left, j % 2 ? std::vector<float>{} : right);
-        slots[j].rateRatio = j == 2 ? 1.0f : 0.75f + 0.25f * j;  // slots 1 and 2 at their own rate
-        slots[j].setPan(0.2f * j);
-    }
-    splits[0] = 0.75f, splits[1] = 0.5f, splits[2] = 0.25f;
-    for (int mode : {0, 1, 2, 3, 4, 5, 7, 9}) {
-      for (float rate : {1.3f, 1.0f}) {  // 1: whole frames, read without interpolation
-        for (bool loop : {false, true}) {
-            for (bool release : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "mode " << mode << " rate " << rate << (loop ? " looping" : "")
-                                                  << (release ? " release" : ""));
-                SampleVoice a{slots, splits}, b{slots, splits};
-                for (SampleVoice* v : {&a, &b}) {
-                    v->smoothCoeff = 0.97f;
-                    v->crossfadeFactor = 2.0f;
-                    v->manualIndex = 2;
-                    v->start(0.8f, rate, 0.9f, 4, mode, loop);
-                    v->retarget(0.3f, rate == 1.0f ? 1.0f : 0.6f, 0.1f);  // glides through every zone, then settles
+    const bool stereo[6] = {true, true, false, false, true, false};
+    auto load = [&](bool ownRates) {
+        for (int j = 0; j < 6; ++j) {
+            std::vector<float> left(300 + 100 * j), right(300 + 100 * j);
+            for (float& x : left) x = uniform(random);
+            for (float& x : right) x = uniform(random);
+            fill(slots[j], left, stereo[j] ? right : std::vector<float>{});
+            slots[j].rateRatio = ownRates && j != 2 ? 0.75f + 0.25f * j : 1.0f;
+            slots[j].setPan(0.2f * j);
+        }
+    };
+    // How the voice moves after its start: its velocity glides through every zone, or only its level
+    // glides, or nothing.
+    enum Glide { kThroughZones, kLevelOnly, kSettled };
+    const float descending[5] = {0.8f, 0.6f, 0.4f, 0.3f, 0.1f}, tangled[5] = {0.8f, 0.3f, 0.6f, 0.1f, 0.4f};
+    for (bool ownRates : {false, true}) {
+        load(ownRates);
+        for (const float* s : {descending, tangled}) {
+            std::copy(s, s + 5, splits);
+            for (Glide glide : {kThroughZones, kLevelOnly, kSettled}) {
+                for (float crossfade : {1.0f, 10.0f}) {  // wide, and nearly none
+                    for (int mode : {0, 1, 2, 3, 4, 5, 7, 9}) {
+                        for (float rate : {1.3f, 1.0f}) {
+                            for (bool loop : {false, true}) {
+                                for (bool release : {false, true}) {
+                                    SCOPED_TRACE(::testing::Message()
+                                                 << "mode " << mode << " rate " << rate << " crossfade " << crossfade
+                                                 << " glide " << glide << (ownRates ? " own rates" : "")
+                                                 << (s == tangled ? " tangled" : "") << (loop ? " looping" : "")
+                                                 << (release ? " release" : ""));
+                                    SampleVoice a{slots, splits}, b{slots, splits};
+                                    for (SampleVoice* v : {&a, &b}) {
+                                        v->smoothCoeff = 0.97f;
+                                        v->crossfadeFactor = crossfade;
+                                        v->manualIndex = 4;
+                                        v->start(0.8f, rate, 0.9f, 6, mode, loop);
+                                        if (glide == kThroughZones)
+                                            v->retarget(0.3f, rate == 1.0f ? 1.0f : 0.6f, 0.05f);
+                                        else if (glide == kLevelOnly)
+                                            v->retarget(0.3f, rate, 0.9f);
+                                    }
+                                    constexpr int kFrames = 3000;
+                                    std::vector<float> leftA(kFrames, 0.0f), rightA(kFrames, 0.0f);
+                                    std::vector<float> leftB(kFrames, 0.0f), rightB(kFrames, 0.0f);
+                                    int playing = 0;
+                                    for (int i = 0; i < kFrames; ++i) {
+                                        if (a.isPlaying()) ++playing;
+                                        if (release)
+                                            a.renderRelease(leftA[i], rightA[i]);
+                                        else
+                                            a.render(leftA[i], rightA[i]);
+                                    }
+                                    // Runs of many lengths, so that their ends fall everywhere.
+                                    int done = 0, played = 0;
+                                    for (int piece = 1; done < kFrames; piece = piece * 3 % 509) {
+                                        const int n = std::min(piece, kFrames - done);
+                                        const int p =
+                                            b.renderRun(leftB.data() + done, rightB.data() + done, n, release);
+                                        if (p > 0) played = done + p;
+                                        done += n;
+                                    }
+                                    ASSERT_EQ(played, playing);
+                                    ASSERT_EQ(leftB, leftA);
+                                    ASSERT_EQ(rightB, rightA);
+                                    ASSERT_EQ(b.position, a.position);
+                                    ASSERT_EQ(b.level, a.level);
+                                    ASSERT_EQ(b.velocity, a.velocity);
+                                    ASSERT_EQ(b.rate, a.rate);
+                                }
+                            }
+                        }
+                    }
                 }
-                std::vector<float> leftA(3000, 0.0f), rightA(3000, 0.0f), leftB(3000, 0.0f), rightB(3000, 0.0f);
-                int playing = 0;
-                for (int i = 0; i < 3000; ++i) {
-                    if (a.isPlaying()) ++playing;
-                    if (release)
-                        a.renderRelease(leftA[i], rightA[i]);
-                    else
-                        a.render(leftA[i], rightA[i]);
-                }
-                EXPECT_EQ(b.renderRun(leftB.data(), rightB.data(), 3000, release), playing);
-                EXPECT_EQ(leftB, leftA);
-                EXPECT_EQ(rightB, rightA);
-                EXPECT_EQ(b.position, a.position);
-                EXPECT_EQ(b.level, a.level);
             }
         }
-      }
     }
 }

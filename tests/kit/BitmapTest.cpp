@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Canvas;
 

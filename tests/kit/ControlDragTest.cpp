@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using namespace kittest;
 
@@ -16,15 +16,15 @@ struct SurfaceProbe : WithOffscreen<CView> {
 };
 
 TEST(WithOffscreen, TheSurfaceLivesWhileTheViewIsInAFrame) {
-    Bench bench;
+    KitRig rig;
     auto* view = new SurfaceProbe(CRect(10, 10, 20, 20));
     EXPECT_EQ(view->surface(), nullptr);
-    ASSERT_TRUE(bench.frame()->addView(view));
+    ASSERT_TRUE(rig.frame()->addView(view));
     ASSERT_NE(view->surface(), nullptr);
     EXPECT_TRUE(view->surface()->isValid());
     EXPECT_EQ(view->surface()->getSurface().width, 7);
     EXPECT_EQ(view->surface()->getSurface().height, 5);
-    ASSERT_TRUE(bench.frame()->removeView(view, true));
+    ASSERT_TRUE(rig.frame()->removeView(view, true));
     EXPECT_EQ(view->surface(), nullptr);
     delete view;
 }
@@ -55,43 +55,43 @@ std::vector<float> reported(const Listener& listener) {
 }
 
 TEST(ControlDrag, TellsEachNewValueInsideAnEditBracket) {
-    Bench bench;
-    auto* column = new Column(&bench.listener);
-    bench.frame()->addView(column);
+    KitRig rig;
+    auto* column = new Column(&rig.listener);
+    rig.frame()->addView(column);
     // Each step takes the pointer where the turn before left it: the press twice (told once), then 40.
-    bench.press({{{kLButton, 5, 50}}, {{kLButton, 5, 40}}, {{kLButton, 5, 40}}});
-    const std::vector<float> values = reported(bench.listener);
+    rig.press({{{kLButton, 5, 50}}, {{kLButton, 5, 40}}, {{kLButton, 5, 40}}});
+    const std::vector<float> values = reported(rig.listener);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_FLOAT_EQ(values[0], 0.5f);
     EXPECT_FLOAT_EQ(values[1], 0.6f);
     EXPECT_EQ(column->draggingSeen, (std::vector<bool>{true, true, true}));
     EXPECT_FALSE(column->isDragging());
-    ASSERT_EQ(bench.log.calls.size(), 2u);
-    EXPECT_EQ(bench.log.calls.front(), std::make_pair(int32(audioMasterBeginEdit), int32(3)));
-    EXPECT_EQ(bench.log.calls.back(), std::make_pair(int32(audioMasterEndEdit), int32(3)));
+    ASSERT_EQ(rig.log.calls.size(), 2u);
+    EXPECT_EQ(rig.log.calls.front(), std::make_pair(int32(audioMasterBeginEdit), int32(3)));
+    EXPECT_EQ(rig.log.calls.back(), std::make_pair(int32(audioMasterEndEdit), int32(3)));
 }
 
 TEST(ControlDrag, AValueSetAtThePressIsToldEvenWhenTheButtonIsAlreadyUp) {
-    Bench bench;
-    auto* column = new Column(&bench.listener, 0.25f);
-    bench.frame()->addView(column);
-    bench.press({{{0, 5, 50}}});
-    EXPECT_EQ(reported(bench.listener), std::vector<float>{0.25f});
+    KitRig rig;
+    auto* column = new Column(&rig.listener, 0.25f);
+    rig.frame()->addView(column);
+    rig.press({{{0, 5, 50}}});
+    EXPECT_EQ(reported(rig.listener), std::vector<float>{0.25f});
     EXPECT_TRUE(column->draggingSeen.empty());
-    EXPECT_EQ(bench.log.calls.size(), 2u) << "still an edit bracket around it";
+    EXPECT_EQ(rig.log.calls.size(), 2u) << "still an edit bracket around it";
 }
 
 TEST(ControlDrag, ControlClickRestoresTheDefaultWithoutAnEditBracket) {
-    Bench bench;
-    auto* column = new Column(&bench.listener);
-    bench.frame()->addView(column);
+    KitRig rig;
+    auto* column = new Column(&rig.listener);
+    rig.frame()->addView(column);
     column->setDefaultValue(0.3f);
     column->setValue(0.8f);
-    bench.press({{{kLButton | kControl, 5, 50}}});
+    rig.press({{{kLButton | kControl, 5, 50}}});
     EXPECT_EQ(column->getValue(), 0.3f);
-    bench.press({{{kLButton | kControl, 5, 50}}});
-    EXPECT_EQ(reported(bench.listener), std::vector<float>{0.3f}) << "told once: the second click changed nothing";
-    EXPECT_TRUE(bench.log.calls.empty());
+    rig.press({{{kLButton | kControl, 5, 50}}});
+    EXPECT_EQ(reported(rig.listener), std::vector<float>{0.3f}) << "told once: the second click changed nothing";
+    EXPECT_TRUE(rig.log.calls.empty());
     EXPECT_TRUE(column->draggingSeen.empty());
 }
 

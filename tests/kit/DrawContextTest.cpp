@@ -1,7 +1,7 @@
 // The drawing rules the controls are written against, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Canvas;
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
-using kittest::Bench;
+using kittest::KitRig;
 
 namespace {
 
@@ -53,118 +53,118 @@ TEST(Control, StartsAtZeroWithDefaultHalfAndClampsIntoItsRange) {
 }
 
 TEST(Control, IsDirtyWhileItsValueDiffersFromTheDrawnOneOrWhenMarked) {
-    Bench bench;
+    KitRig rig;
     auto* patch = new Patch(CRect(10, 10, 20, 20), CColor(1, 2, 3));
-    bench.frame()->addView(patch);
-    bench.editor->idle();
+    rig.frame()->addView(patch);
+    rig.editor->idle();
     EXPECT_FALSE(patch->isDirty());
     const int drawn = patch->draws;
     patch->setValue(0.0f);  // the same value
     EXPECT_FALSE(patch->isDirty());
     patch->setValue(0.4f);
     EXPECT_TRUE(patch->isDirty());
-    patch->update(bench.frame()->getDrawContext());
+    patch->update(rig.frame()->getDrawContext());
     EXPECT_EQ(patch->draws, drawn + 1);
     EXPECT_FALSE(patch->isDirty());
-    patch->update(bench.frame()->getDrawContext());  // clean: not drawn again
+    patch->update(rig.frame()->getDrawContext());  // clean: not drawn again
     EXPECT_EQ(patch->draws, drawn + 1);
     patch->setDirty(true);
     EXPECT_TRUE(patch->isDirty());
-    bench.editor->idle();
+    rig.editor->idle();
     EXPECT_EQ(patch->draws, drawn + 2);
-    bench.editor->idle();  // nothing dirty: nothing drawn
+    rig.editor->idle();  // nothing dirty: nothing drawn
     EXPECT_EQ(patch->draws, drawn + 2);
 }
 
 TEST(Frame, OwnsItsViewsAndDrawsThemInOrderOverItsBackground) {
     int deaths = 0;
     {
-        Bench bench(40, 30);
-        bench.frame()->setBackgroundColor(CColor(9, 9, 9));
+        KitRig rig(40, 30);
+        rig.frame()->setBackgroundColor(CColor(9, 9, 9));
         auto* under = new Patch(CRect(5, 5, 25, 25), CColor(200, 0, 0), &deaths);
         auto* over = new Patch(CRect(15, 15, 35, 28), CColor(0, 200, 0), &deaths);
-        bench.frame()->addView(under);
-        bench.frame()->addView(over);
-        EXPECT_EQ(bench.frame()->getNbViews(), 2);
-        bench.editor->idle();
-        EXPECT_EQ(bench.pixel(1, 1), CColor(9, 9, 9));
-        EXPECT_EQ(bench.pixel(6, 6), CColor(200, 0, 0));
-        EXPECT_EQ(bench.pixel(20, 20), CColor(0, 200, 0));
+        rig.frame()->addView(under);
+        rig.frame()->addView(over);
+        EXPECT_EQ(rig.frame()->getNbViews(), 2);
+        rig.editor->idle();
+        EXPECT_EQ(rig.pixel(1, 1), CColor(9, 9, 9));
+        EXPECT_EQ(rig.pixel(6, 6), CColor(200, 0, 0));
+        EXPECT_EQ(rig.pixel(20, 20), CColor(0, 200, 0));
         // Redrawing the lower view brings the upper one back over it.
         under->setDirty(true);
-        bench.editor->idle();
-        EXPECT_EQ(bench.pixel(20, 20), CColor(0, 200, 0));
+        rig.editor->idle();
+        EXPECT_EQ(rig.pixel(20, 20), CColor(0, 200, 0));
         // A removed view's area shows the background again.
-        bench.frame()->removeView(over);
+        rig.frame()->removeView(over);
         EXPECT_EQ(deaths, 1);
-        bench.editor->idle();
-        EXPECT_EQ(bench.pixel(30, 26), CColor(9, 9, 9));
-        EXPECT_EQ(bench.pixel(20, 20), CColor(200, 0, 0));
+        rig.editor->idle();
+        EXPECT_EQ(rig.pixel(30, 26), CColor(9, 9, 9));
+        EXPECT_EQ(rig.pixel(20, 20), CColor(200, 0, 0));
     }
     EXPECT_EQ(deaths, 2) << "the frame deletes its views with itself";
 }
 
 TEST(Frame, ClicksGoToTheTopmostEnabledViewUnderThePointer) {
-    Bench bench(40, 30);
+    KitRig rig(40, 30);
     auto* under = new Patch(CRect(0, 0, 30, 30), CColor(1, 1, 1));
     auto* over = new Patch(CRect(10, 10, 20, 20), CColor(2, 2, 2));
-    bench.frame()->addView(under);
-    bench.frame()->addView(over);
-    bench.window()->press(12, 12, kLButton);
-    bench.window()->press(25, 25, kLButton);
-    bench.window()->press(35, 5, kLButton);  // no view there
+    rig.frame()->addView(under);
+    rig.frame()->addView(over);
+    rig.window()->press(12, 12, kLButton);
+    rig.window()->press(25, 25, kLButton);
+    rig.window()->press(35, 5, kLButton);  // no view there
     EXPECT_EQ(over->clicks, std::vector<CPoint>{CPoint(12, 12)});
     EXPECT_EQ(under->clicks, std::vector<CPoint>{CPoint(25, 25)});
     over->setMouseEnabled(false);
-    bench.window()->press(12, 12, kLButton);
+    rig.window()->press(12, 12, kLButton);
     EXPECT_EQ(under->clicks.size(), 2u);
 }
 
 TEST(Frame, DroppedFilesReachTheViewUnderThePointerAsFileItems) {
-    Bench bench(40, 30);
+    KitRig rig(40, 30);
     auto* target = new Patch(CRect(10, 10, 30, 30), CColor(1, 1, 1));
-    bench.frame()->addView(target);
+    rig.frame()->addView(target);
     const char* paths[] = {"/tmp/a kick.wav", "/tmp/b.aif"};
-    EXPECT_TRUE(bench.window()->drop(paths, 2, 15, 20));
+    EXPECT_TRUE(rig.window()->drop(paths, 2, 15, 20));
     EXPECT_EQ(target->dropped, (std::vector<std::string>{"/tmp/a kick.wav", "/tmp/b.aif"}));
     EXPECT_EQ(target->dropType, kDropFiles);
     EXPECT_EQ(target->dropPoint, CPoint(15, 20));
-    EXPECT_FALSE(bench.window()->drop(paths, 2, 2, 2)) << "nothing under the pointer";
-    EXPECT_FALSE(bench.window()->drop(paths, 0, 15, 20)) << "an empty drop";
+    EXPECT_FALSE(rig.window()->drop(paths, 2, 2, 2)) << "nothing under the pointer";
+    EXPECT_FALSE(rig.window()->drop(paths, 0, 15, 20)) << "an empty drop";
     // A plain view refuses drops.
-    bench.frame()->addView(new CView(CRect(0, 0, 5, 5)));
-    EXPECT_FALSE(bench.window()->drop(paths, 1, 1, 1));
+    rig.frame()->addView(new CView(CRect(0, 0, 5, 5)));
+    EXPECT_FALSE(rig.window()->drop(paths, 1, 1, 1));
 }
 
 TEST(Frame, EditBracketsAndMouseLoopIdleReachTheHost) {
-    Bench bench;
-    bench.frame()->beginEdit(7);
-    bench.frame()->endEdit(7);
-    ASSERT_EQ(bench.log.calls.size(), 2u);
-    EXPECT_EQ(bench.log.calls[0], std::make_pair(int32(audioMasterBeginEdit), int32(7)));
-    EXPECT_EQ(bench.log.calls[1], std::make_pair(int32(audioMasterEndEdit), int32(7)));
+    KitRig rig;
+    rig.frame()->beginEdit(7);
+    rig.frame()->endEdit(7);
+    ASSERT_EQ(rig.log.calls.size(), 2u);
+    EXPECT_EQ(rig.log.calls[0], std::make_pair(int32(audioMasterBeginEdit), int32(7)));
+    EXPECT_EQ(rig.log.calls[1], std::make_pair(int32(audioMasterEndEdit), int32(7)));
     // doIdleStuff runs the editor's own idle (which the subclasses extend) and lets script time pass.
     auto* control = new CControl(CRect(0, 0, 5, 5));
-    bench.frame()->addView(control);
-    bench.window()->script(kLButton, 1, 1);
-    const int before = bench.editor->idles;
+    rig.frame()->addView(control);
+    rig.window()->script(kLButton, 1, 1);
+    const int before = rig.editor->idles;
     control->doIdleStuff();
-    EXPECT_EQ(bench.editor->idles, before + 1);
-    EXPECT_EQ(bench.window()->scriptLeft(), 0);
+    EXPECT_EQ(rig.editor->idles, before + 1);
+    EXPECT_EQ(rig.window()->scriptLeft(), 0);
 }
 
 TEST(Frame, MouseStateFollowsTheScript) {
-    Bench bench;
-    CDrawContext* context = bench.frame()->getDrawContext();
-    bench.window()->script(kLButton | kShift, 3, 4);
-    bench.window()->script(kRButton | kControl | kAlt, 5, 6);
+    KitRig rig;
+    CDrawContext* context = rig.frame()->getDrawContext();
+    rig.window()->script(kLButton | kShift, 3, 4);
+    rig.window()->script(kRButton | kControl | kAlt, 5, 6);
     CPoint where;
     EXPECT_EQ(context->getMouseButtons(), kLButton | kShift);
     context->getMouseLocation(where);
     EXPECT_EQ(where, CPoint(3, 4));
-    bench.frame()->doIdleStuff();
+    rig.frame()->doIdleStuff();
     EXPECT_EQ(context->getMouseButtons(), kRButton | kControl | kAlt);
-    bench.frame()->doIdleStuff();
+    rig.frame()->doIdleStuff();
     EXPECT_EQ(context->getMouseButtons(), 0);
     context->getMouseLocation(where);
     EXPECT_EQ(where, CPoint(5, 6)) << "the pointer stays where the script left it";

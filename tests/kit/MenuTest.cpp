@@ -1,15 +1,15 @@
 // The option menu's pop-up list and the splash screen.
 #include <gtest/gtest.h>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
-using kittest::Bench;
+using kittest::KitRig;
 
 namespace {
 
-struct MenuBench : Bench {
+struct MenuBench : KitRig {
     COptionMenu* menu;
-    explicit MenuBench(int style = kPopupStyle, int height = 120) : Bench(200, height) {
+    explicit MenuBench(int style = kPopupStyle, int height = 120) : KitRig(200, height) {
         menu = new COptionMenu(CRect(40, 50, 100, 64), &listener, 18, nullptr, nullptr, style);
         for (const char* e : {"dynamic", "sequence", "random", "stack", "dynastack", "manual"}) menu->addEntry(e);
         frame()->addView(menu);
@@ -45,48 +45,48 @@ TEST(OptionMenu, ChoosingAnEntrySetsTheValueToItsIndexAndTellsTheListener) {
                           {"click, then right-click an entry", -1},
                           {"click and no further input", -1}};
     for (int c = 0; c < 5; ++c) {
-        MenuBench bench;
-        bench.menu->setValue(1.0f);
+        MenuBench rig;
+        rig.menu->setValue(1.0f);
         const CPoint at(45, 55);
         std::vector<std::array<int, 3>> script = {{kLButton, at.x, at.y}};
-        const CPoint three = bench.entry(3), four = bench.entry(4);
+        const CPoint three = rig.entry(3), four = rig.entry(4);
         if (c == 0) script.insert(script.end(), {{kLButton, three.x, three.y}, {0, three.x, three.y}});
         if (c == 1) script.insert(script.end(), {{0, at.x, at.y}, {0, four.x, four.y}, {kLButton, four.x, four.y}, {0, four.x, four.y}});
         if (c == 2) script.insert(script.end(), {{0, at.x, at.y}, {kLButton, 190, 10}, {0, 190, 10}});
         if (c == 3) script.insert(script.end(), {{0, at.x, at.y}, {kRButton, four.x, four.y}, {0, four.x, four.y}});
         if (c == 4) script.insert(script.end(), {{0, at.x, at.y}});
-        bench.press(script);
-        EXPECT_FALSE(bench.menu->isListOpen()) << cases[c].how;
-        EXPECT_EQ(bench.frame()->getModalView(), nullptr) << cases[c].how;
-        EXPECT_EQ(bench.menu->getLastResult(), cases[c].chosen) << cases[c].how;
+        rig.press(script);
+        EXPECT_FALSE(rig.menu->isListOpen()) << cases[c].how;
+        EXPECT_EQ(rig.frame()->getModalView(), nullptr) << cases[c].how;
+        EXPECT_EQ(rig.menu->getLastResult(), cases[c].chosen) << cases[c].how;
         if (cases[c].chosen >= 0) {
-            ASSERT_EQ(bench.listener.reports.size(), 1u) << cases[c].how;
-            EXPECT_EQ(bench.listener.reports[0].second, static_cast<float>(cases[c].chosen)) << cases[c].how;
+            ASSERT_EQ(rig.listener.reports.size(), 1u) << cases[c].how;
+            EXPECT_EQ(rig.listener.reports[0].second, static_cast<float>(cases[c].chosen)) << cases[c].how;
         } else {
-            EXPECT_TRUE(bench.listener.reports.empty()) << cases[c].how;
-            EXPECT_EQ(bench.menu->getValue(), 1.0f) << cases[c].how;
+            EXPECT_TRUE(rig.listener.reports.empty()) << cases[c].how;
+            EXPECT_EQ(rig.menu->getValue(), 1.0f) << cases[c].how;
         }
     }
 }
 
 TEST(OptionMenu, OpenListIsDrawnOverTheFrameAndGoneAfterwards) {
-    MenuBench bench;
-    bench.frame()->setBackgroundColor(CColor(9, 9, 9));
-    bench.editor->idle();
-    const CPoint inList(bench.menu->listRect().left + 3, bench.menu->listRect().bottom - 3);
-    EXPECT_EQ(bench.pixel(inList.x, inList.y), CColor(9, 9, 9));
+    MenuBench rig;
+    rig.frame()->setBackgroundColor(CColor(9, 9, 9));
+    rig.editor->idle();
+    const CPoint inList(rig.menu->listRect().left + 3, rig.menu->listRect().bottom - 3);
+    EXPECT_EQ(rig.pixel(inList.x, inList.y), CColor(9, 9, 9));
     // While the list is open, the idles of its loop show it over the frame.
     std::vector<CColor> seen;
-    bench.editor->afterIdle = [&] { seen.push_back(bench.pixel(inList.x, inList.y)); };
-    const CPoint two = bench.entry(2);
-    bench.press({{kLButton, 45, 55}, {kLButton, two.x, two.y}, {kLButton, two.x, two.y}, {0, two.x, two.y}});
+    rig.editor->afterIdle = [&] { seen.push_back(rig.pixel(inList.x, inList.y)); };
+    const CPoint two = rig.entry(2);
+    rig.press({{kLButton, 45, 55}, {kLButton, two.x, two.y}, {kLButton, two.x, two.y}, {0, two.x, two.y}});
     ASSERT_FALSE(seen.empty());
     EXPECT_FALSE(seen.front() == CColor(9, 9, 9));
     // The list was there during the loop (drawn by the idles of the loop) ...
-    EXPECT_EQ(bench.menu->getLastResult(), 2);
+    EXPECT_EQ(rig.menu->getLastResult(), 2);
     // ... and the next idle shows what lies under it again.
-    bench.editor->idle();
-    EXPECT_EQ(bench.pixel(inList.x, inList.y), CColor(9, 9, 9));
+    rig.editor->idle();
+    EXPECT_EQ(rig.pixel(inList.x, inList.y), CColor(9, 9, 9));
 }
 
 TEST(OptionMenu, EntriesAreKeptCutAndCounted) {
@@ -108,27 +108,27 @@ TEST(OptionMenu, EntriesAreKeptCutAndCounted) {
 }
 
 TEST(SplashScreen, ClickShowsThePictureAndAClickOnItTakesItAway) {
-    Bench bench(200, 120);
-    bench.frame()->setBackgroundColor(CColor(9, 9, 9));
+    KitRig rig(200, 120);
+    rig.frame()->setBackgroundColor(CColor(9, 9, 9));
     auto* picture = new CBitmap(50, 40);
     for (int i = 0; i < 50 * 40; ++i) picture->pixels()[i] = CColor(200, 100, 0).packed();
-    auto* splash = new CSplashScreen(CRect(150, 100, 190, 115), &bench.listener, 9999, picture, CRect(20, 20, 70, 60));
+    auto* splash = new CSplashScreen(CRect(150, 100, 190, 115), &rig.listener, 9999, picture, CRect(20, 20, 70, 60));
     picture->forget();
-    bench.frame()->addView(splash);
-    bench.editor->idle();
-    EXPECT_EQ(bench.pixel(30, 30), CColor(9, 9, 9));
-    bench.press({{kLButton, 160, 105}});
-    bench.editor->idle();
+    rig.frame()->addView(splash);
+    rig.editor->idle();
+    EXPECT_EQ(rig.pixel(30, 30), CColor(9, 9, 9));
+    rig.press({{kLButton, 160, 105}});
+    rig.editor->idle();
     EXPECT_TRUE(splash->isShown());
-    EXPECT_EQ(bench.pixel(30, 30), CColor(200, 100, 0));
+    EXPECT_EQ(rig.pixel(30, 30), CColor(200, 100, 0));
     // A click on the click area does nothing now; a click on the picture hides it.
-    bench.press({{kLButton, 160, 105}});
+    rig.press({{kLButton, 160, 105}});
     EXPECT_TRUE(splash->isShown());
-    bench.press({{kLButton, 30, 30}});
-    bench.editor->idle();
+    rig.press({{kLButton, 30, 30}});
+    rig.editor->idle();
     EXPECT_FALSE(splash->isShown());
-    EXPECT_EQ(bench.pixel(30, 30), CColor(9, 9, 9));
-    ASSERT_EQ(bench.listener.reports.size(), 2u);
-    EXPECT_EQ(bench.listener.reports[0].second, 1.0f);
-    EXPECT_EQ(bench.listener.reports[1].second, 0.0f);
+    EXPECT_EQ(rig.pixel(30, 30), CColor(9, 9, 9));
+    ASSERT_EQ(rig.listener.reports.size(), 2u);
+    EXPECT_EQ(rig.listener.reports[0].second, 1.0f);
+    EXPECT_EQ(rig.listener.reports[1].second, 0.0f);
 }

@@ -1,7 +1,7 @@
 // Text: Liberation Sans at the kit's sizes, placed by the three alignments, opaque or not.
 #include <gtest/gtest.h>
 
-#include "tests/kit/KitHarness.h"
+#include "tests/kit/KitRig.h"
 
 using kittest::Canvas;
 

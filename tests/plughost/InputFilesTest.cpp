@@ -2,37 +2,17 @@
 // message before anything is read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 
+#include "tests/plughost/RunPlughost.h"
 #include "tools/plughost/Commands.h"
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-// Under a time limit, so that a read that blocks or never ends fails the test instead of hanging it.
-Result run(const std::string& arguments) {
-    Result result;
-    const std::string command = "timeout 60 " + std::string(PLUGHOST_PATH) + " " + arguments + " 2>&1 </dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return result;
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe.get())) result.output += buffer.data();
-    const int status = pclose(pipe.release());
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 class InputFiles : public ::testing::Test {
 protected:
@@ -94,7 +74,7 @@ TEST_F(InputFiles, PipesDevicesAndOversizedFilesAreRefusedBeforeReading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const Result result = run(c.arguments);
+        const PlughostResult result = runPlughost(c.arguments);
         EXPECT_TRUE(result.status == 1 || result.status == 2) << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
     }
@@ -104,7 +84,7 @@ TEST_F(InputFiles, PipesDevicesAndOversizedFilesAreRefusedBeforeReading) {
 
 TEST_F(InputFiles, ARenderLongerThanAWavFileCanHoldIsRefusedBeforeItStarts) {
     // 536870907 frames fill a two-channel float WAV's 32-bit sizes: 12173.9 seconds at 44.1 kHz.
-    const Result result = run(std::string("render ") + DRUMLET2_PATH + " --seconds 12174 --out " +
+    const PlughostResult result = runPlughost(std::string("render ") + DRUMLET2_PATH + " --seconds 12174 --out " +
                               path("long.wav"));
     EXPECT_EQ(result.status, 2) << result.output;
     EXPECT_NE(result.output.find("longer than a WAV file can hold"), std::string::npos) << result.output;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/samples/AllocationHooks.h"
-#include "tests/samples/SampleBytes.h"
+#include "tests/support/SampleBytes.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST(WavBytes, FilesOnDiskAndFilesThatAreNot) {
     EXPECT_TRUE(d.stereo);
     // A pipe would block a reader that waited for its writer; it is refused like a folder.
     ASSERT_EQ(std::system(("mkfifo '" + folder.file("pipe.wav") + "'").c_str()), 0);
-    for (const std::string& path : {folder.file("missing.wav"), folder.path, folder.file("pipe.wav")}) {
+    for (const std::string& path : {folder.file("missing.wav"), folder.path.string(), folder.file("pipe.wav")}) {
         SCOPED_TRACE(path);
         left = right = nullptr;
         EXPECT_EQ(readWavFile(path.c_str(), frames, left, right), 0.0);

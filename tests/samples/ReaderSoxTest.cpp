@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/samples/SampleBytes.h"
+#include "tests/support/SampleBytes.h"
 #include "trigger/samples/SampleSlot.h"
 
 namespace {

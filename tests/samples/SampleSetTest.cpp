@@ -8,7 +8,7 @@
 #include <random>
 
 #include "tests/samples/AllocationHooks.h"
-#include "tests/samples/SampleBytes.h"
+#include "tests/support/SampleBytes.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/TriggerEffect.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/spike/SpikeRender.h"
+#include "tests/spike/PrickelRig.h"
 
 using namespace spiketest;
 
@@ -107,10 +107,10 @@ TEST_F(SpikeParameters, NewInstanceTextsValuesAndSilence) {
 
     // Every pattern is empty: a playing transport gives silence on both outputs.
     for (int pattern = 0; pattern < 16; ++pattern) {
-        plugin->setParam(kPatternParam, patternValue(pattern));
+        plugin->setParam(kPattern, patternValue(pattern));
         for (int i = 0; i < 64; ++i) ASSERT_EQ(plugin->getParam(i), 0.0f) << "pattern " << pattern << " step " << i;
     }
-    plugin->setParam(kPatternParam, 0.0f);
+    plugin->setParam(kPattern, 0.0f);
     const Rendered out = render(*plugin, 4 * 44100, 0.5f);
     EXPECT_TRUE(spikesOf(out.left).empty());
     EXPECT_TRUE(spikesOf(out.right).empty());
@@ -140,14 +140,14 @@ TEST_F(SpikeParameters, DisplayTexts) {
 }
 
 TEST_F(SpikeParameters, PatternEditsStayWithTheirPattern) {
-    plugin->setParam(kPatternParam, patternValue(1));
+    plugin->setParam(kPattern, patternValue(1));
     plugin->setParam(3, 0.8f);
     plugin->setParam(32 + 3, 1.0f);
-    plugin->setParam(kPatternParam, patternValue(0));
+    plugin->setParam(kPattern, patternValue(0));
     EXPECT_EQ(plugin->getParam(3), 0.0f);
     EXPECT_EQ(plugin->getParam(32 + 3), 0.0f);
     plugin->setParam(7, 0.25f);
-    plugin->setParam(kPatternParam, patternValue(1));
+    plugin->setParam(kPattern, patternValue(1));
     EXPECT_EQ(plugin->getParam(3), 0.8f);
     EXPECT_EQ(plugin->getParam(32 + 3), 1.0f);
     EXPECT_EQ(plugin->getParam(7), 0.0f);
@@ -167,13 +167,13 @@ TEST_F(SpikeParameters, PatternEditsStayWithTheirPattern) {
 
 TEST_F(SpikeParameters, ChunkCarriesEverySettingAndAllPatterns) {
     for (int p = 0; p < 16; ++p) {
-        plugin->setParam(kPatternParam, patternValue(p));
+        plugin->setParam(kPattern, patternValue(p));
         for (int s = 0; s < 32; ++s) {
             plugin->setParam(s, static_cast<float>((s * 7 + p * 3) % 17) / 16.0f);
             plugin->setParam(32 + s, (s + p) % 3 == 0 ? 1.0f : 0.0f);
         }
     }
-    plugin->setParam(kPatternParam, patternValue(5));
+    plugin->setParam(kPattern, patternValue(5));
     const float globals[] = {stepsValue(6), patternValue(5), 0.75f, 0.3f, 0.9f, 0.2f, stepsValue(4)};
     for (int i = 0; i < 7; ++i) plugin->setParam(64 + i, globals[i]);
 
@@ -191,8 +191,8 @@ TEST_F(SpikeParameters, ChunkCarriesEverySettingAndAllPatterns) {
     }
     EXPECT_EQ(fresh->getChunk(true), bank);
     for (int p = 0; p < 16; ++p) {
-        fresh->setParam(kPatternParam, patternValue(p));
-        plugin->setParam(kPatternParam, patternValue(p));
+        fresh->setParam(kPattern, patternValue(p));
+        plugin->setParam(kPattern, patternValue(p));
         for (int i = 0; i < 64; ++i) ASSERT_EQ(fresh->getParam(i), plugin->getParam(i)) << "pattern " << p << " " << i;
     }
 

@@ -9,7 +9,7 @@
 
 #include "spike/SpikeParams.h"
 #include "spike/SpikeRandom.h"
-#include "tests/spike/SpikeRender.h"
+#include "tests/spike/PrickelRig.h"
 
 using namespace spiketest;
 
@@ -127,12 +127,12 @@ TEST(SpikeSequencerModel, SkippingToBoundariesWritesWhatASampleWalkWrites) {
             plugin->setParam(s, set.levels[s]);
             plugin->setParam(32 + s, set.flams[s]);
         }
-        plugin->setParam(kLoopLenParam, stepsValue(set.loopLength - 1));
-        plugin->setParam(kStepOffsetParam, stepsValue(set.offset));
-        plugin->setParam(kUnitParam, set.unit / 8.0f);
-        plugin->setParam(kSwingParam, set.swing);
-        plugin->setParam(kFlamAmountParam, set.flamAmount);
-        plugin->setParam(kHumanizeParam, set.humanize);
+        plugin->setParam(kLoopLen, stepsValue(set.loopLength - 1));
+        plugin->setParam(kStepOffset, stepsValue(set.offset));
+        plugin->setParam(kUnit, set.unit / 8.0f);
+        plugin->setParam(kSwingAmount, set.swing);
+        plugin->setParam(kFlamAmount, set.flamAmount);
+        plugin->setParam(kHumanize, set.humanize);
         plugin->transport.locate(uniform(-2.0, 8.0), 44100.0);
         SampleWalk walk(set);
         // Block positions exact, rounded to the nearest 1/1920 beat as Ardour does, or always rounded
@@ -150,7 +150,7 @@ TEST(SpikeSequencerModel, SkippingToBoundariesWritesWhatASampleWalkWrites) {
             t.provideTime = !chance(0.03);
             if (chance(0.02)) {
                 const int unit = static_cast<int>(uniform(0, 9));
-                plugin->setParam(kUnitParam, unit / 8.0f);
+                plugin->setParam(kUnit, unit / 8.0f);
                 walk.setUnit(unit);
             }
             const int frames = chance(0.5) ? 512 : 1 + static_cast<int>(uniform(0, 1024));

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "spike/SpikeParams.h"
-#include "tests/spike/SpikeRender.h"
+#include "tests/spike/PrickelRig.h"
 
 using namespace spiketest;
 
@@ -45,16 +45,16 @@ TEST_F(SpikeSequencer, WorkedTimingsAt120BeatsPerMinute) {
     };
     const Case cases[] = {
         {"step 1 begins on sample 5513", {{1, 1.0f}}, {{5513, 1.0f}}},
-        {"no swing: odd steps are not delayed", {{1, 1.0f}, {kSwingParam, 0.0f}}, {{5513, 1.0f}}},
-        {"full swing delays odd steps by 2067", {{0, 0.5f}, {1, 1.0f}, {kSwingParam, 1.0f}},
+        {"no swing: odd steps are not delayed", {{1, 1.0f}, {kSwingAmount, 0.0f}}, {{5513, 1.0f}}},
+        {"full swing delays odd steps by 2067", {{0, 0.5f}, {1, 1.0f}, {kSwingAmount, 1.0f}},
          {{0, 0.5f}, {5513 + 2067, 1.0f}}},
-        {"swing leaves even steps alone", {{2, 1.0f}, {kSwingParam, 1.0f}}, {{11025, 1.0f}}},
+        {"swing leaves even steps alone", {{2, 1.0f}, {kSwingAmount, 1.0f}}, {{11025, 1.0f}}},
         {"flam at 50% follows by 1378", {{0, 0.6f}, {32, 1.0f}}, {{0, 0.6f}, {1378, 0.6f}}},
-        {"flam amount 0 gives one spike", {{0, 0.6f}, {32, 1.0f}, {kFlamAmountParam, 0.0f}}, {{0, 0.6f}}},
-        {"flam on a swung step", {{1, 0.4f}, {33, 1.0f}, {kSwingParam, 1.0f}, {kFlamAmountParam, 1.0f}},
+        {"flam amount 0 gives one spike", {{0, 0.6f}, {32, 1.0f}, {kFlamAmount, 0.0f}}, {{0, 0.6f}}},
+        {"flam on a swung step", {{1, 0.4f}, {33, 1.0f}, {kSwingAmount, 1.0f}, {kFlamAmount, 1.0f}},
          {{7580, 0.4f}, {7580 + 2756, 0.4f}}},
         {"a flam value under 0.5 is no flam", {{0, 0.6f}, {32, 0.49f}}, {{0, 0.6f}}},
-        {"unit 8: step 1 at 11025", {{1, 1.0f}, {kUnitParam, 0.75f}}, {{11025, 1.0f}}},
+        {"unit 8: step 1 at 11025", {{1, 1.0f}, {kUnit, 0.75f}}, {{11025, 1.0f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,8 +86,8 @@ TEST_F(SpikeSequencer, LoopLengthAndStepOffsetPickThePatternStep) {
         plugin = loadPrickel();
         ASSERT_TRUE(plugin);
         setNumberedSteps();
-        plugin->setParam(kLoopLenParam, stepsValue(3));
-        plugin->setParam(kStepOffsetParam, stepsValue(c.offset));
+        plugin->setParam(kLoopLen, stepsValue(3));
+        plugin->setParam(kStepOffset, stepsValue(c.offset));
         const auto spikes = spikesOf(render(*plugin, 44100).left);  // steps 0 to 7
         EXPECT_EQ(stepsPlayed(spikes), c.steps);
     }
@@ -96,12 +96,12 @@ TEST_F(SpikeSequencer, LoopLengthAndStepOffsetPickThePatternStep) {
 TEST_F(SpikeSequencer, PatternChangeTakesEffectAtTheNextStep) {
     plugin->setParam(0, 1.0f);
     plugin->setParam(1, 1.0f);
-    plugin->setParam(kPatternParam, patternValue(2));
+    plugin->setParam(kPattern, patternValue(2));
     plugin->setParam(1, 0.5f);
-    plugin->setParam(kPatternParam, patternValue(0));
+    plugin->setParam(kPattern, patternValue(0));
     auto spikes = spikesOf(render(*plugin, 5000).left);
     EXPECT_EQ(levelsOf(spikes), std::vector<float>{1.0f});
-    plugin->setParam(kPatternParam, patternValue(2));
+    plugin->setParam(kPattern, patternValue(2));
     spikes = spikesOf(render(*plugin, 6000).left, 5000);
     EXPECT_EQ(spikes, (std::vector<Spike>{{5513, 0.5f}}));
 }
@@ -206,7 +206,7 @@ TEST_F(SpikeSequencer, HostsWithoutAUsableTransportGetSilence) {
 
 TEST_F(SpikeSequencer, PendingSpikeCompletesWhenTimeInformationStops) {
     plugin->setParam(1, 1.0f);
-    plugin->setParam(kSwingParam, 1.0f);  // step 1's spike falls on 7580
+    plugin->setParam(kSwingAmount, 1.0f);  // step 1's spike falls on 7580
     render(*plugin, 11 * 512);           // step 1 began on 5513, in block 10
     plugin->transport.provideTime = false;
     const auto spikes = spikesOf(render(*plugin, 8192).left, 11 * 512);
@@ -231,8 +231,8 @@ TEST_F(SpikeSequencer, HumanizeDelaysWithinAThirdOfAStepAndRepeats) {
     auto humanized = [](float amount, std::size_t frames) {
         auto p = loadPrickel();
         for (int s = 0; s < 32; ++s) p->setParam(s, 1.0f);
-        p->setParam(kLoopLenParam, 1.0f);
-        p->setParam(kHumanizeParam, amount);
+        p->setParam(kLoopLen, 1.0f);
+        p->setParam(kHumanize, amount);
         return spikesOf(render(*p, frames).left);
     };
     const auto first = humanized(1.0f, 44100 * 4);
@@ -254,7 +254,7 @@ TEST_F(SpikeSequencer, HumanizeDelaysWithinAThirdOfAStepAndRepeats) {
     auto withoutSteps = loadPrickel();
     for (auto* p : {withZero.get(), withoutSteps.get()}) {
         for (int s = 0; s < 32; ++s) p->setParam(s, 1.0f);
-        p->setParam(kLoopLenParam, 1.0f);
+        p->setParam(kLoopLen, 1.0f);
     }
     // A whole number of blocks: a short last block would make the next one move by less than half a
     // block, which counts as a stopped transport.
@@ -262,8 +262,8 @@ TEST_F(SpikeSequencer, HumanizeDelaysWithinAThirdOfAStepAndRepeats) {
     withoutSteps->transport.provideTime = false;
     EXPECT_TRUE(spikesOf(render(*withoutSteps, 86 * 512).left).empty());
     withoutSteps->transport.provideTime = true;
-    withZero->setParam(kHumanizeParam, 1.0f);
-    withoutSteps->setParam(kHumanizeParam, 1.0f);
+    withZero->setParam(kHumanize, 1.0f);
+    withoutSteps->setParam(kHumanize, 1.0f);
     const auto late = spikesOf(render(*withZero, 2 * 44100).left);
     EXPECT_EQ(late.size(), 16u);
     EXPECT_EQ(spikesOf(render(*withoutSteps, 2 * 44100).left), late);
@@ -311,9 +311,9 @@ TEST_F(SpikeSequencer, BlockPositionsThatJitterPlayEachStepOnce) {
         plugin = loadPrickel(c.block);
         ASSERT_TRUE(plugin);
         setNumberedSteps();
-        plugin->setParam(kLoopLenParam, 1.0f);
-        plugin->setParam(kUnitParam, c.unit / 8.0f);
-        plugin->setParam(kSwingParam, c.swing);
+        plugin->setParam(kLoopLen, 1.0f);
+        plugin->setParam(kUnit, c.unit / 8.0f);
+        plugin->setParam(kSwingAmount, c.swing);
         const double stepsPerBeat = c.unit == 4 ? 4.0 : 16.0;
         const double swingDelay = std::trunc(0.5 * 22050.0 / stepsPerBeat * 0.75 * c.swing);
 
@@ -360,11 +360,11 @@ TEST(SpikeBlockSizes, EveryBlockSizeRendersAsOneWholeBlock) {
             plugin->setParam(k, (k + 1) / 32.0f);
             plugin->setParam(32 + k, k % 3 == 0 ? 1.0f : 0.0f);
         }
-        plugin->setParam(kLoopLenParam, 1.0f);
-        plugin->setParam(kUnitParam, s.unit / 8.0f);
-        plugin->setParam(kSwingParam, s.swing);
-        plugin->setParam(kFlamAmountParam, s.flamAmount);
-        plugin->setParam(kHumanizeParam, s.humanize);
+        plugin->setParam(kLoopLen, 1.0f);
+        plugin->setParam(kUnit, s.unit / 8.0f);
+        plugin->setParam(kSwingAmount, s.swing);
+        plugin->setParam(kFlamAmount, s.flamAmount);
+        plugin->setParam(kHumanize, s.humanize);
         plugin->transport.tempo = s.tempo;
         plugin->transport.locate(s.start, s.rate);
         const auto frames = static_cast<std::size_t>(s.frames);

@@ -7,8 +7,8 @@
 #include "controls/CValueKnob.h"
 #include "kit/COptionMenu.h"
 #include "kit/CSplashScreen.h"
-#include "tests/trigger-controls/TestWav.h"
-#include "tests/trigger-editor/EditorStage.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/DrumletEditorRig.h"
 #include "trigger/editor/CMeterFader.h"
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"
@@ -21,13 +21,13 @@
 namespace {
 
 TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
-    EditorStage stage;
+    DrumletEditorRig rig;
     ERect* reported = nullptr;
-    ASSERT_TRUE(stage.editor->getRect(&reported));
+    ASSERT_TRUE(rig.editor->getRect(&reported));
     EXPECT_EQ(reported->right - reported->left, 600);
     EXPECT_EQ(reported->bottom - reported->top, 200);
-    EXPECT_EQ(stage.editor->getFrame()->getViewSize(), CRect(0, 0, 700, 200));
-    ASSERT_NE(stage.editor->getFrame()->getBackground(), nullptr);
+    EXPECT_EQ(rig.editor->getFrame()->getViewSize(), CRect(0, 0, 700, 200));
+    ASSERT_NE(rig.editor->getFrame()->getBackground(), nullptr);
 
     struct Place {
         CRect rect;  // a knob's as made (x, y, x + 37, y + 39) less its two hidden rows
@@ -51,7 +51,7 @@ TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
         {CRect(340, 179, 370, 193), 9999},          {CRect(205, 9, 450, 20), 0},
         {CRect(160, 35, 175, 171), kSampleSelect},  {CRect(470, 162, 598, 182), 9999},
     };
-    CFrame* frame = stage.editor->getFrame();
+    CFrame* frame = rig.editor->getFrame();
     ASSERT_EQ(frame->getNbViews(), static_cast<int>(std::size(places)));
     for (int i = 0; i < frame->getNbViews(); ++i) {
         SCOPED_TRACE(i);
@@ -61,22 +61,22 @@ TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
         EXPECT_EQ(control->getTag(), places[i].tag);
         // Knobs and sliders restore the plug-in's default with Control-click.
         if (dynamic_cast<CValueKnob*>(control) || dynamic_cast<CTrackSlider*>(control)) {
-            EXPECT_EQ(control->getDefaultValue(), stage.effect->getParameterDefault(control->getTag()));
-            EXPECT_EQ(control->getValue(), stage.effect->getParameter(control->getTag()));
+            EXPECT_EQ(control->getDefaultValue(), rig.effect->getParameterDefault(control->getTag()));
+            EXPECT_EQ(control->getValue(), rig.effect->getParameter(control->getTag()));
         }
     }
     EXPECT_NE(dynamic_cast<CTextToggle*>(frame->getView(0)), nullptr);
     EXPECT_NE(dynamic_cast<CWaveDisplay*>(frame->getView(22)), nullptr);
     EXPECT_NE(dynamic_cast<CSplashScreen*>(frame->getView(29)), nullptr);
-    EXPECT_EQ(stage.editor->getSlotSelector()->cellCount, 1) << "refreshed: no sample yet";
+    EXPECT_EQ(rig.editor->getSlotSelector()->cellCount, 1) << "refreshed: no sample yet";
 
-    stage.editor->close();
-    EXPECT_EQ(stage.editor->getFrame(), nullptr);
-    EXPECT_EQ(stage.editor->getWaveDisplay(), nullptr);
-    EXPECT_EQ(stage.editor->getControl(kTriggerLevel), nullptr);
-    stage.editor->setParameter(kTriggerLevel, 0.3f);  // closed: nothing to set
-    stage.editor->idle();
-    ASSERT_TRUE(stage.editor->open(nullptr));
+    rig.editor->close();
+    EXPECT_EQ(rig.editor->getFrame(), nullptr);
+    EXPECT_EQ(rig.editor->getWaveDisplay(), nullptr);
+    EXPECT_EQ(rig.editor->getControl(kTriggerLevel), nullptr);
+    rig.editor->setParameter(kTriggerLevel, 0.3f);  // closed: nothing to set
+    rig.editor->idle();
+    ASSERT_TRUE(rig.editor->open(nullptr));
 }
 
 TEST(TriggerEditor, PathDisplayKeepsTheEndOfLongPaths) {
@@ -89,41 +89,41 @@ TEST(TriggerEditor, PathDisplayKeepsTheEndOfLongPaths) {
     ASSERT_EQ(sixty.size(), 60u);
     ASSERT_EQ(fifty.size(), 50u);
     const Case cases[] = {{sixty, ".." + sixty.substr(12)}, {fifty, fifty}, {"", ""}};
-    EditorStage stage;
+    DrumletEditorRig rig;
     for (const Case& c : cases) {
-        stage.effect->setCurrentSamplePath(c.path.c_str());
-        stage.editor->refreshControls();
-        stage.editor->idle();  // the controls take what was noted on the editor's thread
-        EXPECT_EQ(std::string(stage.editor->getPathDisplay()->text), c.shown);
+        rig.effect->setCurrentSamplePath(c.path.c_str());
+        rig.editor->refreshControls();
+        rig.editor->idle();  // the controls take what was noted on the editor's thread
+        EXPECT_EQ(std::string(rig.editor->getPathDisplay()->text), c.shown);
     }
     // A program change forgets the path, and the display shows it.
-    stage.effect->setCurrentSamplePath(fifty.c_str());
-    stage.effect->setProgram(0);
-    stage.editor->idle();
-    EXPECT_EQ(std::string(stage.editor->getPathDisplay()->text), "");
+    rig.effect->setCurrentSamplePath(fifty.c_str());
+    rig.effect->setProgram(0);
+    rig.editor->idle();
+    EXPECT_EQ(std::string(rig.editor->getPathDisplay()->text), "");
 }
 
 TEST(TriggerEditor, SelectorAndZonesFollowTheSampleCount) {
     ScratchFolder folder;
-    EditorStage stage;
-    EXPECT_EQ(stage.editor->getSlotSelector()->cellCount, 1);
-    EXPECT_EQ(stage.editor->getZoneMeter()->splitCount, 0);
+    DrumletEditorRig rig;
+    EXPECT_EQ(rig.editor->getSlotSelector()->cellCount, 1);
+    EXPECT_EQ(rig.editor->getZoneMeter()->splitCount, 0);
     for (int i = 0; i < 9; ++i) {
         const std::string path = folder.file("hit" + std::to_string(i) + ".wav");
         ASSERT_TRUE(writeWav(path, 1, 100, [](int f, int) { return f % 2 ? 0.5 : -0.5; }));
-        ASSERT_TRUE(stage.effect->loadSample(path.c_str(), i));
+        ASSERT_TRUE(rig.effect->loadSample(path.c_str(), i));
     }
-    stage.editor->idle();
-    EXPECT_EQ(stage.editor->getSlotSelector()->cellCount, 9);
-    CZoneMeter* zones = stage.editor->getZoneMeter();
+    rig.editor->idle();
+    EXPECT_EQ(rig.editor->getSlotSelector()->cellCount, 9);
+    CZoneMeter* zones = rig.editor->getZoneMeter();
     EXPECT_EQ(zones->splitCount, 8);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(zones->splits[i], stage.effect->getVelocitySplit(i)) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(zones->splits[i], rig.effect->getVelocitySplit(i)) << i;
 
     // A dragged marker goes to the plug-in.
     zones->dragIndex = 3;
     zones->splits[3] = 0.555f;
-    stage.editor->valueChanged(stage.context(), zones);
-    EXPECT_EQ(stage.effect->getVelocitySplit(3), 0.555f);
+    rig.editor->valueChanged(rig.context(), zones);
+    EXPECT_EQ(rig.effect->getVelocitySplit(3), 0.555f);
 }
 
 TEST(TriggerEditor, MultiModeMenuShowsZonesOnlyForVelocityModes) {
@@ -133,108 +133,108 @@ TEST(TriggerEditor, MultiModeMenuShowsZonesOnlyForVelocityModes) {
         bool zoned;
     };
     const Case cases[] = {{3, 0.6f, false}, {4, 0.8f, true}, {0, 0.0f, true}, {5, 1.0f, false}, {2, 0.4f, false}};
-    EditorStage stage;
-    auto* menu = static_cast<CModeMenu*>(stage.editor->getControl(kMultiMode));
+    DrumletEditorRig rig;
+    auto* menu = static_cast<CModeMenu*>(rig.editor->getControl(kMultiMode));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        stage.calls.clear();
+        rig.calls.clear();
         menu->setValue(static_cast<float>(c.entry));  // what choosing entry k leaves in the menu
-        stage.editor->valueChanged(stage.context(), menu);
-        EXPECT_EQ(stage.automated(kMultiMode), std::vector<float>{c.sent});
+        rig.editor->valueChanged(rig.context(), menu);
+        EXPECT_EQ(rig.automated(kMultiMode), std::vector<float>{c.sent});
         EXPECT_FLOAT_EQ(menu->getValue(), c.sent) << "the plug-in's answer";
-        EXPECT_EQ(stage.editor->getZoneMeter()->hideMarkers, !c.zoned);
-        EXPECT_EQ(stage.editor->getCrossfadeKnob()->inactive, !c.zoned);
+        EXPECT_EQ(rig.editor->getZoneMeter()->hideMarkers, !c.zoned);
+        EXPECT_EQ(rig.editor->getCrossfadeKnob()->inactive, !c.zoned);
     }
 
     // Chosen with the mouse from the kit's list: press, move to "stack" (the fourth entry, 16 pixels
     // each from the menu's top edge) and release there.
-    stage.calls.clear();
-    stage.window()->script(kLButton, 500, 85);
-    stage.window()->script(kLButton, 500, 80 + 1 + 3 * 16 + 8);
-    stage.window()->script(0, 500, 80 + 1 + 3 * 16 + 8);
-    stage.window()->script(0, 500, 80 + 1 + 3 * 16 + 8);
-    stage.window()->press(500, 85, kLButton);
-    EXPECT_EQ(stage.automated(kMultiMode), std::vector<float>{0.6f});
-    EXPECT_TRUE(stage.editor->getZoneMeter()->hideMarkers);
+    rig.calls.clear();
+    rig.window()->script(kLButton, 500, 85);
+    rig.window()->script(kLButton, 500, 80 + 1 + 3 * 16 + 8);
+    rig.window()->script(0, 500, 80 + 1 + 3 * 16 + 8);
+    rig.window()->script(0, 500, 80 + 1 + 3 * 16 + 8);
+    rig.window()->press(500, 85, kLButton);
+    EXPECT_EQ(rig.automated(kMultiMode), std::vector<float>{0.6f});
+    EXPECT_TRUE(rig.editor->getZoneMeter()->hideMarkers);
 
     // Play Mode scales by its three entries.
-    auto* play = static_cast<CModeMenu*>(stage.editor->getControl(kPlayMode));
-    stage.calls.clear();
+    auto* play = static_cast<CModeMenu*>(rig.editor->getControl(kPlayMode));
+    rig.calls.clear();
     play->setValue(1.0f);
-    stage.editor->valueChanged(stage.context(), play);
-    EXPECT_EQ(stage.automated(kPlayMode), std::vector<float>{0.5f});
+    rig.editor->valueChanged(rig.context(), play);
+    EXPECT_EQ(rig.automated(kPlayMode), std::vector<float>{0.5f});
 }
 
 TEST(TriggerEditor, PanoramaKnobShowsOnlyItsFaceWithoutASecondOutput) {
-    EditorStage stage;
-    CValueKnob* knob = stage.editor->getPanoramaKnob();
+    DrumletEditorRig rig;
+    CValueKnob* knob = rig.editor->getPanoramaKnob();
     for (bool connected : {false, true, false}) {
-        stage.secondOutputConnected = connected;
-        stage.processBlock();
-        stage.editor->refreshControls();
-        stage.editor->idle();
+        rig.secondOutputConnected = connected;
+        rig.processBlock();
+        rig.editor->refreshControls();
+        rig.editor->idle();
         EXPECT_EQ(knob->inactive, !connected);
     }
     // Only the face: the picture does not change with the value.
-    stage.editor->idle();
+    rig.editor->idle();
     const auto picture = [&] {
         std::vector<std::uint32_t> pixels;
-        const PixelSurface& s = stage.editor->getFrame()->getSurface();
+        const PixelSurface& s = rig.editor->getFrame()->getSurface();
         const CRect r = knob->getViewSize();
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) pixels.push_back(s.pixels[static_cast<std::size_t>(y) * s.width + x]);
         return pixels;
     };
     const auto before = picture();
-    stage.effect->setParameter(kSamplePanorama, 0.0f);
-    stage.editor->idle();
+    rig.effect->setParameter(kSamplePanorama, 0.0f);
+    rig.editor->idle();
     EXPECT_EQ(picture(), before);
-    stage.secondOutputConnected = true;
-    stage.processBlock();
-    stage.editor->refreshControls();
-    stage.editor->idle();
+    rig.secondOutputConnected = true;
+    rig.processBlock();
+    rig.editor->refreshControls();
+    rig.editor->idle();
     EXPECT_NE(picture(), before);
 }
 
 TEST(TriggerEditor, IdlePassesMetersAndAuditionOn) {
     ScratchFolder folder;
-    EditorStage stage;
-    stage.effect->detectorLevel = 0.7f;
-    stage.effect->hitLevel = 0.4f;
-    stage.editor->idle();
-    EXPECT_FLOAT_EQ(stage.editor->getTriggerFader()->getMeter().level, 0.7f);
-    EXPECT_FLOAT_EQ(stage.editor->getZoneMeter()->getMeter().level, 0.4f);
-    EXPECT_FLOAT_EQ(stage.effect->detectorLevel.load(), -0.1f);
-    EXPECT_FLOAT_EQ(stage.effect->hitLevel.load(), -0.1f);
-    stage.editor->idle();  // nothing new: the levels stay
-    EXPECT_FLOAT_EQ(stage.editor->getTriggerFader()->getMeter().level, 0.7f);
+    DrumletEditorRig rig;
+    rig.effect->detectorLevel = 0.7f;
+    rig.effect->hitLevel = 0.4f;
+    rig.editor->idle();
+    EXPECT_FLOAT_EQ(rig.editor->getTriggerFader()->getMeter().level, 0.7f);
+    EXPECT_FLOAT_EQ(rig.editor->getZoneMeter()->getMeter().level, 0.4f);
+    EXPECT_FLOAT_EQ(rig.effect->detectorLevel.load(), -0.1f);
+    EXPECT_FLOAT_EQ(rig.effect->hitLevel.load(), -0.1f);
+    rig.editor->idle();  // nothing new: the levels stay
+    EXPECT_FLOAT_EQ(rig.editor->getTriggerFader()->getMeter().level, 0.7f);
 
     // Holding the waveform auditions only while a sample is selected. The idles inside the hold
     // pass the level on; the release reaches the plug-in at the next idle.
     const auto hold = [&] {
-        for (int i = 0; i < 3; ++i) stage.window()->script(kLButton, 300, 100);
-        stage.window()->press(300, 100, kLButton);
+        for (int i = 0; i < 3; ++i) rig.window()->script(kLButton, 300, 100);
+        rig.window()->press(300, 100, kLButton);
     };
     hold();
-    EXPECT_EQ(stage.effect->auditionLevel.load(), 0.0f) << "no sample";
+    EXPECT_EQ(rig.effect->auditionLevel.load(), 0.0f) << "no sample";
     const std::string path = folder.file("tom.wav");
     ASSERT_TRUE(writeWav(path, 1, 500, [](int f, int) { return f < 10 ? 0.8 : 0.0; }));
-    ASSERT_TRUE(stage.editor->loadPath(path.c_str()));
+    ASSERT_TRUE(rig.editor->loadPath(path.c_str()));
     hold();
-    EXPECT_EQ(stage.effect->auditionLevel.load(), 1.0f);
-    EXPECT_EQ(stage.editor->getWaveDisplay()->getAuditionLevel(), 0.0f);
-    stage.editor->idle();
-    EXPECT_EQ(stage.effect->auditionLevel.load(), 0.0f);
+    EXPECT_EQ(rig.effect->auditionLevel.load(), 1.0f);
+    EXPECT_EQ(rig.editor->getWaveDisplay()->getAuditionLevel(), 0.0f);
+    rig.editor->idle();
+    EXPECT_EQ(rig.effect->auditionLevel.load(), 0.0f);
 }
 
 TEST(TriggerEditor, LoadPathRecordsThePathAndRefusesOnesTooLongToKeep) {
     ScratchFolder folder;
-    EditorStage stage;
+    DrumletEditorRig rig;
     const std::string good = folder.file("snare.wav");
     ASSERT_TRUE(writeWav(good, 2, 300, [](int f, int c) { return (f % 7) * (c ? 0.1 : -0.1); }));
-    ASSERT_TRUE(stage.editor->loadPath(good.c_str()));
-    EXPECT_EQ(stage.effect->getSampleCount(), 1);
-    EXPECT_NE(std::string(stage.editor->getPathDisplay()->text).find("snare.wav"), std::string::npos);
+    ASSERT_TRUE(rig.editor->loadPath(good.c_str()));
+    EXPECT_EQ(rig.effect->getSampleCount(), 1);
+    EXPECT_NE(std::string(rig.editor->getPathDisplay()->text).find("snare.wav"), std::string::npos);
 
     // A failed load still records its path, so "next" continues from it.
     const std::string bad = folder.file("notes.txt");
@@ -242,77 +242,77 @@ TEST(TriggerEditor, LoadPathRecordsThePathAndRefusesOnesTooLongToKeep) {
         std::ofstream text(bad);
         text << "not a sample\n";
     }
-    EXPECT_FALSE(stage.editor->loadPath(bad.c_str()));
+    EXPECT_FALSE(rig.editor->loadPath(bad.c_str()));
     char current[256];
-    stage.effect->getCurrentSamplePath(current);
+    rig.effect->getCurrentSamplePath(current);
     EXPECT_EQ(std::string(current), bad);
 
     // A dropped path of 300 characters fits the view's buffer but not the plug-in's: refused whole.
     const std::string tooLong = "/" + std::string(299, 'p');
     CPoint where(300, 100);
     const char* item = tooLong.c_str();
-    EXPECT_TRUE(stage.editor->getWaveDisplay()->onDrop(const_cast<void**>(reinterpret_cast<const void* const*>(&item)), 1,
+    EXPECT_TRUE(rig.editor->getWaveDisplay()->onDrop(const_cast<void**>(reinterpret_cast<const void* const*>(&item)), 1,
                                                        kDropFiles, where));
-    stage.editor->idle();
-    EXPECT_EQ(stage.editor->getWaveDisplay()->pendingPath[0], 0);
-    stage.effect->getCurrentSamplePath(current);
+    rig.editor->idle();
+    EXPECT_EQ(rig.editor->getWaveDisplay()->pendingPath[0], 0);
+    rig.effect->getCurrentSamplePath(current);
     EXPECT_EQ(std::string(current), bad) << "nothing changed";
-    EXPECT_FALSE(stage.editor->loadPath(tooLong.c_str()));
+    EXPECT_FALSE(rig.editor->loadPath(tooLong.c_str()));
 }
 
 TEST(TriggerEditor, DroppedFileLoadsAtTheNextIdle) {
     ScratchFolder folder;
-    EditorStage stage;
+    DrumletEditorRig rig;
     const std::string kick = folder.file("kick.wav"), snare = folder.file("snare.wav");
     ASSERT_TRUE(writeWav(kick, 1, 300, [](int f, int) { return f < 50 ? 0.9 : 0.0; }));
     ASSERT_TRUE(writeWav(snare, 1, 300, [](int f, int) { return f < 50 ? 0.5 : 0.0; }));
     const char* files[] = {kick.c_str(), snare.c_str()};
-    EXPECT_TRUE(stage.window()->drop(files, 2, 300, 100));
-    EXPECT_EQ(stage.effect->getSampleCount(), 0) << "nothing loads inside the drop";
-    stage.editor->idle();
-    EXPECT_EQ(stage.effect->getSampleCount(), 1);
-    EXPECT_EQ(std::string(stage.effect->getSlotPath(0)), kick);
-    EXPECT_EQ(stage.editor->getWaveDisplay()->pendingPath[0], 0);
-    EXPECT_NE(stage.effect->getDisplayedOverview(0), nullptr);
+    EXPECT_TRUE(rig.window()->drop(files, 2, 300, 100));
+    EXPECT_EQ(rig.effect->getSampleCount(), 0) << "nothing loads inside the drop";
+    rig.editor->idle();
+    EXPECT_EQ(rig.effect->getSampleCount(), 1);
+    EXPECT_EQ(std::string(rig.effect->getSlotPath(0)), kick);
+    EXPECT_EQ(rig.editor->getWaveDisplay()->pendingPath[0], 0);
+    EXPECT_NE(rig.effect->getDisplayedOverview(0), nullptr);
 }
 
 TEST(TriggerEditor, RemoveButtonEmptiesTheSelectedSlot) {
     ScratchFolder folder;
-    EditorStage stage;
+    DrumletEditorRig rig;
     const std::string path = folder.file("clap.wav");
     ASSERT_TRUE(writeWav(path, 1, 300, [](int f, int) { return f < 50 ? 0.9 : 0.0; }));
-    ASSERT_TRUE(stage.editor->loadPath(path.c_str()));
-    CTextButton* remove = stage.editor->getRemoveButton();
-    stage.window()->script(kLButton, 250, 185);
-    stage.window()->press(250, 185, kLButton);
-    EXPECT_EQ(stage.effect->getSampleCount(), 0);
+    ASSERT_TRUE(rig.editor->loadPath(path.c_str()));
+    CTextButton* remove = rig.editor->getRemoveButton();
+    rig.window()->script(kLButton, 250, 185);
+    rig.window()->press(250, 185, kLButton);
+    EXPECT_EQ(rig.effect->getSampleCount(), 0);
     EXPECT_EQ(remove->getValue(), 0.0f);
-    EXPECT_EQ(stage.editor->getSlotSelector()->cellCount, 1);
+    EXPECT_EQ(rig.editor->getSlotSelector()->cellCount, 1);
 }
 
 TEST(TriggerEditor, ParameterChangesReachTheirControls) {
-    EditorStage stage;
-    stage.effect->setParameter(kTriggerLevel, 0.25f);
-    stage.editor->idle();
-    EXPECT_FLOAT_EQ(stage.editor->getTriggerFader()->getValue(), 0.25f);
-    stage.effect->setParameter(kLowCutFreq, 0.75f);
-    stage.editor->idle();
-    EXPECT_FLOAT_EQ(stage.editor->getControl(kLowCutFreq)->getValue(), 0.75f);
-    stage.effect->setParameter(kFilterListen, 0.7f);  // the plug-in makes it 1
-    stage.editor->idle();
-    EXPECT_FLOAT_EQ(stage.editor->getControl(kFilterListen)->getValue(), 1.0f);
+    DrumletEditorRig rig;
+    rig.effect->setParameter(kTriggerLevel, 0.25f);
+    rig.editor->idle();
+    EXPECT_FLOAT_EQ(rig.editor->getTriggerFader()->getValue(), 0.25f);
+    rig.effect->setParameter(kLowCutFreq, 0.75f);
+    rig.editor->idle();
+    EXPECT_FLOAT_EQ(rig.editor->getControl(kLowCutFreq)->getValue(), 0.75f);
+    rig.effect->setParameter(kFilterListen, 0.7f);  // the plug-in makes it 1
+    rig.editor->idle();
+    EXPECT_FLOAT_EQ(rig.editor->getControl(kFilterListen)->getValue(), 1.0f);
 
     // A fader drag reaches the host as automation inside an edit bracket.
-    stage.calls.clear();
-    for (int y : {100, 40, 40}) stage.window()->script(kLButton, 142, y);
-    stage.window()->press(142, 100, kLButton);
+    rig.calls.clear();
+    for (int y : {100, 40, 40}) rig.window()->script(kLButton, 142, y);
+    rig.window()->press(142, 100, kLButton);
     std::vector<int> opcodes;
-    for (const HostCallRecord& call : stage.calls)
+    for (const HostCallRecord& call : rig.calls)
         if (call.index == kTriggerLevel && call.opcode != audioMasterPinConnected) opcodes.push_back(call.opcode);
     ASSERT_GE(opcodes.size(), 3u);
     EXPECT_EQ(opcodes.front(), audioMasterBeginEdit);
     EXPECT_EQ(opcodes.back(), audioMasterEndEdit);
-    EXPECT_FLOAT_EQ(stage.effect->getParameter(kTriggerLevel), 1.0f - (40.0f - 35.0f) / 123.0f);
+    EXPECT_FLOAT_EQ(rig.effect->getParameter(kTriggerLevel), 1.0f - (40.0f - 35.0f) / 123.0f);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <stb_image_write.h>
 
 #include "kit/CBitmap.h"
-#include "tests/trigger-controls/TestWav.h"
-#include "tests/trigger-editor/EditorStage.h"
+#include "tests/support/TestWav.h"
+#include "tests/support/DrumletEditorRig.h"
 #include "trigger/engine/ParamIndex.h"
 
 namespace {
@@ -30,16 +30,16 @@ TEST(ReferencePicture, EditorWithAStereoSample) {
         return c == 0 ? 0.9 * std::exp(-t * 8.0) * std::sin(2 * M_PI * 110.0 * t)
                       : 0.5 * std::exp(-t * 20.0) * std::sin(2 * M_PI * 330.0 * t);
     }));
-    EditorStage stage;
-    ASSERT_TRUE(stage.editor->loadPath(path.c_str()));
-    stage.effect->setParameter(kTriggerLevel, 0.6f);
-    stage.effect->detectorLevel = 0.45f;
-    stage.effect->hitLevel = 0.7f;
-    stage.editor->idle();
-    stage.editor->idle();
+    DrumletEditorRig rig;
+    ASSERT_TRUE(rig.editor->loadPath(path.c_str()));
+    rig.effect->setParameter(kTriggerLevel, 0.6f);
+    rig.effect->detectorLevel = 0.45f;
+    rig.effect->hitLevel = 0.7f;
+    rig.editor->idle();
+    rig.editor->idle();
 
     const int width = 600, height = 200;
-    const PixelSurface& s = stage.editor->getFrame()->getSurface();
+    const PixelSurface& s = rig.editor->getFrame()->getSurface();
     std::vector<unsigned char> rgba;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

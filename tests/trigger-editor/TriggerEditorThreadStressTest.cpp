@@ -17,7 +17,7 @@
 
 #include "controls/CValueKnob.h"
 #include "kit/CFrame.h"
-#include "tests/trigger-controls/TestWav.h"
+#include "tests/support/TestWav.h"
 #include "trigger/editor/CSlotSelector.h"
 #include "trigger/editor/CTextDisplay.h"
 #include "trigger/editor/TriggerEditor.h"

@@ -1,5 +1,9 @@
 // One voice playing the loaded samples for a hit: the main voice starts with every hit, the release
 // voice takes over what the main voice was playing and fades it out.
+//
+// render and renderRelease step one frame: they are the reference. renderRun gives the same bits for
+// many frames at once in two steps: planRun works out each frame's level, velocity and position, then
+// playRun adds the layers that the mode plays, each over the whole run (SampleVoice.cpp).
 #pragma once
 
 #include <cstdint>
@@ -73,9 +77,15 @@ public:
 
     std::int32_t nextRandom();
 
+    struct ZoneRun;
+
 private:
+    struct Run;
     void advance(float& left, float& right);
     std::int32_t effectiveMode() const;
+    void planRun(std::int32_t n, bool release, Run& run);
+    void playRun(Run& run, float* left, float* right) const;
+    void findZones(const float* velocities, std::int32_t n, bool velocityStands, ZoneRun& zones) const;
 };
 
 // Adds one frame of a slot at a voice position to left and right; nothing for an empty slot or past

@@ -198,6 +198,7 @@ private:
     // Plays frames firstFrame.. of the block, at most the scratch buffers' size; lastFrame ends the block.
     void renderPiece(const BlockPins& pins, int32 frames, int32 firstFrame, int32 lastFrame, bool voices,
                      bool accumulate, Meters& meters);
+    struct Piece;  // its stages, in TriggerProcess.cpp
     void refreshEditor();
 
     ShortLock pathLock;
@@ -234,6 +235,7 @@ private:
     FloatBuffer savedLeft{2048};
     FloatBuffer savedRight{2048};
     FloatBuffer sideChain{2048};
+    FloatBuffer voicedTone{2048};
     int32 eventCount = 0;
     TriggerEvent events[kMaxTriggerEvents] = {{0, -1, 0.0f, 0.0f}};
     int32 nextEvent = 0;  // the first entry not yet consumed

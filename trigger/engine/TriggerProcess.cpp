@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "trigger/engine/DenormalGuard.h"
+#include "trigger/engine/ToneFilter.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
 
@@ -60,7 +61,8 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
 
     // The scratch buffers were sized for the block size the host announced. A longer block is played
     // in pieces that fit, so that processing never allocates.
-    const int32 piece = std::min({sideChain.capacity(), savedLeft.capacity(), savedRight.capacity()});
+    const int32 piece =
+        std::min({sideChain.capacity(), savedLeft.capacity(), savedRight.capacity(), voicedTone.capacity()});
     if (piece <= 0) {
         // No scratch memory at all: silence rather than a block that never ends.
         if (!accumulate) {
@@ -79,7 +81,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
     }
 
-
     raiseMeter(detectorLevel, meters.detector);
     if (meters.bent) {
         // A bend sets the meter to the bent velocity, which may be lower than what it held.
@@ -93,91 +94,64 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
 
 namespace {
 
-// The detector filters that are switched on, all in one pass so that their recursions overlap;
-// each works on a copy that the compiler keeps in registers.
-template <bool kLow, bool kHigh, bool kPeak>
-void filterDetector(ChebyshevFilter& lowCut, ChebyshevFilter& highCut, PeakFilter& peak, float* d, int32 n) {
-    ChebyshevFilter low = lowCut, high = highCut;
-    PeakFilter band = peak;
-    for (int32 i = 0; i < n; ++i) {
-        float x = d[i];
-        if constexpr (kLow) x = low.process(x);
-        if constexpr (kHigh) x = high.process(x);
-        if constexpr (kPeak) x = band.process(x);
-        d[i] = x;
-    }
-    if constexpr (kLow) lowCut = low;
-    if constexpr (kHigh) highCut = high;
-    if constexpr (kPeak) peak = band;
-}
-
-using DetectorPass = void (*)(ChebyshevFilter&, ChebyshevFilter&, PeakFilter&, float*, int32);
-constexpr DetectorPass kDetectorPasses[8] = {
-    filterDetector<false, false, false>, filterDetector<false, false, true>, filterDetector<false, true, false>,
-    filterDetector<false, true, true>,   filterDetector<true, false, false>, filterDetector<true, false, true>,
-    filterDetector<true, true, false>,   filterDetector<true, true, true>,
+// The filters of a piece: the detector's and the tone filters of the voices' sound.
+struct PieceFilters {
+    ChebyshevFilter& lowCut;
+    ChebyshevFilter& highCut;
+    PeakFilter& peak;
+    ToneFilter& toneLeft;
+    ToneFilter& toneRight;
 };
 
-// tone(s) = 4 * filter(0.25 * s) over a run of samples, each with its own coefficient, exactly as
-// ToneFilter::process would give them one by one; both channels in one pass.
-template <bool kStereo>
-void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float* right, const float* coefficients,
-             int32 n);
-
-// Both channels in the lanes of one vector, each lane with the very operations of ToneFilter::process
-// in their order: half the instructions of two filters side by side.
-template <>
-void toneRun<true>(ToneFilter& leftFilter, ToneFilter& rightFilter, float* __restrict left, float* __restrict right,
-                   const float* __restrict coefficients, int32 n) {
-    typedef float Lanes __attribute__((vector_size(16)));
-    Lanes stage1 = {leftFilter.stage1, rightFilter.stage1, 0.0f, 0.0f};
-    Lanes stage2 = {leftFilter.stage2, rightFilter.stage2, 0.0f, 0.0f};
-    Lanes stage3 = {leftFilter.stage3, rightFilter.stage3, 0.0f, 0.0f};
-    Lanes stage4 = {leftFilter.stage4, rightFilter.stage4, 0.0f, 0.0f};
-    const Lanes tiny = {1e-24f, 1e-24f, 1e-24f, 1e-24f};
+// n samples of the detector filters that are on (kLow, kHigh, kPeak) over d, beside n samples of the
+// tone filters (kTone: 0 none, 1 the left channel, 2 both) over the voices' sound, each with its own
+// coefficient: all in one loop, so that their recursions, which are independent, overlap. Each filter
+// works on a copy that the compiler keeps in registers. The left tone filter keeps its coefficient,
+// which the voices read; the right one takes the last.
+template <bool kLow, bool kHigh, bool kPeak, int kTone>
+void filterPass(PieceFilters& f, float* d, float* left, float* right, const float* coefficients, int32 n) {
+    ChebyshevFilter low = f.lowCut, high = f.highCut;
+    PeakFilter band = f.peak;
+    ToneFilter tone = f.toneLeft;
+    TonePair pair(f.toneLeft, f.toneRight);
     for (int32 i = 0; i < n; ++i) {
-        const float coefficient = coefficients[i];
-        const Lanes c = {coefficient, coefficient, coefficient, coefficient};
-        const Lanes x = Lanes{0.25f, 0.25f, 0.25f, 0.25f} * Lanes{left[i], right[i], 0.0f, 0.0f};
-        stage1 = stage1 + tiny + (x - stage1) * c;
-        stage2 = stage2 + c * (stage1 - stage2);
-        stage3 = stage3 + c * (stage2 - stage3);
-        stage4 = stage4 + c * (stage3 - stage4);
-        const Lanes y = Lanes{4.0f, 4.0f, 4.0f, 4.0f} * stage4;
-        left[i] = y[0];
-        right[i] = y[1];
-    }
-    if (n > 0) {
-        leftFilter.coefficient = rightFilter.coefficient = coefficients[n - 1];
-        leftFilter.stage1 = stage1[0], leftFilter.stage2 = stage2[0], leftFilter.stage3 = stage3[0];
-        leftFilter.stage4 = stage4[0];
-        rightFilter.stage1 = stage1[1], rightFilter.stage2 = stage2[1], rightFilter.stage3 = stage3[1];
-        rightFilter.stage4 = stage4[1];
-    }
-}
-
-template <bool kStereo>
-void toneRun(ToneFilter& leftFilter, ToneFilter& rightFilter, float* left, float* right, const float* coefficients,
-             int32 n) {
-    ToneFilter l = leftFilter, r = rightFilter;
-    for (int32 i = 0; i < n; ++i) {
-        l.coefficient = coefficients[i];
-        left[i] = 4.0f * l.process(0.25f * left[i]);
-        if constexpr (kStereo) {
-            r.coefficient = coefficients[i];
-            right[i] = 4.0f * r.process(0.25f * right[i]);
+        if constexpr (kLow || kHigh || kPeak) {
+            float x = d[i];
+            if constexpr (kLow) x = low.process(x);
+            if constexpr (kHigh) x = high.process(x);
+            if constexpr (kPeak) x = band.process(x);
+            d[i] = x;
         }
+        if constexpr (kTone == 1) left[i] = toneSample(tone, left[i], coefficients[i]);
+        if constexpr (kTone == 2) pair.process(left[i], right[i], coefficients[i]);
     }
-    leftFilter = l;
-    if constexpr (kStereo) rightFilter = r;
+    if constexpr (kLow) f.lowCut = low;
+    if constexpr (kHigh) f.highCut = high;
+    if constexpr (kPeak) f.peak = band;
+    if (kTone == 0 || n <= 0) return;
+    const float kept = f.toneLeft.coefficient;
+    if constexpr (kTone == 1) f.toneLeft = tone;
+    if constexpr (kTone == 2) pair.storeTo(f.toneLeft, f.toneRight, coefficients[n - 1]);
+    f.toneLeft.coefficient = kept;
 }
+
+using FilterPass = void (*)(PieceFilters&, float*, float*, float*, const float*, int32);
+// By low cut, high cut and peak on, and the tone filters.
+template <int kTone>
+constexpr FilterPass kFilterPasses[8] = {
+    filterPass<false, false, false, kTone>, filterPass<false, false, true, kTone>,
+    filterPass<false, true, false, kTone>,  filterPass<false, true, true, kTone>,
+    filterPass<true, false, false, kTone>,  filterPass<true, false, true, kTone>,
+    filterPass<true, true, false, kTone>,   filterPass<true, true, true, kTone>,
+};
+constexpr const FilterPass* kPassesByTone[3] = {kFilterPasses<0>, kFilterPasses<1>, kFilterPasses<2>};
 
 // The dry input plus, where a voice sounded, the wet sound: first into the wet arrays, which nothing
 // else can reach, then onto the outputs, so that both loops run on whole vectors whether or not a host
 // hands the same arrays for input and output. The wet arrays are read at every sample and the sum
 // chosen afterwards; where no voice sounded they hold stale but harmless numbers.
 template <bool kStereoOut, bool kAccumulate>
-void mixRun(const float* in1, const float* in2, const float* __restrict d, float* __restrict wetLeft,
+void mixRun(const float* in1, const float* in2, const float* __restrict voicedTone, float* __restrict wetLeft,
             float* __restrict wetRight, float dry, float wet, int32 n, float* out1, float* out2) {
     // Minus infinity is the one float equal to it, so comparing the bits says the same, and the choice
     // made with masks of bits runs on whole vectors.
@@ -187,7 +161,7 @@ void mixRun(const float* in1, const float* in2, const float* __restrict d, float
                                     (std::bit_cast<std::uint32_t>(otherwise) & ~mask));
     };
     for (int32 i = 0; i < n; ++i) {
-        const std::uint32_t voiced = std::bit_cast<std::uint32_t>(d[i]) == kSilentBits ? 0u : ~0u;
+        const std::uint32_t voiced = std::bit_cast<std::uint32_t>(voicedTone[i]) == kSilentBits ? 0u : ~0u;
         const float left = dry * in1[i];
         wetLeft[i] = choose(voiced, wet * wetLeft[i] + left, left);
         if constexpr (kStereoOut) {
@@ -212,351 +186,477 @@ constexpr MixPass kMixPasses[8] = {
 
 }  // namespace
 
-// The piece is played in passes: the detector signal and its filters; then, sample by sample, the
-// events, the hit detection and the voices, whose sound goes to savedLeft and savedRight and through
-// the tone filters run by run; then the mix with the dry input, which replaces or (accumulate) adds
-// to the outputs. All inputs are read before the first output is written, so a host may hand the
-// same arrays for both.
-void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
-                                bool accumulate, Meters& meters) {
-    const float* in1 = pins.in1;
-    const float* in2 = pins.in2;
-    float* out1 = pins.out1;
-    float* out2 = pins.out2;
+// One piece of a block, played in stages (play): the detector signal (detectorSignal); then, stretch
+// by stretch, the events and the hit detection sample by sample (detect, detectSample), which starts,
+// follows, bends and releases the voices (startHit, followHit, bendVoices, releaseHit); the voices'
+// sound, rendered in runs up to each sample where the detection changes them (renderVoicesTo); and the
+// tone filters over that sound beside the detector filters of the next stretch (filterStretch); last
+// the mix with the dry input, which replaces or (accumulate) adds to the outputs (mix). All inputs are
+// read before the first output is written, so a host may hand the same arrays for both.
+struct TriggerEffect::Piece {
+    Piece(TriggerEffect& effect, const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
+          bool accumulate, const Meters& meters);
+
+    void play(Meters& meters);
+    void detectorSignal();
+    void detect(int32 begin, int32 end);
+    void renderVoicesTo(int32 upTo);
+    void filterStretch(int32 begin, int32 end, int32 from, int32 to);
+    void mix();
+    void finish(Meters& meters);
+
+    // The detector's amplitude at sample i, the one figure every test of the level reads.
+    float amplitude(int32 i) const { return std::min(std::fabs(detector[i] * gainIn * 4.0f), 1.0f); }
+    // A sound that the end of a hit moves to the release voice ("one shot" lets it play on).
+    bool releasable() const { return voices && playMode != 1 && e.mainVoice->isPlaying(); }
+    void raiseHitMeter(float value) {
+        if (value > hitMeter) hitMeter = value;
+    }
+    void applyEvents(int32 frame);
+    int32 passQuiet(int32 i, int32 end);
+    void detectSample(int32 i);
+    void startHit(int32 i, float v, float external);
+    void followHit(int32 i, float v);
+    void bendVoices(int32 i);
+    void releaseHit(int32 i);
+    void setTone(float amount);
+
+    TriggerEffect& e;
+    const float* in1;
+    const float* in2;
+    float* out1;
+    float* out2;
+    const int32 n, firstFrame, lastFrame;
+    const bool voices, accumulate;
 
     // Parameters, read once.
-    const bool listen = paramValues[kFilterListen] >= 0.5f;
-    const int32 playMode = truncToIndex(getParameterReal(kPlayMode), 0, 2);
-    float threshold = paramValues[kTriggerLevel];
-    if (!(threshold > 0.0f)) threshold = 0.01f;
-    const float range = 1.000001f - threshold;
-    const float levelMod = paramValues[kLevelMod];
-    const float filterMod = paramValues[kFilterMod];
-    const float pitchMod = getParameterReal(kPitchMod);
-    const float dry = 2.0f * paramValues[kDryLevel];
-    const float wet = 2.0f * paramValues[kWetLevel];
-    const int32 multiMode = truncToIndex(getParameterReal(kMultiMode), 0, 5);
-    const int32 selected = truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1);
-    const float hold = sampleRate * getParameterReal(kHoldTime) / 1000.0f;
-    const int32 holdSamples = hold > 0.0f ? static_cast<int32>(std::min(hold, 2.0e9f)) : 0;
-    const float audition = auditionLevel.load(std::memory_order_relaxed);
-    const float gainIn = preGain;
-    const bool loop = playMode == 2;
+    const bool listen;
+    const int32 playMode;
+    const float threshold, range, levelMod, filterMod, pitchMod, dry, wet;
+    const int32 multiMode, selected, holdSamples;
+    const float audition, gainIn;
+    const bool loop, slotZeroLoaded, selectedLoaded;
+    const int32 layers;
+    int32 detectorFilters = 0;  // which are on: 4 low cut, 2 high cut, 1 peak
 
-    // The detector signal.
-    float* d = sideChain.data();
+    // The buffers: the detector signal; the voices' sound; and the tone filters' coefficient of each
+    // sample at which a voice sounded, minus infinity (which no finite setting gives) where none did.
+    float* const detector;
+    float* const wetLeft;
+    float* const wetRight;
+    float* const voicedTone;
+    static constexpr float kSilent = -std::numeric_limits<float>::infinity();
+
+    // The voices and the tone filters, which follow them run by run in the order of the samples; as
+    // they always did, they end the piece holding the coefficient of the last sample they filtered.
+    int32 rendered = 0;
+    int32 voicedSamples = 0;  // in the stretch that filterStretch is yet to filter
+    bool toned = false;
+    float lastToneCoefficient = 0.0f;
+    // The pitch of a bend changes with the bend only, not at every sample it lasts.
+    float bentVelocity = std::nanf("");
+    float bentRate = 1.0f;
+
+    // The detection state, copied for the piece.
+    float excess, peak, velocity, trigger, bend;
+    int32 hold, next;
+    float detectorMeter, hitMeter;
+    bool bentMeter;
+};
+
+namespace {
+float thresholdOf(float value) { return value > 0.0f ? value : 0.01f; }
+}  // namespace
+
+TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame,
+                            bool voices, bool accumulate, const Meters& meters)
+    : e(effect),
+      in1(pins.in1),
+      in2(pins.in2),
+      out1(pins.out1),
+      out2(pins.out2),
+      n(n),
+      firstFrame(firstFrame),
+      lastFrame(lastFrame),
+      voices(voices),
+      accumulate(accumulate),
+      listen(effect.paramValues[kFilterListen] >= 0.5f),
+      playMode(truncToIndex(effect.getParameterReal(kPlayMode), 0, 2)),
+      threshold(thresholdOf(effect.paramValues[kTriggerLevel])),
+      range(1.000001f - threshold),
+      levelMod(effect.paramValues[kLevelMod]),
+      filterMod(effect.paramValues[kFilterMod]),
+      pitchMod(effect.getParameterReal(kPitchMod)),
+      dry(2.0f * effect.paramValues[kDryLevel]),
+      wet(2.0f * effect.paramValues[kWetLevel]),
+      multiMode(truncToIndex(effect.getParameterReal(kMultiMode), 0, 5)),
+      selected(truncToIndex(effect.getParameterReal(kSampleSelect), 0, kSlotCount - 1)),
+      holdSamples([&] {
+          const float samples = effect.sampleRate * effect.getParameterReal(kHoldTime) / 1000.0f;
+          return samples > 0.0f ? static_cast<int32>(std::min(samples, 2.0e9f)) : 0;
+      }()),
+      audition(effect.auditionLevel.load(std::memory_order_relaxed)),
+      gainIn(effect.preGain),
+      loop(playMode == 2),
+      slotZeroLoaded(voices && effect.slots[0].channelData[0] != nullptr),
+      selectedLoaded(voices && effect.slots[selected].channelData[0] != nullptr),
+      layers(effect.sampleCount.load(std::memory_order_relaxed)),
+      detector(effect.sideChain.data()),
+      wetLeft(effect.savedLeft.data()),
+      wetRight(effect.savedRight.data()),
+      voicedTone(effect.voicedTone.data()),
+      excess(effect.excess),
+      peak(effect.hitPeak),
+      velocity(effect.hitVelocity),
+      trigger(effect.midiTrigger),
+      bend(effect.bendAmount),
+      hold(effect.holdCounter),
+      next(effect.nextEvent),
+      detectorMeter(meters.detector),
+      hitMeter(meters.hit),
+      bentMeter(meters.bent) {}
+
+void TriggerEffect::Piece::finish(Meters& meters) {
+    e.excess = excess;
+    e.hitPeak = peak;
+    e.hitVelocity = velocity;
+    e.midiTrigger = trigger;
+    e.bendAmount = bend;
+    e.holdCounter = hold;
+    e.nextEvent = next;
+    meters.detector = detectorMeter;
+    meters.hit = hitMeter;
+    meters.bent = bentMeter;
+}
+
+void TriggerEffect::Piece::detectorSignal() {
+    float* d = detector;
     if (in2) {
         for (int32 i = 0; i < n; ++i) d[i] = detectorSample((in1[i] + in2[i]) * 0.125f);
     } else {
         for (int32 i = 0; i < n; ++i) d[i] = detectorSample(in1[i] * 0.25f);
     }
-    const bool lowCutOn = paramValues[kLowCutFreq] > 0.0f;
-    const bool highCutOn = paramValues[kHighCutFreq] < 1.0f;
-    const bool peakOn = paramValues[kPeakGain] != 0.5f;
-    if (lowCutOn) lowCutFilter.configure(getParameterReal(kLowCutFreq), true, 10.0f);
-    if (highCutOn) highCutFilter.configure(getParameterReal(kHighCutFreq), false, 10.0f);
-    if (peakOn) peakFilter.configure(getParameterReal(kPeakFreq), getParameterReal(kPeakGain), getParameterReal(kPeakQ), 4);
-    if (lowCutOn || highCutOn || peakOn)
-        kDetectorPasses[(lowCutOn ? 4 : 0) + (highCutOn ? 2 : 0) + (peakOn ? 1 : 0)](lowCutFilter, highCutFilter,
-                                                                                     peakFilter, d, n);
+    const RelaxedFloat* values = e.paramValues;
+    const bool lowCutOn = values[kLowCutFreq] > 0.0f;
+    const bool highCutOn = values[kHighCutFreq] < 1.0f;
+    const bool peakOn = values[kPeakGain] != 0.5f;
+    if (lowCutOn) e.lowCutFilter.configure(e.getParameterReal(kLowCutFreq), true, 10.0f);
+    if (highCutOn) e.highCutFilter.configure(e.getParameterReal(kHighCutFreq), false, 10.0f);
+    if (peakOn)
+        e.peakFilter.configure(e.getParameterReal(kPeakFreq), e.getParameterReal(kPeakGain), e.getParameterReal(kPeakQ),
+                               4);
+    detectorFilters = (lowCutOn ? 4 : 0) + (highCutOn ? 2 : 0) + (peakOn ? 1 : 0);
+}
+
+// The tone filters over the voiced samples of begin..end, beside the detector filters over from..to.
+void TriggerEffect::Piece::filterStretch(int32 begin, int32 end, int32 from, int32 to) {
+    PieceFilters filters{e.lowCutFilter, e.highCutFilter, e.peakFilter, e.toneFilterLeft, e.toneFilterRight};
+    const int32 tone = filterMod != 0.0f ? (out2 ? 2 : 1) : 0;
+    int32 i = tone && voicedSamples > 0 ? begin : end, j = from;
+    const bool allVoiced = voicedSamples == end - begin;
+    voicedSamples = 0;
+    while (i < end) {
+        while (!allVoiced && i < end && voicedTone[i] == kSilent) ++i;
+        int32 runEnd = allVoiced ? end : i;
+        while (runEnd < end && voicedTone[runEnd] != kSilent) ++runEnd;
+        const int32 both = std::min(runEnd - i, to - j);
+        kPassesByTone[tone][detectorFilters](filters, detector + j, wetLeft + i, wetRight + i, voicedTone + i, both);
+        kPassesByTone[tone][0](filters, nullptr, wetLeft + i + both, wetRight + i + both, voicedTone + i + both,
+                               runEnd - i - both);
+        i = runEnd;
+        j += both;
+    }
+    if (detectorFilters != 0 && j < to)
+        kPassesByTone[0][detectorFilters](filters, detector + j, nullptr, nullptr, nullptr, to - j);
+}
+
+// The stages in stretches, so that the tone filters of each stretch run beside the detector filters of
+// the next.
+void TriggerEffect::Piece::play(Meters& meters) {
+    detectorSignal();
     if (listen) {
+        // The detector signal is the output, and the voices stand still.
+        filterStretch(0, 0, 0, n);
         for (int32 i = 0; i < n; ++i) {
-            const float x = 4.0f * d[i];
+            const float x = 4.0f * detector[i];
             out1[i] = accumulate ? out1[i] + x : x;
             if (out2) out2[i] = accumulate ? out2[i] + x : x;
         }
+        detect(0, n);
+        finish(meters);
+        return;
+    }
+    constexpr int32 kStretch = 128;
+    filterStretch(0, 0, 0, std::min(n, kStretch));
+    for (int32 begin = 0; begin < n; begin += kStretch) {
+        const int32 end = std::min(n, begin + kStretch);
+        detect(begin, end);
+        renderVoicesTo(end);
+        filterStretch(begin, end, end, std::min(n, end + kStretch));
+    }
+    finish(meters);
+    mix();
+}
+
+// Events late or out of the block are applied at the nearest sample: the last one.
+void TriggerEffect::Piece::applyEvents(int32 frame) {
+    TriggerEvent* events = e.events;
+    while (events[next].frame >= 0 && (events[next].frame <= frame || frame == lastFrame)) {
+        TriggerEvent& event = events[next++];
+        if (event.kind == kEventBend) {
+            bend = event.bend;
+        } else {
+            trigger = event.value;
+            if (event.value == 0.0f) peak = 0.0f;
+        }
+        event.frame = -1;  // consumed
+    }
+}
+
+// From sample i on, up to the next event, the samples that change only the meters, the excess and
+// the hold count: under the level while no hit is on or its hold outlasts them, or at a level that
+// does not raise the hit. The hold must outlast each sample, so that the sample that ends it, and
+// what it does to the voices, takes the long way. Returns the first sample not passed.
+int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
+    if (audition + trigger > 0.0f || (bend != 0.0f && velocity != 10.0f) || !(range > 0.0f) ||
+        (threshold > peak && releasable()))
+        return i;
+    int32 stop = end;
+    if (e.events[next].frame >= 0)
+        stop = std::clamp(std::min(e.events[next].frame, lastFrame) - firstFrame, i, end);
+    const bool noHit = peak == 0.0f;
+    float meter = detectorMeter, hitNow = hitMeter, excessNow = excess;
+    int32 holdNow = hold;
+    int32 j = i;
+    // Eight at a time while all eight stay under the level, with the meter's comparisons in the order
+    // of the samples.
+    for (; j + 8 <= stop && (holdNow >= 8 || (noHit && holdNow == 0)); j += 8) {
+        float level[8];
+        int32 below = 0;
+        for (int32 t = 0; t < 8; ++t) level[t] = amplitude(j + t);
+        for (int32 t = 0; t < 8; ++t) below += level[t] < threshold;
+        if (below != 8) break;
+        for (int32 t = 0; t < 8; ++t) meter = level[t] > meter ? level[t] : meter;
+        excessNow = 0.0f;
+        if (holdNow > 0) holdNow -= 8;
+    }
+    for (; j < stop; ++j) {
+        const float level = amplitude(j);
+        if (level < threshold) {
+            if (holdNow == 0 && !noHit) break;  // the hold ends: the hit is over
+            excessNow = 0.0f;
+            if (holdNow > 0) holdNow -= 1;
+        } else {
+            if (!(peak >= level) || holdSamples == 0) break;
+            excessNow = (level - threshold) / range;
+            if (excessNow > hitNow) hitNow = excessNow;
+            holdNow = holdSamples - 1;
+        }
+        if (level > meter) meter = level;
+    }
+    // A hit meter that the editor has taken (and marked below 0) shows the excess of the last sample.
+    if (j > i && excessNow > hitNow) hitNow = excessNow;
+    detectorMeter = meter;
+    hitMeter = hitNow;
+    excess = excessNow;
+    hold = holdNow;
+    return j;
+}
+
+void TriggerEffect::Piece::detect(int32 begin, int32 end) {
+    for (int32 i = begin; i < end; ++i) {
+        applyEvents(firstFrame + i);
+        const int32 j = passQuiet(i, end);
+        if (j > i) {
+            i = j - 1;
+            continue;
+        }
+        detectSample(i);
+    }
+}
+
+// The long way for one sample: a hit starts, rises or goes on, a bend moves the voices, a hit ends.
+void TriggerEffect::Piece::detectSample(int32 i) {
+    float a = amplitude(i);
+    if (a > detectorMeter) detectorMeter = a;
+    const float external = audition + trigger;
+    float v;
+    if (external > 0.0f) {
+        // A MIDI note or a click on the waveform stands in for the detector.
+        v = external;
+        a = external * range + threshold;
+    } else if (a < threshold && range > 0.0f) {
+        v = -1.0f;  // below the level, so (a - T) / R is negative: spare the division
+    } else {
+        v = (a - threshold) / range;
     }
 
-    const bool slotZeroLoaded = voices && slots[0].channelData[0] != nullptr;
-    const bool selectedLoaded = voices && slots[selected].channelData[0] != nullptr;
-    const int32 layers = sampleCount.load(std::memory_order_relaxed);
-    // The pitch of a bend changes with the bend only, not at every sample it lasts.
-    float bentVelocity = std::nanf("");
-    float bentRate = 1.0f;
-    auto setTone = [&](float amount) {
-        const float f = 0.5f * (amount * filterMod + 1.0f - filterMod);
-        toneFilterLeft.setCutoff(f);
-        toneFilterRight.setCutoff(f);
-    };
-    // The voices' sound of each sample; d[i], read by then, becomes the tone filters' coefficient
-    // for that sample, or minus infinity, which no finite setting gives, where no voice sounded.
-    float* wetLeft = savedLeft.data();
-    float* wetRight = savedRight.data();
-    constexpr float kSilent = -std::numeric_limits<float>::infinity();
-    // The voices are rendered in runs, up to the sample where the detection next changes them.
-    int32 rendered = 0;
-    // The tone filters follow the voices run by run, in the order the runs are rendered, which is the
-    // order of the samples; as they always did, they end the piece holding the coefficient of the last
-    // sample they filtered.
-    const bool toneOn = filterMod != 0.0f;
-    bool toned = false;
-    float lastToneCoefficient = 0.0f;
-    auto filterTone = [&](int32 first, int32 count, float coefficient) {
-        if (!toneOn || count <= 0) return;
-        if (out2)
-            toneRun<true>(toneFilterLeft, toneFilterRight, wetLeft + first, wetRight + first, d + first, count);
-        else
-            toneRun<false>(toneFilterLeft, toneFilterRight, wetLeft + first, wetRight + first, d + first, count);
-        toned = true;
-        lastToneCoefficient = coefficient;
-    };
-    auto renderVoicesTo = [&](int32 upTo) {
-        if (listen || !voices) {
+    if (v < 0.0f) {
+        excess = 0.0f;
+    } else {
+        excess = v;
+        hold = holdSamples;
+        if (peak >= a) {
+            // the hit goes on
+        } else if (peak >= threshold) {
+            followHit(i, v);
+            peak = a;
+        } else {
+            startHit(i, v, external);
+            peak = a;
+        }
+    }
+
+    if (bend != 0.0f && velocity != 10.0f)
+        bendVoices(i);
+    else
+        raiseHitMeter(excess);
+
+    if (hold == 0)
+        peak = 0.0f;
+    else
+        hold -= 1;
+
+    if (threshold > peak && releasable()) releaseHit(i);
+}
+
+// The hit is over: the release voice fades out what the main voice was playing.
+void TriggerEffect::Piece::releaseHit(int32 i) {
+    renderVoicesTo(i);
+    e.releaseVoice->takeOver(*e.mainVoice);
+    e.mainVoice->stop();
+}
+
+void TriggerEffect::Piece::setTone(float amount) {
+    const float f = 0.5f * (amount * filterMod + 1.0f - filterMod);
+    e.toneFilterLeft.setCutoff(f);
+    e.toneFilterRight.setCutoff(f);
+}
+
+// The hit is still rising: the voice follows.
+void TriggerEffect::Piece::followHit(int32 i, float v) {
+    renderVoicesTo(i);
+    if (voices) e.mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
+    velocity = v;
+    if (filterMod > 0.0f) setTone(excess);
+}
+
+void TriggerEffect::Piece::startHit(int32 i, float v, float external) {
+    renderVoicesTo(i);
+    // Only the click, not a MIDI note of full velocity, is the audition at unity.
+    const bool unity = external == 1.0f && audition == 1.0f;
+    if (!voices) {
+        // Without the voices this block, the hit is still detected and keeps its velocity, and it
+        // starts once the voices are back.
+        velocity = unity ? 10.0f : v;
+        e.deferHit(v, unity);
+    } else if (!slotZeroLoaded) {
+        e.mainVoice->stop();
+        e.releaseVoice->stop();
+    } else {
+        SampleVoice& voice = *e.mainVoice;
+        e.releaseVoice->takeOver(voice);
+        // A hit on the empty slot after the last sample plays nothing new; the sound before it fades
+        // in the release voice rather than going on beside its copy.
+        if (unity) {
+            if (selectedLoaded) {
+                voice.manualIndex = selected;
+                voice.start(1.0f, 1.0f, 1.0f, layers, kModeAudition, loop);
+                velocity = 10.0f;
+            } else {
+                voice.stop();
+            }
+        } else if (multiMode == kModeManual && !selectedLoaded) {
+            voice.stop();
+        } else {
+            if (multiMode == kModeManual) voice.manualIndex = selected;
+            voice.start(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
+            velocity = v;
+        }
+    }
+    if (filterMod > 0.0f) setTone(excess);
+}
+
+// A bend sets the velocity of the hit, and the hit meter with it.
+void TriggerEffect::Piece::bendVoices(int32 i) {
+    const float w = bend + velocity;
+    const float c = std::clamp(w, 0.0f, 1.0f);
+    hitMeter = c;
+    bentMeter = true;
+    if (!(w == bentVelocity)) {
+        bentVelocity = w;
+        bentRate = pitchFactor(pitchMod * w);
+    }
+    // A bend that stands still changes nothing, and the voices keep rendering in one run.
+    const float bentLevel = c * levelMod + 1.0f - levelMod;
+    const float toneCoefficient = 2.0f * (0.5f * (c * filterMod + 1.0f - filterMod));
+    const SampleVoice* voice = e.mainVoice.get();
+    if ((voices && !(voice->targetLevel == bentLevel && voice->targetRate == bentRate && voice->targetVelocity == c)) ||
+        (filterMod > 0.0f && !(e.toneFilterLeft.coefficient == toneCoefficient))) {
+        renderVoicesTo(i);
+        if (voices) e.mainVoice->retarget(bentLevel, bentRate, c);
+        if (filterMod > 0.0f) setTone(c);
+    }
+}
+
+// The voices' sound up to sample upTo, in runs of up to 128 samples, with the tone coefficient of each
+// sample that sounded; filterStretch runs the tone filters over it.
+void TriggerEffect::Piece::renderVoicesTo(int32 upTo) {
+    if (listen) {
+        rendered = upTo;  // the voices stand still
+        return;
+    }
+    constexpr int32 kRun = 128;
+    SampleVoice* mainVoice = e.mainVoice.get();
+    SampleVoice* releaseVoice = e.releaseVoice.get();
+    while (rendered < upTo) {
+        if (!voices || (!mainVoice->isPlaying() && !releaseVoice->isPlaying())) {
+            std::fill(voicedTone + rendered, voicedTone + upTo, kSilent);
             rendered = upTo;
             return;
         }
-        constexpr int32 kRun = 128;
-        while (rendered < upTo) {
-            if (!mainVoice->isPlaying() && !releaseVoice->isPlaying()) {
-                rendered = upTo;
-                return;
-            }
-            const int32 m = std::min(upTo - rendered, kRun);
-            const float coefficient = toneFilterLeft.coefficient;
-            if (out2 && !releaseVoice->isPlaying()) {
-                // The main voice alone, straight into the wet arrays: its sum plus nothing is itself.
-                std::fill_n(wetLeft + rendered, m, 0.0f);
-                std::fill_n(wetRight + rendered, m, 0.0f);
-                mainVoice->renderRun(wetLeft + rendered, wetRight + rendered, m, false);
-                std::fill_n(d + rendered, m, coefficient);
-                filterTone(rendered, m, coefficient);
-                rendered += m;
-                continue;
-            }
+        const int32 m = std::min(upTo - rendered, kRun);
+        const float coefficient = e.toneFilterLeft.coefficient;
+        float* __restrict toLeft = wetLeft + rendered;
+        float* __restrict toRight = wetRight + rendered;
+        int32 sounding = m;
+        if (out2 && !releaseVoice->isPlaying()) {
+            // The main voice alone, straight into the wet arrays: its sum plus nothing is itself.
+            std::fill_n(toLeft, m, 0.0f);
+            std::fill_n(toRight, m, 0.0f);
+            mainVoice->renderRun(toLeft, toRight, m, false);
+        } else {
             float aL[kRun] = {}, aR[kRun] = {}, bL[kRun] = {}, bR[kRun] = {};
             const int32 mainFrames = mainVoice->renderRun(aL, aR, m, false);
-            const int32 sounding = std::max(mainFrames, releaseVoice->renderRun(bL, bR, m, true));
-            float* __restrict toLeft = wetLeft + rendered;
-            float* __restrict toRight = wetRight + rendered;
+            sounding = std::max(mainFrames, releaseVoice->renderRun(bL, bR, m, true));
             if (out2) {
                 for (int32 k = 0; k < sounding; ++k) toLeft[k] = aL[k] + bL[k];
                 for (int32 k = 0; k < sounding; ++k) toRight[k] = aR[k] + bR[k];
             } else {
                 for (int32 k = 0; k < sounding; ++k) toLeft[k] = ((aL[k] + bL[k]) + (aR[k] + bR[k])) * 0.5f;
             }
-            std::fill_n(d + rendered, sounding, coefficient);
-            filterTone(rendered, sounding, coefficient);
-            rendered += m;
         }
-    };
-
-    // The detection state in locals for the loop: the compiler cannot tell the members from the
-    // floats the loop stores, and would load and store them at every sample.
-    float excessNow = excess, peak = hitPeak, velocityNow = hitVelocity, trigger = midiTrigger, bend = bendAmount;
-    int32 holdNow = holdCounter, next = nextEvent;
-    float detectorMeter = meters.detector, hitMeter = meters.hit;
-    bool bentMeter = meters.bent;
-    for (int32 i = 0; i < n; ++i) {
-        const int32 frame = firstFrame + i;
-        // Events late or out of the block are applied at the nearest sample: the last one.
-        while (events[next].frame >= 0 && (events[next].frame <= frame || frame == lastFrame)) {
-            TriggerEvent& event = events[next++];
-            if (event.kind == kEventBend) {
-                bend = event.bend;
-            } else {
-                trigger = event.value;
-                if (event.value == 0.0f) peak = 0.0f;
-            }
-            event.frame = -1;  // consumed
+        std::fill_n(voicedTone + rendered, sounding, coefficient);
+        voicedSamples += sounding;
+        std::fill(voicedTone + rendered + sounding, voicedTone + rendered + m, kSilent);
+        if (filterMod != 0.0f && sounding > 0) {
+            toned = true;
+            lastToneCoefficient = coefficient;
         }
-
-        // No hit, no note, no click and no bend: the samples under the level change nothing but the
-        // detector meter, up to the next event or the first sample that reaches the level.
-        if (peak == 0.0f && holdNow == 0 && !(audition + trigger > 0.0f) && !(bend != 0.0f && velocityNow != 10.0f) &&
-            range > 0.0f && !(voices && playMode != 1 && mainVoice->isPlaying())) {
-            int32 stop = n;
-            if (events[next].frame >= 0) stop = std::clamp(std::min(events[next].frame, lastFrame) - firstFrame, i, n);
-            int32 j = i;
-            // Eight at a time while all eight stay under the level, with the meter's comparisons in
-            // the order of the samples.
-            for (; j + 8 <= stop; j += 8) {
-                float quiet[8];
-                int32 below = 0;
-                for (int32 t = 0; t < 8; ++t) quiet[t] = std::min(std::fabs(d[j + t] * gainIn * 4.0f), 1.0f);
-                for (int32 t = 0; t < 8; ++t) below += quiet[t] < threshold;
-                if (below != 8) break;
-                for (int32 t = 0; t < 8; ++t) detectorMeter = quiet[t] > detectorMeter ? quiet[t] : detectorMeter;
-                for (int32 t = 0; t < 8; ++t) d[j + t] = kSilent;
-            }
-            for (; j < stop; ++j) {
-                const float quiet = std::min(std::fabs(d[j] * gainIn * 4.0f), 1.0f);
-                if (!(quiet < threshold)) break;
-                if (quiet > detectorMeter) detectorMeter = quiet;
-                d[j] = kSilent;
-            }
-            if (j > i) {
-                excessNow = 0.0f;
-                if (excessNow > hitMeter) hitMeter = excessNow;
-                i = j - 1;
-                continue;
-            }
-        }
-
-        // A hit going on, or its hold: samples that neither raise the hit nor end the hold change only
-        // the meters, the excess and the hold count, in one tight loop up to the next event. The hold
-        // must outlast each sample, so that the sample that ends it, and what it does to the voices,
-        // takes the long way.
-        if (!(audition + trigger > 0.0f) && !(bend != 0.0f && velocityNow != 10.0f) && range > 0.0f &&
-            !(threshold > peak && voices && playMode != 1 && mainVoice->isPlaying())) {
-            int32 stop = n;
-            if (events[next].frame >= 0) stop = std::clamp(std::min(events[next].frame, lastFrame) - firstFrame, i, n);
-            int32 j = i;
-            // Eight at a time while the hold outlasts them and all eight stay under the level.
-            for (; j + 8 <= stop && holdNow >= 8; j += 8) {
-                float level[8];
-                int32 below = 0;
-                for (int32 t = 0; t < 8; ++t) level[t] = std::min(std::fabs(d[j + t] * gainIn * 4.0f), 1.0f);
-                for (int32 t = 0; t < 8; ++t) below += level[t] < threshold;
-                if (below != 8) break;
-                for (int32 t = 0; t < 8; ++t) detectorMeter = level[t] > detectorMeter ? level[t] : detectorMeter;
-                for (int32 t = 0; t < 8; ++t) d[j + t] = kSilent;
-                excessNow = 0.0f;
-                if (excessNow > hitMeter) hitMeter = excessNow;
-                holdNow -= 8;
-            }
-            for (; j < stop; ++j) {
-                const float level = std::min(std::fabs(d[j] * gainIn * 4.0f), 1.0f);
-                if (level < threshold) {
-                    if (holdNow == 0) break;
-                    excessNow = 0.0f;
-                } else {
-                    if (!(peak >= level) || holdSamples == 0) break;
-                    excessNow = (level - threshold) / range;
-                    holdNow = holdSamples;
-                }
-                if (level > detectorMeter) detectorMeter = level;
-                d[j] = kSilent;
-                if (excessNow > hitMeter) hitMeter = excessNow;
-                holdNow -= 1;
-            }
-            if (j > i) {
-                i = j - 1;
-                continue;
-            }
-        }
-
-        float a = std::min(std::fabs(d[i] * gainIn * 4.0f), 1.0f);
-        d[i] = kSilent;
-        if (a > detectorMeter) detectorMeter = a;
-        const float external = audition + trigger;
-        float v;
-        if (external > 0.0f) {
-            // A MIDI note or a click on the waveform stands in for the detector.
-            v = external;
-            a = external * range + threshold;
-        } else if (a < threshold && range > 0.0f) {
-            v = -1.0f;  // below the level, so (a - T) / R is negative: spare the division
-        } else {
-            v = (a - threshold) / range;
-        }
-
-        if (v < 0.0f) {
-            excessNow = 0.0f;
-        } else {
-            excessNow = v;
-            holdNow = holdSamples;
-            if (peak >= a) {
-                // the hit goes on
-            } else if (peak >= threshold) {
-                // The hit is still rising: the voice follows.
-                renderVoicesTo(i);
-                if (voices) mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
-                velocityNow = v;
-                if (filterMod > 0.0f) setTone(excessNow);
-                peak = a;
-            } else {
-                renderVoicesTo(i);
-                // Without the voices this block, the hit is still detected and keeps its velocity.
-                if (!voices) velocityNow = external == 1.0f && audition == 1.0f ? 10.0f : v;
-                if (!voices) deferHit(v, external == 1.0f && audition == 1.0f);
-                if (voices) {
-                    if (!slotZeroLoaded) {
-                        mainVoice->stop();
-                        releaseVoice->stop();
-                    } else {
-                        releaseVoice->takeOver(*mainVoice);
-                        const float level = v * levelMod + 1.0f - levelMod;
-                        // Only the click, not a MIDI note of full velocity, is the audition at unity.
-                        // A hit on the empty slot after the last sample plays nothing new; the sound
-                        // before it fades in the release voice rather than going on beside its copy.
-                        if (external == 1.0f && audition == 1.0f) {
-                            if (selectedLoaded) {
-                                mainVoice->manualIndex = selected;
-                                mainVoice->start(1.0f, 1.0f, 1.0f, layers, kModeAudition, loop);
-                                velocityNow = 10.0f;
-                            } else {
-                                mainVoice->stop();
-                            }
-                        } else if (multiMode == kModeManual) {
-                            if (selectedLoaded) {
-                                mainVoice->manualIndex = selected;
-                                mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, kModeManual, loop);
-                                velocityNow = v;
-                            } else {
-                                mainVoice->stop();
-                            }
-                        } else {
-                            mainVoice->start(level, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
-                            velocityNow = v;
-                        }
-                    }
-                }
-                if (filterMod > 0.0f) setTone(excessNow);
-                peak = a;
-            }
-        }
-
-        if (bend != 0.0f && velocityNow != 10.0f) {
-            const float w = bend + velocityNow;
-            const float c = std::clamp(w, 0.0f, 1.0f);
-            hitMeter = c;
-            bentMeter = true;
-            if (!(w == bentVelocity)) {
-                bentVelocity = w;
-                bentRate = pitchFactor(pitchMod * w);
-            }
-            // A bend that stands still changes nothing, and the voices keep rendering in one run.
-            const float bentLevel = c * levelMod + 1.0f - levelMod;
-            const float toneCoefficient = 2.0f * (0.5f * (c * filterMod + 1.0f - filterMod));
-            if ((voices && !(mainVoice->targetLevel == bentLevel && mainVoice->targetRate == bentRate &&
-                             mainVoice->targetVelocity == c)) ||
-                (filterMod > 0.0f && !(toneFilterLeft.coefficient == toneCoefficient))) {
-                renderVoicesTo(i);
-                if (voices) mainVoice->retarget(bentLevel, bentRate, c);
-                if (filterMod > 0.0f) setTone(c);
-            }
-        } else if (excessNow > hitMeter) {
-            hitMeter = excessNow;
-        }
-
-        if (holdNow == 0)
-            peak = 0.0f;
-        else
-            holdNow -= 1;
-
-        if (voices && playMode != 1 && threshold > peak && mainVoice->isPlaying()) {
-            renderVoicesTo(i);
-            releaseVoice->takeOver(*mainVoice);
-            mainVoice->stop();
-        }
-
+        rendered += m;
     }
-    excess = excessNow;
-    hitPeak = peak;
-    hitVelocity = velocityNow;
-    midiTrigger = trigger;
-    bendAmount = bend;
-    holdCounter = holdNow;
-    nextEvent = next;
-    meters.detector = detectorMeter;
-    meters.hit = hitMeter;
-    meters.bent = bentMeter;
-    if (listen) return;  // the voices stand still
-    renderVoicesTo(n);
-    if (toned) toneFilterLeft.coefficient = lastToneCoefficient;
+}
 
-    const MixPass mix = kMixPasses[(out2 ? 4 : 0) + (in2 ? 2 : 0) + (accumulate ? 1 : 0)];
-    mix(in1, in2 ? in2 : in1, d, wetLeft, wetRight, dry, wet, n, out1, out2);
+void TriggerEffect::Piece::mix() {
+    if (toned) e.toneFilterLeft.coefficient = lastToneCoefficient;
+    const MixPass pass = kMixPasses[(out2 ? 4 : 0) + (in2 ? 2 : 0) + (accumulate ? 1 : 0)];
+    pass(in1, in2 ? in2 : in1, voicedTone, wetLeft, wetRight, dry, wet, n, out1, out2);
+}
+
+void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
+                                bool accumulate, Meters& meters) {
+    Piece piece(*this, pins, n, firstFrame, lastFrame, voices, accumulate, meters);
+    piece.play(meters);
 }
 
 void TriggerEffect::setBlockSize(int32 size) {
@@ -566,5 +666,6 @@ void TriggerEffect::setBlockSize(int32 size) {
         sideChain.reserve(size);
         savedLeft.reserve(size);
         savedRight.reserve(size);
+        voicedTone.reserve(size);
     }
 }

@@ -1,0 +1,153 @@
+// The audio thread of Drumlet2 must never allocate: this binary replaces malloc and operator new,
+// counts the calls while the plug-in processes and handles MIDI, and expects none.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "tests/support/DrumletRig.h"
+
+// The sanitizers bring their own allocator, and glibc is what we can forward to.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define COUNT_ALLOCATIONS 0
+#endif
+#endif
+#if !defined(COUNT_ALLOCATIONS) && defined(__GLIBC__)
+#define COUNT_ALLOCATIONS 1
+#endif
+#ifndef COUNT_ALLOCATIONS
+#define COUNT_ALLOCATIONS 0
+#endif
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+inline void noteAllocation() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+#if COUNT_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size) {
+    noteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    noteAllocation();
+    return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    noteAllocation();
+    *out = __libc_memalign(alignment, size);
+    return *out ? 0 : 12;  // ENOMEM
+}
+void free(void* p) { __libc_free(p); }
+}
+
+void* operator new(size_t size) {
+    if (void* p = malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+#endif
+
+using namespace rig;
+
+namespace {
+
+// A VstEvents list built before counting starts, handed to the plug-in as a host hands it.
+struct EventList {
+    explicit EventList(const std::vector<VstMidiEvent>& given) : events(given), storage(sizeof(VstEvents) + given.size() * sizeof(VstEvent*)) {
+        auto* list = reinterpret_cast<VstEvents*>(storage.data());
+        list->numEvents = static_cast<int32>(events.size());
+        for (size_t i = 0; i < events.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+    }
+    VstEvents* list() { return reinterpret_cast<VstEvents*>(storage.data()); }
+    std::vector<VstMidiEvent> events;
+    std::vector<std::uint8_t> storage;
+};
+
+}  // namespace
+
+TEST(Realtime, ProcessingAndMidiAllocateNothing) {
+    if (!COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in this build";
+    // The busiest setting: every filter, nine samples stacked with crossfade, both voices, looping.
+    std::vector<std::string> samples;
+    for (int k = 0; k < 9; ++k) {
+        std::vector<float> left(3000), right(3000);
+        for (int i = 0; i < 3000; ++i) {
+            left[i] = std::sin(0.01f * (k + 1) * i);
+            right[i] = std::cos(0.01f * (k + 1) * i);
+        }
+        samples.push_back(sample("layer" + std::to_string(k), left, right));
+    }
+    Drumlet drumlet(samples, {{kLowCutFreq, 0.2f}, {kHighCutFreq, 0.6f}, {kPeakGain, 0.7f}, {kFilterMod, 0.5f},
+                              {kPitchMod, 0.8f}, {kMultiMode, kDynastack}, {kCrossfade, 0.5f}, {kPlayMode, 1.0f},
+                              {kTriggerSmooth, 0.6f}, {kDryLevel, 0.5f}});
+    ASSERT_TRUE(drumlet);
+    auto& host = drumlet.host();
+
+    std::vector<float> left(1024), right(1024), outLeft(1024), outRight(1024);
+    for (int i = 0; i < 1024; ++i) left[i] = right[i] = (i % 200 < 20) ? 0.9f * std::sin(0.3f * i) : 0.0f;
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+    EventList notes({midi(10, 0x90, 36, 100), midi(50, 0xE0, 0, 100), midi(80, 0xB0, 70, 40),
+                     midi(90, 0xB0, 73, 90), midi(100, 0x90, 38, 30), midi(300, 0x80, 36, 0),
+                     midi(400, 0x80, 38, 0), midi(450, 0xE0, 0, 64)});
+
+    counting = true;
+    for (int round = 0; round < 20; ++round) {
+        host.dispatch(effProcessEvents, 0, 0, notes.list());
+        host.processReplacing(in, out, 512);
+        host.process(in, out, 512);
+        host.processReplacing(in, out, 1024);  // longer than the host announced
+        host.dispatch(effProcessEvents, 0, 0, notes.list());
+        host.inputConnected[1] = round % 2 == 0;
+        host.outputConnected[1] = round % 3 != 0;
+        host.processReplacing(in, out, 300);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(outLeft, std::vector<float>(1024, 0.0f));
+
+    // The count sees what the plug-in allocates: a larger announced block grows its buffers.
+    host.suspend();
+    counting = true;
+    host.setBlockSize(8192);
+    counting = false;
+    host.resume();
+    EXPECT_GT(allocations.load(), 0);
+}

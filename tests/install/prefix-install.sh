@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# `cmake --install --prefix` lays the files out as hosts and users expect under any prefix.
+# usage: prefix-install.sh BUILD WORK PLUGIN,PLUGIN... [LV2_BUNDLE,...]
+set -euo pipefail
+build=$1 work=$2 plugins=$3 bundles=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected=(bin/plughost share/man/man1/plughost.1.gz share/doc/drumlet2/copyright share/doc/drumlet2/changelog.gz share/doc/drumlet2/README.md)
+IFS=, read -r -a list <<<"$plugins"
+for plugin in "${list[@]}"; do expected+=("lib/vst/$plugin.so"); done
+IFS=, read -r -a list <<<"$bundles"
+for bundle in "${list[@]}"; do expected+=("lib/lv2/$bundle/manifest.ttl"); done
+fail=0
+for f in "${expected[@]}"; do
+  [ -f "$prefix/$f" ] || { echo "FAIL: $f is not installed"; fail=1; }
+done
+[ -x "$prefix/bin/plughost" ] || { echo "FAIL: bin/plughost is not executable"; fail=1; }
+[ $fail -eq 0 ] || { (cd "$prefix" && find . -type f | sort); exit 1; }
+echo "ok: the installed files are in place"
+
+bash "$here/load-plugins.sh" "$prefix/bin/plughost" "$prefix/lib/vst" "$work" "$plugins"

@@ -1,0 +1,27 @@
+// The built plughost run as a command, its output and exit status read back.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+struct PlughostResult {
+    int status = -1;
+    std::string output;  // standard output and standard error together
+};
+
+// Under a time limit, so that a read that blocks or never ends fails the test instead of hanging it.
+inline PlughostResult runPlughost(const std::string& arguments) {
+    PlughostResult result;
+    const std::string command = "timeout 60 " + std::string(PLUGHOST_PATH) + " " + arguments + " 2>&1 </dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return result;
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe.get())) result.output += buffer.data();
+    const int status = pclose(pipe.release());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
