@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/samples/SampleBytes.h"
+#include "tests/support/SampleBytes.h"
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
 #include "trigger/engine/ParamIndex.h"
