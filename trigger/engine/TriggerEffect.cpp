@@ -264,6 +264,7 @@ void TriggerEffect::storeParameter(int32 index, float value) {
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
     if (index == kPreTriggerGain)  // in double, so that every platform's library rounds it alike
         preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
+    if (index == kLookahead) updateLatency(true);
     if (!touchesSlotsOrVoices(index)) return;
     if (!applySampleSetSideEffect(index)) return;
     passToVoices(index);
@@ -514,6 +515,8 @@ void TriggerEffect::resume() {
     resetVoices();
     deferredHit.pending = false;
     appliedSelection = -1;
+    if (hitFinder.maxLatency() == 0 || !delayLines[0]) allocatePlacement();
+    resetPlacement();
     resumed = true;
     refreshEditor();
 }
@@ -522,6 +525,8 @@ void TriggerEffect::setSampleRate(float rate) {
     // Not a number, or no rate at all: the last usable one stays.
     if (!(rate >= kLowestSampleRate)) return;
     AudioEffectX::setSampleRate(std::min(rate, kHighestSampleRate));
+    if (!resumed.load()) allocatePlacement();
+    updateLatency(true);
 }
 
 float TriggerEffect::usableSampleRate() const {

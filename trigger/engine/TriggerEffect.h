@@ -11,6 +11,7 @@
 #include "trigger/engine/AudioGuard.h"
 #include "trigger/engine/ChebyshevFilter.h"
 #include "trigger/engine/FloatBuffer.h"
+#include "trigger/engine/HitFinder.h"
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
@@ -181,6 +182,20 @@ private:
         deferredHit = {true, velocity, audition};
     }
     void startDeferredHit();
+
+    // "Lookahead" and "Retrigger". With either on, the block processing runs `latency` samples behind
+    // the input: the dry sound, the detector's delayed copy, MIDI and clicks come that much later,
+    // and the hit finder, on the undelayed detector, tells it where each hit begins.
+    bool placementOn() const { return paramValues[kLookahead] > 0.0f || paramValues[kRetrigger] > 0.0f; }
+    // The latency of the look-ahead now, reported to the host; tellHost: through ioChanged.
+    void updateLatency(bool tellHost);
+    // Host thread, while suspended: the delay lines for the longest look-ahead at this rate.
+    void allocatePlacement();
+    void resetPlacement();
+    // Audio thread, at the start of a block of n samples: this block's share of the delayed MIDI and
+    // the click as it stood `latency` samples ago.
+    void delayEvents(int32 n, int32 latency);
+    float delayedAudition(int32 latency);
     float usableSampleRate() const;
 
     struct BlockPins {
@@ -235,6 +250,30 @@ private:
     FloatBuffer savedLeft{2048};
     FloatBuffer savedRight{2048};
     FloatBuffer sideChain{2048};
+    // The placement's scratch: the raw and the filtered detector amplitude, and the delayed dry sound.
+    FloatBuffer rawLevel{2048};
+    FloatBuffer undelayedLevel{2048};
+    FloatBuffer dryLeft{2048};
+    FloatBuffer dryRight{2048};
+    HitFinder hitFinder;
+    std::atomic<int32> latencySamples{0};
+    // Delay lines of the dry sound and the filtered detector, by time & delayMask.
+    std::unique_ptr<float[]> delayLines[3];
+    std::uint64_t delayMask = 0;
+    std::int64_t processedFrames = 0;  // audio thread
+    float blockAudition = 0.0f;        // the click as the block's processing sees it
+    struct DelayedEvent {
+        TriggerEvent event;
+        std::int64_t due;
+    };
+    DelayedEvent delayedEvents[kMaxTriggerEvents] = {};
+    int32 delayedHead = 0, delayedCount = 0;
+    struct AuditionChange {
+        std::int64_t at;
+        float value;
+    };
+    AuditionChange auditionChanges[16] = {};
+    int32 auditionNewest = 0;
     FloatBuffer voicedTone{2048};
     int32 eventCount = 0;
     TriggerEvent events[kMaxTriggerEvents] = {{0, -1, 0.0f, 0.0f}};
