@@ -6,7 +6,8 @@
 
 namespace {
 // An onset is the first sample of the window at 10 % of the hit's peak so far, and above twice what
-// came before the window (bleed, noise or the ringing of the hit before).
+// came before the window (bleed, noise or the ringing of the hit before), taken over a span that ends a
+// span before the window, so that a hit that began before the window does not raise it.
 constexpr float kOnsetShare = 0.1f;
 constexpr float kBackgroundFactor = 2.0f;
 }  // namespace
@@ -18,7 +19,7 @@ bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
     envelopeHold = std::max<int32>(1, static_cast<int32>(rate * 0.010f));
     envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
     // The window, an onset that the peak keeps moving after the crossing, and the background.
-    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + backgroundSpan + 64;
+    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * std::uint64_t(backgroundSpan) + 64;
     std::uint64_t size = 1;
     while (size < needed) size <<= 1;
     if (size - 1 != mask || !raws) {
@@ -47,7 +48,7 @@ void HitFinder::begin(const Settings& s, std::int64_t t) {
     if (pendingCount == static_cast<int32>(sizeof pending / sizeof pending[0])) return;
     const std::int64_t windowStart = std::max(t - s.latency, lastOnset + 1);
     float background = 0.0f;
-    for (std::int64_t u = std::max<std::int64_t>(windowStart - backgroundSpan, 0); u < windowStart; ++u)
+    for (std::int64_t u = std::max<std::int64_t>(windowStart - 2 * backgroundSpan, 0); u < windowStart - backgroundSpan; ++u)
         background = std::max(background, rawAt(u));
     pending[pendingCount++] = {t, windowStart, 0.0f, 0.0f, kBackgroundFactor * background};
 }
@@ -104,10 +105,12 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
             p.peakRaw = std::max(p.peakRaw, raw[i]);
             const float onsetLevel = std::max(kOnsetShare * p.peakRaw, p.background);
             while (p.cursor < t && rawAt(p.cursor) < onsetLevel) ++p.cursor;
-            if (p.cursor + latency > t) {
+            // At the latest a latency after the crossing: the onset is then the crossing itself.
+            if (p.cursor + latency > t && p.crossing + latency > t) {
                 ++k;
                 continue;
             }
+            p.cursor = std::min(p.cursor, t - latency);
             const float amplitude = std::max(p.peakLevel, s.threshold);
             const int32 untilCrossing = static_cast<int32>(std::max<std::int64_t>(p.crossing - p.cursor, 0));
             if (count > 0 && marks[count - 1].frame == i) {
