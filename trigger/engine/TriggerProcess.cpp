@@ -573,8 +573,9 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         hold = placement ? std::max(hold, holdSamples) : holdSamples;
         if (peak >= a) {
             // the hit goes on
-        } else if (placement && external <= 0.0f && peak < threshold) {
-            // The finder, a latency ahead, saw this crossing inside a hit it had already marked.
+        } else if (placement && external <= 0.0f) {
+            // A hit the finder marked started at the velocity of its peak in the window, and keeps it;
+            // a crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
             peak = a;
         } else if (peak >= threshold) {
             followHit(i, v);
