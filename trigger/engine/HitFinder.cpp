@@ -86,7 +86,8 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
             if (started) {
                 top = dip = envelope;
             } else if (on) {
-                if (dip < top && envelope >= dip * s.retriggerRatio && a >= s.threshold) {
+                if (dip < top && envelope >= dip * s.retriggerRatio && envelope * s.retriggerRatio >= top &&
+                    a >= s.threshold) {
                     begin(settings, t);
                     top = dip = envelope;
                 } else if (envelope > top) {
