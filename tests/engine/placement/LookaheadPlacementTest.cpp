@@ -58,9 +58,11 @@ TEST(LookaheadPlacement, HitsLandOnTheirOnsetsAndFastStrokesAreFound) {
         // The hits land nearer their onsets in every band, no hit is lost, and every replacement starts
         // at full level (today the look-ahead's figures on these tracks are printed above; the goals
         // are the benchmark's).
-        for (int band = 0; band < 3; ++band)
-            if (!off.errorMs[band].empty())
+        for (int band = 0; band < 3; ++band) {
+            if (!off.errorMs[band].empty()) {
                 EXPECT_LE(quantile(on.errorMs[band], 0.5), quantile(off.errorMs[band], 0.5) + 1e-9) << band;
+            }
+        }
         EXPECT_GE(quantile(on.firstOverSettled, 0.05), 0.9);
         EXPECT_GE(on.found, off.found);
         EXPECT_LE(on.falseHits, off.falseHits);
