@@ -79,6 +79,18 @@ TEST(Lookahead, TheDrySoundAndMidiComeALatencyLater) {
     }
 }
 
+TEST(Lookahead, TurnedOnAgainItPlaysNothingOfWhatCameBefore) {
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
+    ASSERT_TRUE(drumlet);
+    const std::vector<float> in(1024, 0.25f), quiet(1024, 0.0f);
+    drumlet.render(in);
+    drumlet.host().setParam(kLookahead, 0.0f);
+    drumlet.render(quiet);
+    drumlet.host().setParam(kLookahead, 0.5f);
+    const Output out = drumlet.render(quiet);
+    EXPECT_EQ(hitsOf(out.left), (std::vector<std::pair<int, float>>{}));
+}
+
 TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
     // A rise over 200 samples to 0.5: the level 0.149 is crossed 60 samples in, the onset (10 % of the
     // peak) lies 20 samples in, and the peak comes within the 5 ms window.

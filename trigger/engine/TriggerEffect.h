@@ -261,6 +261,7 @@ private:
     std::unique_ptr<float[]> delayLines[3];
     std::uint64_t delayMask = 0;
     std::int64_t processedFrames = 0;  // audio thread
+    bool placementRunning = false;     // audio thread: the last block ran with the placement on
     float blockAudition = 0.0f;        // the click as the block's processing sees it
     struct DelayedEvent {
         TriggerEvent event;

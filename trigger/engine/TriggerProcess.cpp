@@ -53,7 +53,11 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     const bool withVoices = voicesIn.entered();
     beginBlock(withVoices);
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
-    if (placementOn()) {
+    const bool placement = placementOn();
+    // Turned on again while the host processes: what the delay lines held from before is not played.
+    if (placement && !placementRunning) resetPlacement();
+    placementRunning = placement;
+    if (placement) {
         const int32 latency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
         delayEvents(n, latency);
         blockAudition = delayedAudition(latency);
