@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Seeds for the chunk fuzz target: a program record of its own, the older record, and the record
-# with sample parts naming files this script writes beside the corpus.
+# with sample parts naming files this script writes beside the corpus, some followed by the part of
+# the parameters after the record's.
 # usage: seed.sh OUT_DIR
 set -euo pipefail
 out=$1
@@ -23,8 +24,14 @@ part() {
   printf 'DRSP'; u32 1; u32 $#
   for path in "$@"; do u32 "${#path}"; printf %s "$path"; done
 }
+params() {  # the parameter part with N values of 0.5
+  printf 'DRPX'; u32 1; u32 "$1"; half "$1"
+}
 record >"$out/record"
 head -c 252 "$out/record" >"$out/older-record"
 { record; part; } >"$out/no-samples"
 { record; part "$samples/a.wav"; } >"$out/one-sample"
 { record; part "$samples/a.wav" "$samples/missing.wav" "$samples/b.aif"; } >"$out/three-samples"
+{ record; part; params 2; } >"$out/parameters"
+{ record; part "$samples/a.wav"; params 2; } >"$out/one-sample-parameters"
+{ record; part; params 3; } >"$out/later-parameters"

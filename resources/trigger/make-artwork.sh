@@ -42,6 +42,8 @@ caption 489 76 "multi mode"
 caption 509 105 "xfade"
 caption 528 117 "dry"
 caption 563 117 "wet"
+caption 490 117 "retrig"
+caption 411 176 "lookahead"
 caption 140 15 "detector"
 caption 180 174 "sample file"
 

@@ -98,7 +98,7 @@ TEST(TriggerChunk, DefaultsAfterConstruction) {
         // The record, then an empty sample part.
         ASSERT_EQ(chunk.size(), sizeof(ProgramRecord) + 12);
         const ProgramRecord record = recordOf(chunk);
-        for (int i = 0; i < kTriggerParamCount; ++i) EXPECT_EQ(record.values[i], plugin->getParam(i)) << i;
+        for (int i = 0; i < kRecordParamCount; ++i) EXPECT_EQ(record.values[i], plugin->getParam(i)) << i;
         EXPECT_EQ(record.values[kHoldTime], 0.2f);
         EXPECT_EQ(record.values[kTriggerLevel], 0.15f);
         for (const SampleSettings& s : record.sampleSettings) {
@@ -114,7 +114,7 @@ TEST(TriggerChunk, DefaultsAfterConstruction) {
 
 TEST(TriggerChunk, RecordRoundTripRestoresValuesAndTexts) {
     auto first = loadPlugin(DRUMLET2_PATH);
-    for (int i = 0; i < kTriggerParamCount; ++i) first->setParam(i, static_cast<float>(i + 1) / 23.0f);
+    for (int i = 0; i < kRecordParamCount; ++i) first->setParam(i, static_cast<float>(i + 1) / 23.0f);
     char name[] = "Snare top";
     first->dispatch(effSetProgramName, 0, 0, name);
     const Chunk saved = first->getChunk(true);

@@ -20,7 +20,7 @@ TEST_F(TriggerParameters, HostSeesAnEffectWithTwoInsTwoOutsAndOneProgram) {
     EXPECT_EQ(e->uniqueID, fourCharCode('D', 'r', 'L', 't'));
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 22);
+    EXPECT_EQ(e->numParams, 24);
     EXPECT_EQ(e->numPrograms, 1);
     const int32 wanted = effFlagsHasEditor | effFlagsHasVu | effFlagsCanMono | effFlagsCanReplacing | effFlagsProgramChunks;
     EXPECT_EQ(e->flags, wanted);
@@ -45,15 +45,17 @@ TEST_F(TriggerParameters, DefaultsAt44100) {
     const char* names[] = {"LowCut Freq", "HighCut Freq", "Peak Freq", "Peak Gain", "Peak Q", "Filter Listen",
                            "PreTrigger Gain", "Hold time", "Trigger Smooth", "Trigger Level", "Play Mode",
                            "Sample Select", "Sample Pitch", "Sample Level", "Sample Panorama", "Level Mod",
-                           "Filter Mod", "Pitch Mod", "Multi Mode", "Crossfade", "Dry Level", "Wet Level"};
+                           "Filter Mod", "Pitch Mod", "Multi Mode", "Crossfade", "Dry Level", "Wet Level",
+                           "Lookahead", "Retrigger"};
     const char* labels[] = {"Hz", "kHz", "kHz", "db", "Oct", "", "db", "ms", "ms", "db", "", "",
-                            "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%"};
+                            "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%", "ms", "db"};
     const char* displays[] = {"byp",  "byp",  "3.33", "byp",  "0.51",    "OFF",  "0.0",   "40.0",
                               "0.59", "-16.5", "one shot", "1",   "0.00",    "0.00", "0",     "50.0",
-                              "20.0", "0.00", "dynamic", "25.0", "100.0", "100.0"};
+                              "20.0", "0.00", "dynamic", "25.0", "100.0", "100.0", "off",     "off"};
     const float defaults[] = {0.0f, 1.0f, 0.5f, 0.5f, 0.25f, 0.0f, 0.5f, 0.2f, 0.1f, 0.15f, 0.5f,
-                              0.0f, 0.5f, 0.5f, 0.5f, 0.5f,  0.2f, 0.5f, 0.0f, 0.25f, 0.5f, 0.5f};
-    for (int i = 0; i < 22; ++i) {
+                              0.0f, 0.5f, 0.5f, 0.5f, 0.5f,  0.2f, 0.5f, 0.0f, 0.25f, 0.5f, 0.5f,
+                              0.0f, 0.0f};
+    for (int i = 0; i < 24; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(plugin->paramName(i), names[i]);
         EXPECT_EQ(plugin->paramLabel(i), labels[i]);
@@ -100,6 +102,13 @@ TEST_F(TriggerParameters, DisplayRules) {
         {18, 1.0f, "manual", ""},
         {12, 1.0f, "1.00", "Oct"},
         {13, 0.0f, "-15.00", "db"},
+        {22, 0.5f, "5.0", "ms"},
+        {22, 1.0f, "10.0", "ms"},
+        {22, 0.0123f, "0.1", "ms"},
+        {23, 0.5f, "6.8", "db"},        // 1 + 23 * 0.25 = 6.75, the rise that starts a new hit
+        {23, 1.0f, "1.0", "db"},
+        {23, 0.001f, "24.0", "db"},
+        {23, 0.0f, "off", "db"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "parameter " << c.index << " at " << c.value);
@@ -124,20 +133,20 @@ TEST_F(TriggerParameters, SampleSelectStaysAtTheFirstEmptySlot) {
 }
 
 TEST_F(TriggerParameters, OutOfRangeIndicesAndValues) {
-    EXPECT_EQ(plugin->paramName(22), "-");
-    EXPECT_EQ(plugin->paramLabel(22), "");
-    EXPECT_EQ(plugin->paramDisplay(22), "0");
+    EXPECT_EQ(plugin->paramName(24), "-");
+    EXPECT_EQ(plugin->paramLabel(24), "");
+    EXPECT_EQ(plugin->paramDisplay(24), "0");
     EXPECT_EQ(plugin->paramName(-1), "-");
-    EXPECT_EQ(plugin->getParam(22), 0.0f);
-    plugin->setParam(22, 0.7f);
+    EXPECT_EQ(plugin->getParam(24), 0.0f);
+    plugin->setParam(24, 0.7f);
     plugin->setParam(-5, 0.7f);
-    EXPECT_EQ(plugin->getParam(22), 0.0f);
+    EXPECT_EQ(plugin->getParam(24), 0.0f);
 
     // Any float a host sends is stored, and the texts stay within the tables.
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 7.5f,
                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     for (float value : odd)
-        for (int i = 0; i < 22; ++i) {
+        for (int i = 0; i < 24; ++i) {
             plugin->setParam(i, value);
             const std::string text = plugin->paramDisplay(i);
             EXPECT_LE(text.size(), 15u) << i;

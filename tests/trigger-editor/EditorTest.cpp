@@ -36,13 +36,15 @@ TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
     const auto knob = [](int x, int y, int tag) { return Place{CRect(x, y, x + 37, y + 37), tag}; };
     const Place places[] = {
         {CRect(12, 179, 82, 193), kFilterListen},   {CRect(98, 179, 150, 193), kPlayMode},
-        {CRect(487, 80, 547, 95), kMultiMode},      {CRect(9, 35, 28, 178), kLowCutFreq},
+        {CRect(487, 80, 547, 95), kMultiMode},      {CRect(411, 179, 458, 193), kLookahead},
+        {CRect(9, 35, 28, 178), kLowCutFreq},
         {CRect(29, 35, 48, 178), kHighCutFreq},     knob(49, 32, kPeakFreq),
         knob(49, 82, kPeakGain),                    knob(49, 132, kPeakQ),
         knob(97, 32, kPreTriggerGain),              knob(97, 81, kHoldTime),
         knob(97, 132, kTriggerSmooth),              knob(485, 20, kLevelMod),
         knob(520, 20, kFilterMod),                  knob(555, 20, kPitchMod),
-        knob(545, 70, kCrossfade),                  knob(520, 120, kDryLevel),
+        knob(545, 70, kCrossfade),                  knob(485, 120, kRetrigger),
+        knob(520, 120, kDryLevel),
         knob(555, 120, kWetLevel),                  knob(418, 32, kSampleLevel),
         knob(418, 82, kSamplePitch),                knob(418, 132, kSamplePanorama),
         {CRect(135, 33, 150, 162), kTriggerLevel},  {CRect(466, 30, 481, 159), 0},
@@ -66,8 +68,8 @@ TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
         }
     }
     EXPECT_NE(dynamic_cast<CTextToggle*>(frame->getView(0)), nullptr);
-    EXPECT_NE(dynamic_cast<CWaveDisplay*>(frame->getView(22)), nullptr);
-    EXPECT_NE(dynamic_cast<CSplashScreen*>(frame->getView(29)), nullptr);
+    EXPECT_NE(dynamic_cast<CWaveDisplay*>(frame->getView(24)), nullptr);
+    EXPECT_NE(dynamic_cast<CSplashScreen*>(frame->getView(31)), nullptr);
     EXPECT_EQ(rig.editor->getSlotSelector()->cellCount, 1) << "refreshed: no sample yet";
 
     rig.editor->close();

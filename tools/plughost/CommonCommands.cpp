@@ -130,10 +130,30 @@ bool applySets(PluginInstance& plugin, const Options& options) {
     return true;
 }
 
+// What a chunk holds after its sample part; nothing when it has no well-formed one.
+static std::vector<std::uint8_t> afterSamplePart(const std::vector<std::uint8_t>& chunk) {
+    const auto get32 = [&](size_t at) {
+        return std::uint32_t(chunk[at]) | std::uint32_t(chunk[at + 1]) << 8 | std::uint32_t(chunk[at + 2]) << 16 |
+               std::uint32_t(chunk[at + 3]) << 24;
+    };
+    size_t at = sizeof(ProgramRecord);
+    if (chunk.size() < at + 12 || std::memcmp(chunk.data() + at, "DRSP", 4) != 0) return {};
+    const std::uint32_t count = get32(at + 8);
+    at += 12;
+    for (std::uint32_t k = 0; k < count && k < kSlotCount; ++k) {
+        if (chunk.size() - at < 4) return {};
+        const std::uint32_t length = get32(at);
+        if (chunk.size() - at - 4 < length) return {};
+        at += 4 + length;
+    }
+    return std::vector<std::uint8_t>(chunk.begin() + static_cast<std::ptrdiff_t>(at), chunk.end());
+}
+
 // Drumlet2 keeps its samples as file paths after its program record in the program chunk, so the
 // paths of --sample are handed over in that form: the current record, "DRSP", version 1, the count,
 // then each path's length and bytes. The record's velocity splits become those that loading the
-// files one after another gives, as in the editor; the rest of the record stays.
+// files one after another gives, as in the editor; the rest of the record stays, and so does what
+// follows the plug-in's own sample part (the parameters the record has no room for).
 bool applySampleOptions(PluginInstance& plugin, const Options& options) {
     const std::vector<std::string> paths = options.all("sample");
     if (paths.empty()) return true;
@@ -150,6 +170,7 @@ bool applySampleOptions(PluginInstance& plugin, const Options& options) {
         usageError("the plug-in's program chunk is too short to hold samples");
         return false;
     }
+    const std::vector<std::uint8_t> rest = afterSamplePart(chunk);
     chunk.resize(sizeof(ProgramRecord));
     float splits[kSplitCount];
     std::memcpy(splits, chunk.data() + offsetof(ProgramRecord, velocitySplits), sizeof splits);
@@ -178,6 +199,7 @@ bool applySampleOptions(PluginInstance& plugin, const Options& options) {
         put32(chunk, static_cast<std::uint32_t>(path.size()));
         chunk.insert(chunk.end(), path.begin(), path.end());
     }
+    chunk.insert(chunk.end(), rest.begin(), rest.end());
     if (!plugin.setChunk(chunk, true)) {
         usageError("the plug-in refused the samples");
         return false;

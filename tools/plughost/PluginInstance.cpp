@@ -117,8 +117,8 @@ intptr PluginInstance::answerHost(int32 opcode, int32 index, intptr value, void*
             if (offerHeadlessParent && std::strcmp(text, platform::kHeadlessParentCanDo) == 0) return 1;
             return 0;
         }
+        case audioMasterIOChanged: ++ioChanges; return 1;
         case audioMasterIdle:
-        case audioMasterIOChanged:
         case audioMasterUpdateDisplay:
         case audioMasterSizeWindow: return 0;
         default: (void)opt; return 0;

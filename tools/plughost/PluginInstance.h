@@ -2,6 +2,7 @@
 // host and the tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,6 +103,9 @@ public:
     bool outputConnected[2] = {true, true};
     int32 processLevel = 0;
     bool wantsMidi = false;
+    // Counted on each ioChanged, after which the latency (initialDelay) is read again.
+    int ioChanges = 0;
+    int32 latency() const { return aeffect ? std::max<int32>(0, aeffect->initialDelay) : 0; }
     std::vector<HostCall> hostCalls;  // automation and edit brackets, in order
     // Set when the editor is opened on a platform::HeadlessParent instead of a window.
     bool offerHeadlessParent = false;

@@ -74,10 +74,10 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
 // render writes the output to --out; bench times the same processing instead, --repeat times over.
 int renderOrTime(int argc, char** argv, bool timing) {
     const char* command = timing ? "bench" : "render";
-    Options options(argc, argv, 3, {});
+    Options options(argc, argv, 3, {"raw-latency"});
     if (!options.ok()) return usageError(options.errorText());
     if (auto name = options.unknown({"in", timing ? "repeat" : "out", "set", "rate", "block", "tempo", "start", "seconds",
-                                     "chunk", "program-chunk", "note", "midi", "sample"});
+                                     "chunk", "program-chunk", "note", "midi", "sample", "raw-latency"});
         !name.empty())
         return usageError("unknown option --" + name);
     if (!timing && !options.has("out")) return usageError("render needs --out OUT.wav");
@@ -130,6 +130,21 @@ int renderOrTime(int argc, char** argv, bool timing) {
     plugin->inputConnected[1] = input.channels.size() > 1;
     plugin->processLevel = 4;  // offline
     plugin->resume();
+    // As a DAW does, the output is moved earlier by the plug-in's latency, so that it lines up with the
+    // input, and the input is followed by that much silence, so that the output keeps its length. When
+    // the latency changes during the render (ioChanged), the frames after the change are placed by the
+    // new one. --raw-latency writes the output as it came. Timing processes the input alone.
+    const bool compensate = !timing && !options.has("raw-latency");
+    int32 latency = plugin->latency();
+    int seenChanges = plugin->ioChanges;
+    auto reportLatency = [&](size_t atFrame, bool changed) {
+        if (latency == 0 && !changed) return;
+        if (changed)
+            std::printf("latency %d frames from frame %zu%s\n", latency, atFrame, compensate ? ", compensated" : "");
+        else
+            std::printf("latency %d frames%s\n", latency, compensate ? ", compensated" : "");
+    };
+    if (!timing) reportLatency(0, false);
 
     Audio output;
     output.sampleRate = plugin->sampleRate;
@@ -144,8 +159,9 @@ int renderOrTime(int argc, char** argv, bool timing) {
         if (pass > 0) plugin->transport.locate(startPosition, plugin->sampleRate);
         size_t nextMidi = 0;
         std::vector<VstMidiEvent> blockEvents;
-        for (size_t start = 0; start < frames; start += block) {
-            const int32 n = static_cast<int32>(std::min<size_t>(block, frames - start));
+        for (size_t start = 0; start < frames + (compensate ? static_cast<size_t>(latency) : 0); start += block) {
+            const size_t end = frames + (compensate ? static_cast<size_t>(latency) : 0);
+            const int32 n = static_cast<int32>(std::min<size_t>(block, end - start));
             blockEvents.clear();
             while (nextMidi < midi.size() && midi[nextMidi].frame < static_cast<long long>(start + n)) {
                 VstMidiEvent event = midi[nextMidi++].event;
@@ -164,9 +180,25 @@ int renderOrTime(int argc, char** argv, bool timing) {
             const auto before = std::chrono::steady_clock::now();
             plugin->processReplacing(inputs, outputs, n);
             processingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-            std::copy_n(outLeft.begin(), n, output.channels[0].begin() + start);
-            std::copy_n(outRight.begin(), n, output.channels[1].begin() + start);
-            showProgress(start + n, frames, terminal);
+            // A latency changed during the block places the whole block.
+            if (plugin->ioChanges != seenChanges) {
+                seenChanges = plugin->ioChanges;
+                const int32 now = plugin->latency();
+                if (now != latency) {
+                    latency = now;
+                    if (!timing) reportLatency(start, true);
+                }
+            }
+            // Output frame start + k belongs at start + k - latency; what falls before 0 or after the end
+            // is the plug-in's delay.
+            const long long shift = compensate ? latency : 0;
+            for (int32 k = 0; k < n; ++k) {
+                const long long at = static_cast<long long>(start) + k - shift;
+                if (at < 0 || at >= static_cast<long long>(frames)) continue;
+                output.channels[0][static_cast<size_t>(at)] = outLeft[k];
+                output.channels[1][static_cast<size_t>(at)] = outRight[k];
+            }
+            showProgress(std::min(start + n, frames), frames, terminal);
         }
     }
     if (terminal) std::fputc('\n', stderr);

@@ -29,9 +29,12 @@ constexpr int kSliderRange = 121;
 
 const char* const kPlayModeEntries[] = {"gate", "one shot", "loop"};
 const char* const kMultiModeEntries[] = {"dynamic", "sequence", "random", "stack", "dynastack", "manual"};
+// "Lookahead" in whole milliseconds from the editor; a host may set any value between them.
+const char* const kLookaheadEntries[] = {"off",  "1 ms", "2 ms", "3 ms", "4 ms", "5 ms",
+                                         "6 ms", "7 ms", "8 ms", "9 ms", "10 ms"};
 
 // The order in which refreshControls sets the plain parameter controls.
-const int kRefreshOrder[] = {5, 0, 1, 9, 6, 10, 15, 16, 21, 17, 2, 3, 4, 20, 7, 8, 13, 12, 14};
+const int kRefreshOrder[] = {5, 0, 1, 9, 6, 10, 15, 16, 21, 17, 2, 3, 4, 20, 7, 8, 13, 12, 14, 22, 23};
 
 }  // namespace
 
@@ -138,6 +141,9 @@ bool TriggerEditor::open(void* ptr) {
     byTag[kMultiMode] = multiMode;
     // The crossfade knob, added later at x 545, covers the menu's last two columns.
     if (multiMode) multiMode->setTextWidth(545 - 487);
+    // The placement: the look-ahead under the sample knobs, the retrigger beside the dry level.
+    byTag[kLookahead] =
+        added(frame, new (std::nothrow) CModeMenu(CRect(411, 179, 458, 193), this, kLookahead, kLookaheadEntries, 11));
     addSlider(CRect(9, 35, 28, 178), kLowCutFreq, track);
     addSlider(CRect(29, 35, 48, 178), kHighCutFreq, track);
     addKnob(49, 32, kPeakFreq, knobFace);
@@ -150,6 +156,7 @@ bool TriggerEditor::open(void* ptr) {
     addKnob(520, 20, kFilterMod, knobFace);
     addKnob(555, 20, kPitchMod, knobFace);
     crossfadeKnob = addKnob(545, 70, kCrossfade, knobFace);
+    addKnob(485, 120, kRetrigger, knobFace);
     addKnob(520, 120, kDryLevel, knobFace);
     addKnob(555, 120, kWetLevel, knobFace);
     addKnob(418, 32, kSampleLevel, knobFace);

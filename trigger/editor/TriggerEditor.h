@@ -33,7 +33,7 @@ class CSplashScreen;
 class TriggerEditor : public AEffGUIEditor, public CControlListener {
 public:
     static constexpr int kButtonTag = 9999;
-    static constexpr int kParameterCount = 22;
+    static constexpr int kParameterCount = 24;
     // Longest path display before it is cut to ".." and the end of the path.
     static constexpr int kShownPathLength = 50;
 

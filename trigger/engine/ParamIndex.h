@@ -24,4 +24,9 @@ enum TriggerParam : int {
     kCrossfade,
     kDryLevel,
     kWetLevel,
+    // Saved in the chunk's parameter part, after the record's 22.
+    kLookahead,
+    kRetrigger,
 };
+
+constexpr int kTriggerParamCount = kRetrigger + 1;

@@ -3,12 +3,16 @@
 
 #include <cstddef>
 
+#include "trigger/engine/ParamIndex.h"
 #include "trigger/samples/SampleSettings.h"
 
-constexpr int kTriggerParamCount = 22;
+// The record holds the values of parameters 0 to 21; those after them go into the chunk's parameter
+// part, so that the record keeps the layout that older project files have.
+constexpr int kRecordParamCount = 22;
+constexpr int kExtendedParamCount = kTriggerParamCount - kRecordParamCount;
 
 struct ProgramRecord {
-    float values[kTriggerParamCount];
+    float values[kRecordParamCount];
     SampleSettings sampleSettings[kSlotCount];
     float velocitySplits[kSplitCount];
     char name[24];

@@ -1,5 +1,5 @@
 // The program chunk: the program record, then the paths of the loaded samples, from which setChunk
-// loads them again. The layout is described in docs/preset-chunk.md. A chunk comes from a project
+// loads them again, then the values of the parameters that the record has no room for. The layout is described in docs/preset-chunk.md. A chunk comes from a project
 // file that anyone may have written, so it is checked whole before anything changes.
 #include <cstring>
 
@@ -11,6 +11,9 @@ constexpr int32 kRecordSize = sizeof(ProgramRecord);
 constexpr int32 kOlderRecordSize = 252;
 constexpr std::uint32_t kSamplePartVersion = 1;
 constexpr std::uint32_t kMaxPathLength = 255;
+constexpr std::uint32_t kParameterPartVersion = 1;
+// A later version may save more values than this one knows; it reads those it knows.
+constexpr std::uint32_t kMaxPartValues = 64;
 
 void put32(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -24,8 +27,9 @@ std::uint32_t get32(const unsigned char* p) {
 }
 
 // "DRSP", version 1, a count of 0 to 9, then each path as a length of 1 to 255 and its bytes; not a
-// byte missing or left over, and no zero byte inside a path.
-bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kSlotCount][SampleSet::kPathBytes]) {
+// byte missing, and no zero byte inside a path. end: where the part ends.
+bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kSlotCount][SampleSet::kPathBytes],
+                     std::int64_t& end) {
     if (size < 12 || std::memcmp(p, "DRSP", 4) != 0 || get32(p + 4) != kSamplePartVersion) return false;
     const std::uint32_t count = get32(p + 8);
     if (count > static_cast<std::uint32_t>(kSlotCount)) return false;
@@ -40,14 +44,31 @@ bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kS
         paths[k][length] = 0;
         at += length;
     }
-    return at == size;
+    end = at;
+    return true;
+}
+
+// "DRPX", version 1, a count of 0 to 64, then as many float32 values, for parameters 22 onwards;
+// not a byte missing or left over. Parameters beyond the count are off.
+bool parseParameterPart(const unsigned char* p, std::int64_t size, float (&values)[kExtendedParamCount]) {
+    if (size < 12 || std::memcmp(p, "DRPX", 4) != 0 || get32(p + 4) != kParameterPartVersion) return false;
+    const std::uint32_t count = get32(p + 8);
+    if (count > kMaxPartValues || size != 12 + 4 * std::int64_t(count)) return false;
+    for (int i = 0; i < kExtendedParamCount; ++i) {
+        values[i] = 0.0f;
+        if (std::uint32_t(i) < count) {
+            const std::uint32_t bits = get32(p + 12 + 4 * i);
+            std::memcpy(&values[i], &bits, 4);
+        }
+    }
+    return true;
 }
 
 // The record's floats one by one as whole fields (a parameter change may be writing one meanwhile),
 // its texts as bytes.
 ProgramRecord copyOf(const ProgramRecord& program) {
     ProgramRecord copy;
-    for (int i = 0; i < kTriggerParamCount; ++i) copy.values[i] = loadShared(program.values[i]);
+    for (int i = 0; i < kRecordParamCount; ++i) copy.values[i] = loadShared(program.values[i]);
     for (int k = 0; k < kSlotCount; ++k) {
         copy.sampleSettings[k].level = loadShared(program.sampleSettings[k].level);
         copy.sampleSettings[k].pitch = loadShared(program.sampleSettings[k].pitch);
@@ -60,7 +81,7 @@ ProgramRecord copyOf(const ProgramRecord& program) {
 }
 
 void storeRecord(ProgramRecord& program, const ProgramRecord& record) {
-    for (int i = 0; i < kTriggerParamCount; ++i) storeShared(program.values[i], record.values[i]);
+    for (int i = 0; i < kRecordParamCount; ++i) storeShared(program.values[i], record.values[i]);
     for (int k = 0; k < kSlotCount; ++k) {
         storeShared(program.sampleSettings[k].level, record.sampleSettings[k].level);
         storeShared(program.sampleSettings[k].pitch, record.sampleSettings[k].pitch);
@@ -74,7 +95,8 @@ void storeRecord(ProgramRecord& program, const ProgramRecord& record) {
 }  // namespace
 
 int32 TriggerEffect::getChunk(void** data, bool isPreset) {
-    const ProgramRecord program = copyOf(programs[isPreset ? curProgram : 0]);
+    const int32 source = isPreset ? curProgram : 0;
+    const ProgramRecord program = copyOf(programs[source]);
     std::memcpy(chunkBuffer, &program, kRecordSize);
     unsigned char* p = chunkBuffer + kRecordSize;
     std::memcpy(p, "DRSP", 4);
@@ -93,6 +115,29 @@ int32 TriggerEffect::getChunk(void** data, bool isPreset) {
         ++count;
     }
     put32(countField, count);
+
+    // Written when a value is not off, or when the chunk loaded held the part: a chunk saved at the
+    // defaults is one that earlier versions read, and a chunk loaded and saved gives the same bytes.
+    float extended[kExtendedParamCount];
+    bool anyOn = false;
+    for (int i = 0; i < kExtendedParamCount; ++i) {
+        extended[i] = loadShared(extendedValues[source][i]);
+        std::uint32_t bits;
+        std::memcpy(&bits, &extended[i], 4);
+        anyOn = anyOn || bits != 0;
+    }
+    if (anyOn || chunkHadParameterPart) {
+        std::memcpy(p, "DRPX", 4);
+        put32(p + 4, kParameterPartVersion);
+        put32(p + 8, kExtendedParamCount);
+        p += 12;
+        for (float value : extended) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            put32(p, bits);
+            p += 4;
+        }
+    }
     if (data) *data = chunkBuffer;
     return static_cast<int32>(p - chunkBuffer);
 }
@@ -101,10 +146,19 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
     if (!data || byteSize <= 0) return 0;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     char paths[kSlotCount][SampleSet::kPathBytes] = {};
+    float extended[kExtendedParamCount] = {};  // off unless the chunk has the parameter part
+    bool hasParameterPart = false;
     const bool older = byteSize == kOlderRecordSize;
-    if (!older && byteSize != kRecordSize &&
-        (byteSize < kRecordSize || !parseSamplePart(bytes + kRecordSize, byteSize - kRecordSize, paths)))
-        return 0;
+    if (!older && byteSize != kRecordSize) {
+        std::int64_t end = 0;
+        if (byteSize < kRecordSize || !parseSamplePart(bytes + kRecordSize, byteSize - kRecordSize, paths, end))
+            return 0;
+        const std::int64_t afterSamples = kRecordSize + end;
+        if (afterSamples != byteSize) {
+            if (!parseParameterPart(bytes + afterSamples, byteSize - afterSamples, extended)) return 0;
+            hasParameterPart = true;
+        }
+    }
 
     const int32 target = isPreset ? curProgram : 0;
     ProgramRecord record = copyOf(programs[target]);
@@ -118,6 +172,8 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
     }
     // The voices read a copy of the splits, taken by the audio thread at the start of a block.
     storeRecord(programs[target], record);
+    for (int i = 0; i < kExtendedParamCount; ++i) storeShared(extendedValues[target][i], extended[i]);
+    chunkHadParameterPart = hasParameterPart;
     sampleSet.setPaths(paths);
     setProgram(curProgram);
     return 1;

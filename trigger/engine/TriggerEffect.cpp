@@ -14,17 +14,18 @@ const char* const kParamNames[kTriggerParamCount] = {
     "LowCut Freq",  "HighCut Freq", "Peak Freq",       "Peak Gain",   "Peak Q",      "Filter Listen",
     "PreTrigger Gain", "Hold time", "Trigger Smooth",  "Trigger Level", "Play Mode", "Sample Select",
     "Sample Pitch", "Sample Level", "Sample Panorama", "Level Mod",   "Filter Mod",  "Pitch Mod",
-    "Multi Mode",   "Crossfade",    "Dry Level",       "Wet Level",
+    "Multi Mode",   "Crossfade",    "Dry Level",       "Wet Level",   "Lookahead",   "Retrigger",
 };
 
 // Labels of the parameters whose label does not depend on the value.
 const char* const kParamLabels[kTriggerParamCount] = {
-    "", "", "", "db", "Oct", "", "db", "ms", "ms", "db", "", "", "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%",
+    "", "", "", "db", "Oct", "", "db", "ms", "ms", "db", "", "", "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%", "ms", "db",
 };
 
 const float kParamDefaults[kTriggerParamCount] = {
     0.0f, 1.0f, 0.5f, 0.5f,  0.25f, 0.0f, 0.5f, 0.2f, 0.1f, 0.15f, 0.5f,
     0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.2f,  0.5f, 0.0f, 0.25f, 0.5f, 0.5f,
+    0.0f, 0.0f,
 };
 
 // The editor's menu names: 0 cuts the sample when the hit ends, 1 lets it play on.
@@ -82,8 +83,9 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     programsAreChunks();
     noTail(false);
 
+    for (int p = 0; p < numPrograms; ++p)
+        for (int i = 0; i < kTriggerParamCount; ++i) storedValue(p, i) = getParameterDefault(i);
     for (ProgramRecord& program : programs) {
-        for (int i = 0; i < kTriggerParamCount; ++i) program.values[i] = getParameterDefault(i);
         for (SampleSettings& settings : program.sampleSettings) settings = {0.5f, 0.5f, 0.5f};
         // Splits that a set of nine samples would get by appending them one by one.
         for (int i = 0; i < kSplitCount; ++i) program.velocitySplits[i] = static_cast<float>(kSplitCount - i) / 9.0f;
@@ -102,7 +104,7 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     appliedSelection = -1;
     curProgram = 0;
     float values[kTriggerParamCount];
-    std::memcpy(values, programs[0].values, sizeof values);
+    for (int i = 0; i < kTriggerParamCount; ++i) values[i] = storedValue(0, i);
     for (int i = 0; i < kTriggerParamCount; ++i) setParameter(i, values[i]);
     currentSamplePath[0] = 0;
 
@@ -150,6 +152,10 @@ float TriggerEffect::getParameterReal(int32 index) {
         case kMultiMode: return 5.0f * v;
         case kDryLevel:
         case kWetLevel: return 200.0f * v;
+        case kLookahead: return 10.0f * v;
+        // The rise after a dip that starts a new hit within the hold: 24 dB just above off, 6.75 dB
+        // half way, 1 dB at the top, so that the upper half is where flams and double kicks need it.
+        case kRetrigger: return 1.0f + 23.0f * (1.0f - v) * (1.0f - v);
         default: return 0.0f;
     }
 }
@@ -231,7 +237,9 @@ void TriggerEffect::getParameterDisplay(int32 index, char* text) {
         case kFilterMod:
         case kCrossfade:
         case kDryLevel:
-        case kWetLevel: formatPercentOrOff(v, real, text); return;
+        case kWetLevel:
+        case kLookahead:
+        case kRetrigger: formatPercentOrOff(v, real, text); return;
         case kMultiMode: copyHostString(text, kMultiModeNames[truncToIndex(real, 0, 5)], kVstExtMaxParamStrLen); return;
         default: copyHostString(text, "0", kVstMaxParamStrLen); return;
     }
@@ -247,7 +255,7 @@ void TriggerEffect::setParameter(int32 index, float value) {
 void TriggerEffect::storeParameter(int32 index, float value) {
     if (isValidParam(index)) {
         if (index == kFilterListen) value = value >= 0.5f ? 1.0f : 0.0f;
-        storeShared(programs[curProgram].values[index], value);
+        storeShared(storedValue(curProgram, index), value);
         paramValues[index] = usableValue(index, value);
     }
     if (editorLink) editorLink->parameterChanged(index, value);
@@ -256,6 +264,7 @@ void TriggerEffect::storeParameter(int32 index, float value) {
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
     if (index == kPreTriggerGain)  // in double, so that every platform's library rounds it alike
         preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
+    if (index == kLookahead) updateLatency(true);
     if (!touchesSlotsOrVoices(index)) return;
     if (!applySampleSetSideEffect(index)) return;
     passToVoices(index);
@@ -450,7 +459,7 @@ void TriggerEffect::setProgram(int32 program) {
     // Parameter changes on the audio thread read it; with a single program it never changes.
     if (curProgram != program) curProgram = program;
     float values[kTriggerParamCount];
-    for (int i = 0; i < kTriggerParamCount; ++i) values[i] = loadShared(programs[curProgram].values[i]);
+    for (int i = 0; i < kTriggerParamCount; ++i) values[i] = loadShared(storedValue(curProgram, i));
     // "Sample Select" and the selected slot's level, pitch and panorama are only stored: applied
     // before the samples are back, they would write the program's values into the settings of
     // whichever slot the empty set lets them select. restoreSamples shows the selection.
@@ -506,6 +515,8 @@ void TriggerEffect::resume() {
     resetVoices();
     deferredHit.pending = false;
     appliedSelection = -1;
+    if (hitFinder.maxLatency() == 0 || !delayLines[0]) allocatePlacement();
+    resetPlacement();
     resumed = true;
     refreshEditor();
 }
@@ -514,6 +525,8 @@ void TriggerEffect::setSampleRate(float rate) {
     // Not a number, or no rate at all: the last usable one stays.
     if (!(rate >= kLowestSampleRate)) return;
     AudioEffectX::setSampleRate(std::min(rate, kHighestSampleRate));
+    if (!resumed.load()) allocatePlacement();
+    updateLatency(true);
 }
 
 float TriggerEffect::usableSampleRate() const {

@@ -11,6 +11,7 @@
 #include "trigger/engine/AudioGuard.h"
 #include "trigger/engine/ChebyshevFilter.h"
 #include "trigger/engine/FloatBuffer.h"
+#include "trigger/engine/HitFinder.h"
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
@@ -181,6 +182,20 @@ private:
         deferredHit = {true, velocity, audition};
     }
     void startDeferredHit();
+
+    // "Lookahead" and "Retrigger". With either on, the block processing runs `latency` samples behind
+    // the input: the dry sound, the detector's delayed copy, MIDI and clicks come that much later,
+    // and the hit finder, on the undelayed detector, tells it where each hit begins.
+    bool placementOn() const { return paramValues[kLookahead] > 0.0f || paramValues[kRetrigger] > 0.0f; }
+    // The latency of the look-ahead now, reported to the host; tellHost: through ioChanged.
+    void updateLatency(bool tellHost);
+    // Host thread, while suspended: the delay lines for the longest look-ahead at this rate.
+    void allocatePlacement();
+    void resetPlacement();
+    // Audio thread, at the start of a block of n samples: this block's share of the delayed MIDI and
+    // the click as it stood `latency` samples ago.
+    void delayEvents(int32 n, int32 latency);
+    float delayedAudition(int32 latency);
     float usableSampleRate() const;
 
     struct BlockPins {
@@ -209,8 +224,20 @@ private:
     // The set as the processing and the voices read it.
     const SampleSlot* const slots = sampleSet.slotArray();
     const std::atomic<int32>& sampleCount = sampleSet.countField();
-    // The record, then the sample part: tag, version, count and nine paths of up to 255 bytes.
-    static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255);
+    // The values of the parameters after the record's, which the chunk's parameter part saves.
+    float extendedValues[1][kExtendedParamCount] = {};
+    // A program's stored value of any parameter, in the record or after it.
+    float& storedValue(int32 program, int32 index) {
+        return index < kRecordParamCount ? programs[program].values[index]
+                                         : extendedValues[program][index - kRecordParamCount];
+    }
+    // The last chunk loaded held a parameter part, which is then written again even at the defaults,
+    // so that it saves back to the same bytes.
+    bool chunkHadParameterPart = false;
+    // The record, then the sample part (tag, version, count and nine paths of up to 255 bytes), then
+    // the parameter part (tag, version, count and the values).
+    static constexpr int kChunkCapacity =
+        sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255) + 12 + 4 * kExtendedParamCount;
     unsigned char chunkBuffer[kChunkCapacity] = {};
     RelaxedFloat paramValues[kTriggerParamCount];
     ChebyshevFilter highCutFilter;
@@ -223,6 +250,31 @@ private:
     FloatBuffer savedLeft{2048};
     FloatBuffer savedRight{2048};
     FloatBuffer sideChain{2048};
+    // The placement's scratch: the raw and the filtered detector amplitude, and the delayed dry sound.
+    FloatBuffer rawLevel{2048};
+    FloatBuffer undelayedLevel{2048};
+    FloatBuffer dryLeft{2048};
+    FloatBuffer dryRight{2048};
+    HitFinder hitFinder;
+    std::atomic<int32> latencySamples{0};
+    // Delay lines of the dry sound and the filtered detector, by time & delayMask.
+    std::unique_ptr<float[]> delayLines[3];
+    std::uint64_t delayMask = 0;
+    std::int64_t processedFrames = 0;  // audio thread
+    bool placementRunning = false;     // audio thread: the last block ran with the placement on
+    float blockAudition = 0.0f;        // the click as the block's processing sees it
+    struct DelayedEvent {
+        TriggerEvent event;
+        std::int64_t due;
+    };
+    DelayedEvent delayedEvents[kMaxTriggerEvents] = {};
+    int32 delayedHead = 0, delayedCount = 0;
+    struct AuditionChange {
+        std::int64_t at;
+        float value;
+    };
+    AuditionChange auditionChanges[16] = {};
+    int32 auditionNewest = 0;
     FloatBuffer voicedTone{2048};
     int32 eventCount = 0;
     TriggerEvent events[kMaxTriggerEvents] = {{0, -1, 0.0f, 0.0f}};

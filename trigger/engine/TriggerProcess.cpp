@@ -53,6 +53,17 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     const bool withVoices = voicesIn.entered();
     beginBlock(withVoices);
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
+    const bool placement = placementOn();
+    // Turned on again while the host processes: what the delay lines held from before is not played.
+    if (placement && !placementRunning) resetPlacement();
+    placementRunning = placement;
+    if (placement) {
+        const int32 latency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
+        delayEvents(n, latency);
+        blockAudition = delayedAudition(latency);
+    } else {
+        blockAudition = auditionLevel.load(std::memory_order_relaxed);
+    }
 
     Meters meters;
     meters.detector = detectorLevel.load(std::memory_order_relaxed);
@@ -62,7 +73,8 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     // The scratch buffers were sized for the block size the host announced. A longer block is played
     // in pieces that fit, so that processing never allocates.
     const int32 piece =
-        std::min({sideChain.capacity(), savedLeft.capacity(), savedRight.capacity(), voicedTone.capacity()});
+        std::min({sideChain.capacity(), savedLeft.capacity(), savedRight.capacity(), voicedTone.capacity(),
+                  rawLevel.capacity(), undelayedLevel.capacity(), dryLeft.capacity(), dryRight.capacity()});
     if (piece <= 0) {
         // No scratch memory at all: silence rather than a block that never ends.
         if (!accumulate) {
@@ -80,6 +92,7 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
         if (part.out2) part.out2 += first;
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
     }
+    processedFrames += n;
 
     raiseMeter(detectorLevel, meters.detector);
     if (meters.bent) {
@@ -199,6 +212,7 @@ struct TriggerEffect::Piece {
 
     void play(Meters& meters);
     void detectorSignal();
+    void placementSignal();
     void detect(int32 begin, int32 end);
     void renderVoicesTo(int32 upTo);
     void filterStretch(int32 begin, int32 end, int32 from, int32 to);
@@ -238,6 +252,16 @@ struct TriggerEffect::Piece {
     const bool loop, slotZeroLoaded, selectedLoaded;
     const int32 layers;
     int32 detectorFilters = 0;  // which are on: 4 low cut, 2 high cut, 1 peak
+
+    // Look-ahead and retrigger: the detection runs `latency` samples behind the input, on the
+    // detector's delayed copy, and starts the hits that the finder marked, at their onsets.
+    const bool placement;
+    const int32 latency;
+    const float retriggerRatio;
+    HitFinder::Mark marks[HitFinder::kMaxMarks];
+    int32 markCount = 0, nextMark = 0;
+    const float* dryIn1;
+    const float* dryIn2;
 
     // The buffers: the detector signal; the voices' sound; and the tone filters' coefficient of each
     // sample at which a voice sounded, minus infinity (which no finite setting gives) where none did.
@@ -295,12 +319,19 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
           const float samples = effect.sampleRate * effect.getParameterReal(kHoldTime) / 1000.0f;
           return samples > 0.0f ? static_cast<int32>(std::min(samples, 2.0e9f)) : 0;
       }()),
-      audition(effect.auditionLevel.load(std::memory_order_relaxed)),
+      audition(effect.blockAudition),
       gainIn(effect.preGain),
       loop(playMode == 2),
       slotZeroLoaded(voices && effect.slots[0].channelData[0] != nullptr),
       selectedLoaded(voices && effect.slots[selected].channelData[0] != nullptr),
       layers(effect.sampleCount.load(std::memory_order_relaxed)),
+      placement(effect.placementOn()),
+      latency(std::min(effect.latencySamples.load(std::memory_order_relaxed), effect.hitFinder.maxLatency())),
+      retriggerRatio(effect.paramValues[kRetrigger] > 0.0f
+                         ? static_cast<float>(std::pow(10.0, effect.getParameterReal(kRetrigger) / 20.0))
+                         : 0.0f),
+      dryIn1(pins.in1),
+      dryIn2(pins.in2),
       detector(effect.sideChain.data()),
       wetLeft(effect.savedLeft.data()),
       wetRight(effect.savedRight.data()),
@@ -346,6 +377,36 @@ void TriggerEffect::Piece::detectorSignal() {
         e.peakFilter.configure(e.getParameterReal(kPeakFreq), e.getParameterReal(kPeakGain), e.getParameterReal(kPeakQ),
                                4);
     detectorFilters = (lowCutOn ? 4 : 0) + (highCutOn ? 2 : 0) + (peakOn ? 1 : 0);
+    if (placement) placementSignal();
+}
+
+// The finder reads the detector before and after its filters, undelayed, and marks the hits; then the
+// filtered detector and the dry sound are delayed by the latency, for the processing that follows.
+void TriggerEffect::Piece::placementSignal() {
+    float* raw = e.rawLevel.data();
+    float* level = e.undelayedLevel.data();
+    for (int32 i = 0; i < n; ++i) raw[i] = amplitude(i);
+    filterStretch(0, 0, 0, n);
+    for (int32 i = 0; i < n; ++i) level[i] = amplitude(i);
+    const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio};
+    markCount = e.hitFinder.process(settings, raw, level, n, marks);
+    if (!e.delayLines[0]) return;
+    const std::uint64_t mask = e.delayMask;
+    const auto start = static_cast<std::uint64_t>(e.processedFrames + firstFrame);
+    auto delay = [&](float* line, const float* from, float* to) {
+        for (int32 i = 0; i < n; ++i) {
+            const std::uint64_t t = start + static_cast<std::uint64_t>(i);
+            line[t & mask] = from[i];
+            to[i] = line[(t - static_cast<std::uint64_t>(latency)) & mask];
+        }
+    };
+    delay(e.delayLines[0].get(), detector, detector);
+    delay(e.delayLines[1].get(), in1, e.dryLeft.data());
+    dryIn1 = e.dryLeft.data();
+    if (in2) {
+        delay(e.delayLines[2].get(), in2, e.dryRight.data());
+        dryIn2 = e.dryRight.data();
+    }
 }
 
 // The tone filters over the voiced samples of begin..end, beside the detector filters over from..to.
@@ -376,7 +437,7 @@ void TriggerEffect::Piece::play(Meters& meters) {
     detectorSignal();
     if (listen) {
         // The detector signal is the output, and the voices stand still.
-        filterStretch(0, 0, 0, n);
+        if (!placement) filterStretch(0, 0, 0, n);
         for (int32 i = 0; i < n; ++i) {
             const float x = 4.0f * detector[i];
             out1[i] = accumulate ? out1[i] + x : x;
@@ -387,12 +448,14 @@ void TriggerEffect::Piece::play(Meters& meters) {
         return;
     }
     constexpr int32 kStretch = 128;
-    filterStretch(0, 0, 0, std::min(n, kStretch));
+    // With the placement on, the detector was filtered whole before it was delayed.
+    const int32 ahead = placement ? 0 : kStretch;
+    filterStretch(0, 0, 0, std::min(n, ahead));
     for (int32 begin = 0; begin < n; begin += kStretch) {
         const int32 end = std::min(n, begin + kStretch);
         detect(begin, end);
         renderVoicesTo(end);
-        filterStretch(begin, end, end, std::min(n, end + kStretch));
+        filterStretch(begin, end, end, std::min(n, end + ahead));
     }
     finish(meters);
     mix();
@@ -424,6 +487,7 @@ int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
     int32 stop = end;
     if (e.events[next].frame >= 0)
         stop = std::clamp(std::min(e.events[next].frame, lastFrame) - firstFrame, i, end);
+    if (nextMark < markCount) stop = std::clamp(marks[nextMark].frame, i, stop);
     const bool noHit = peak == 0.0f;
     float meter = detectorMeter, hitNow = hitMeter, excessNow = excess;
     int32 holdNow = hold;
@@ -481,7 +545,19 @@ void TriggerEffect::Piece::detectSample(int32 i) {
     if (a > detectorMeter) detectorMeter = a;
     const float external = audition + trigger;
     float v;
-    if (external > 0.0f) {
+    while (nextMark < markCount && marks[nextMark].frame < i) ++nextMark;
+    const bool marked = nextMark < markCount && marks[nextMark].frame == i && external <= 0.0f;
+    if (marked) {
+        // A hit the finder found begins here, at the velocity of its peak, held until the hold after
+        // its crossing; a retriggered one also while the hit before it is on.
+        const HitFinder::Mark& mark = marks[nextMark++];
+        a = std::max(mark.amplitude, threshold);
+        v = range > 0.0f ? (a - threshold) / range : 0.0f;
+        excess = v;
+        hold = static_cast<int32>(std::min<std::int64_t>(std::int64_t(holdSamples) + mark.untilCrossing, 2000000000));
+        startHit(i, v, 0.0f);
+        peak = a;
+    } else if (external > 0.0f) {
         // A MIDI note or a click on the waveform stands in for the detector.
         v = external;
         a = external * range + threshold;
@@ -491,13 +567,20 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         v = (a - threshold) / range;
     }
 
-    if (v < 0.0f) {
+    if (marked) {
+        // started above
+    } else if (v < 0.0f) {
         excess = 0.0f;
     } else {
         excess = v;
-        hold = holdSamples;
+        // A marked hit keeps the longer hold that runs from its crossing.
+        hold = placement ? std::max(hold, holdSamples) : holdSamples;
         if (peak >= a) {
             // the hit goes on
+        } else if (placement && external <= 0.0f) {
+            // A hit the finder marked started at the velocity of its peak in the window, and keeps it;
+            // a crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
+            peak = a;
         } else if (peak >= threshold) {
             followHit(i, v);
             peak = a;
@@ -650,7 +733,7 @@ void TriggerEffect::Piece::renderVoicesTo(int32 upTo) {
 void TriggerEffect::Piece::mix() {
     if (toned) e.toneFilterLeft.coefficient = lastToneCoefficient;
     const MixPass pass = kMixPasses[(out2 ? 4 : 0) + (in2 ? 2 : 0) + (accumulate ? 1 : 0)];
-    pass(in1, in2 ? in2 : in1, voicedTone, wetLeft, wetRight, dry, wet, n, out1, out2);
+    pass(dryIn1, dryIn2 ? dryIn2 : dryIn1, voicedTone, wetLeft, wetRight, dry, wet, n, out1, out2);
 }
 
 void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame, int32 lastFrame, bool voices,
@@ -664,6 +747,10 @@ void TriggerEffect::setBlockSize(int32 size) {
     // Hosts announce the block size while processing is suspended, so the buffers are free to change.
     if (size > 0) {
         sideChain.reserve(size);
+        rawLevel.reserve(size);
+        undelayedLevel.reserve(size);
+        dryLeft.reserve(size);
+        dryRight.reserve(size);
         savedLeft.reserve(size);
         savedRight.reserve(size);
         voicedTone.reserve(size);

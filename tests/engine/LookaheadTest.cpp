@@ -1,0 +1,144 @@
+// "Lookahead" and "Retrigger" through the plug-in file: the latency the host is told, the dry sound,
+// MIDI and hits a latency later, each hit started at its onset with the velocity of its peak in the
+// window, and a new hit where the detector rises again after a dip within the hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/DrumletRig.h"
+
+using namespace rig;
+
+namespace {
+
+constexpr int kLatency44k = 221;  // 5 ms at 44.1 kHz, rounded
+
+// The detector filters are off at the defaults, and a mono input feeds both channels alike, so the
+// detector's amplitude is the input's magnitude.
+std::vector<float> ramp(int length, int at, int rise, float top, int lasting) {
+    std::vector<float> v(length, 0.0f);
+    for (int k = 0; k < rise + lasting && at + k < length; ++k)
+        v[at + k] = k < rise ? top * static_cast<float>(k + 1) / static_cast<float>(rise) : top;
+    return v;
+}
+
+int firstAtOrAbove(const std::vector<float>& v, float level) {
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] >= level) return static_cast<int>(i);
+    return -1;
+}
+
+// The frames exactly, the levels as the voice's level arithmetic rounds them.
+void expectHits(const std::vector<std::pair<int, float>>& got, const std::vector<std::pair<int, float>>& wanted) {
+    ASSERT_EQ(framesOf(got), framesOf(wanted));
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k].second, wanted[k].second, 1e-6f) << got[k].first;
+}
+
+}  // namespace
+
+TEST(Lookahead, TheHostIsToldTheLatencyAndItsChanges) {
+    auto plugin = loadPlugin(DRUMLET2_PATH);
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->latency(), 0);
+    const int before = plugin->ioChanges;
+    plugin->setParam(kLookahead, 0.5f);
+    EXPECT_EQ(plugin->latency(), kLatency44k);
+    EXPECT_EQ(plugin->ioChanges, before + 1);
+    plugin->setParam(kLookahead, 0.5f);  // no change, no call
+    EXPECT_EQ(plugin->ioChanges, before + 1);
+    plugin->setParam(kLookahead, 1.0f);
+    EXPECT_EQ(plugin->latency(), 441);
+    EXPECT_EQ(plugin->paramDisplay(kLookahead), "10.0");
+    plugin->suspend();
+    plugin->setSampleRate(96000.0f);
+    plugin->resume();
+    EXPECT_EQ(plugin->latency(), 960);
+    plugin->setParam(kLookahead, 0.0f);
+    EXPECT_EQ(plugin->latency(), 0);
+    EXPECT_EQ(plugin->ioChanges, before + 4);
+    // "Retrigger" alone adds no latency.
+    plugin->setParam(kRetrigger, 0.5f);
+    EXPECT_EQ(plugin->latency(), 0);
+}
+
+TEST(Lookahead, TheDrySoundAndMidiComeALatencyLater) {
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
+    ASSERT_TRUE(drumlet);
+    std::vector<float> in(3000);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.1f * std::sin(0.05f * static_cast<float>(i));
+    for (int block : {512, 64}) {
+        SCOPED_TRACE(block);
+        drumlet.host().suspend();
+        drumlet.host().resume();
+        const Output out = drumlet.render(in, {}, block, {{midi(10, 0x90, 36, 127)}});
+        for (size_t i = 0; i < in.size(); ++i) {
+            const float dry = i >= kLatency44k ? in[i - kLatency44k] : 0.0f;
+            const float wet = i == 10 + kLatency44k ? 1.0f : 0.0f;
+            ASSERT_EQ(out.left[i], dry + wet) << i;
+        }
+    }
+}
+
+TEST(Lookahead, TurnedOnAgainItPlaysNothingOfWhatCameBefore) {
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
+    ASSERT_TRUE(drumlet);
+    const std::vector<float> in(1024, 0.25f), quiet(1024, 0.0f);
+    drumlet.render(in);
+    drumlet.host().setParam(kLookahead, 0.0f);
+    drumlet.render(quiet);
+    drumlet.host().setParam(kLookahead, 0.5f);
+    const Output out = drumlet.render(quiet);
+    EXPECT_EQ(hitsOf(out.left), (std::vector<std::pair<int, float>>{}));
+}
+
+TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
+    // A rise over 200 samples to 0.5: the level 0.149 is crossed 60 samples in, the onset (10 % of the
+    // peak) lies 20 samples in, and the peak comes within the 5 ms window.
+    const std::vector<float> in = ramp(4000, 1000, 200, 0.5f, 1500);
+    const int onset = firstAtOrAbove(in, 0.1f * 0.5f);
+    const int crossing = firstAtOrAbove(in, 0.149f);
+    struct Case {
+        const char* what;
+        float lookahead;
+        std::vector<std::pair<int, float>> hits;
+    } cases[] = {
+        {"off: at the crossing, at its level", 0.0f, {{crossing, velocityOf(in[static_cast<size_t>(crossing)], 0.149f)}}},
+        {"5 ms: at the onset a latency later, at the peak", 0.5f, {{onset + kLatency44k, velocityOf(0.5f, 0.149f)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drumlet drumlet({impulse()}, {{kLookahead, c.lookahead}, {kTriggerLevel, 0.149f}});
+        ASSERT_TRUE(drumlet);
+        expectHits(hitsOf(drumlet.render(in).left), c.hits);
+    }
+}
+
+TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
+    // A soft stroke, 600 samples of silence, a loud one: all within the hold of 40 ms.
+    std::vector<float> flam = ramp(6000, 1000, 1, 0.3f, 400);
+    const std::vector<float> main = ramp(6000, 2000, 1, 0.9f, 400);
+    for (size_t i = 0; i < flam.size(); ++i) flam[i] += main[i];
+    // One stroke that swells by 3 dB and fades: never a second hit.
+    std::vector<float> swell = ramp(6000, 1000, 1, 0.5f, 1);
+    for (int k = 1; k < 3000; ++k)
+        swell[static_cast<size_t>(1000 + k)] =
+            0.5f * std::exp(-static_cast<float>(k) / 1500.0f) * (1.0f + 0.4f * std::sin(static_cast<float>(k) / 300.0f));
+    const float soft = velocityOf(0.3f, 0.15f), loud = velocityOf(0.9f, 0.15f);
+    struct Case {
+        const char* what;
+        const std::vector<float>& in;
+        float lookahead, retrigger;
+        std::vector<std::pair<int, float>> hits;
+    } cases[] = {
+        {"off: the main stroke is lost", flam, 0.0f, 0.0f, {{1000, soft}}},
+        {"on: the main stroke is a hit", flam, 0.0f, 0.5f, {{1000, soft}, {2000, loud}}},
+        {"on with look-ahead", flam, 0.5f, 0.5f, {{1000 + kLatency44k, soft}, {2000 + kLatency44k, loud}}},
+        {"a swell is no new hit", swell, 0.0f, 0.5f, {{1000, velocityOf(0.5f, 0.15f)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drumlet drumlet({impulse()}, {{kLookahead, c.lookahead}, {kRetrigger, c.retrigger}, {kTriggerLevel, 0.15f}});
+        ASSERT_TRUE(drumlet);
+        expectHits(hitsOf(drumlet.render(c.in).left), c.hits);
+    }
+}

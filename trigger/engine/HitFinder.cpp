@@ -1,0 +1,133 @@
+#include "trigger/engine/HitFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+// An onset is the first sample of the window at 10 % of the hit's peak so far, and above twice what
+// came before the window (bleed, noise or the ringing of the hit before), taken over a span that ends a
+// span before the window, so that a hit that began before the window does not raise it.
+constexpr float kOnsetShare = 0.1f;
+constexpr float kBackgroundFactor = 2.0f;
+}  // namespace
+
+bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
+    const float rate = sampleRate > 1.0f ? sampleRate : 44100.0f;
+    backgroundSpan = std::max<int32>(1, static_cast<int32>(rate * 0.002f));
+    // The envelope holds its peak over a kick's half cycle, so that only a real dip counts.
+    envelopeHold = std::max<int32>(1, static_cast<int32>(rate * 0.010f));
+    envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
+    // The window, an onset that the peak keeps moving after the crossing, and the background.
+    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * std::uint64_t(backgroundSpan) + 64;
+    std::uint64_t size = 1;
+    while (size < needed) size <<= 1;
+    if (size - 1 != mask || !raws) {
+        std::unique_ptr<float[]> fresh(new (std::nothrow) float[size]);
+        if (!fresh) return false;
+        raws = std::move(fresh);
+        mask = size - 1;
+    }
+    capacityLatency = std::max(maxLatency, 0);
+    reset();
+    return true;
+}
+
+void HitFinder::reset() {
+    if (raws) std::fill_n(raws.get(), mask + 1, 0.0f);
+    now = 0;
+    on = false;
+    hold = 0;
+    lastOnset = -1;
+    pendingCount = 0;
+    envelope = top = dip = 0.0f;
+    held = 0;
+}
+
+void HitFinder::begin(const Settings& s, std::int64_t t) {
+    if (pendingCount == static_cast<int32>(sizeof pending / sizeof pending[0])) return;
+    const std::int64_t windowStart = std::max(t - s.latency, lastOnset + 1);
+    float background = 0.0f;
+    for (std::int64_t u = std::max<std::int64_t>(windowStart - 2 * backgroundSpan, 0); u < windowStart - backgroundSpan; ++u)
+        background = std::max(background, rawAt(u));
+    pending[pendingCount++] = {t, windowStart, 0.0f, 0.0f, kBackgroundFactor * background};
+}
+
+int32 HitFinder::process(const Settings& s, const float* raw, const float* level, int32 n, Mark* marks) {
+    int32 count = 0;
+    if (!raws) return 0;
+    const int32 latency = std::clamp(s.latency, 0, capacityLatency);
+    Settings settings = s;
+    settings.latency = latency;
+    for (int32 i = 0; i < n; ++i, ++now) {
+        const std::int64_t t = now;
+        raws[static_cast<size_t>(t) & mask] = raw[i];
+        const float a = level[i];
+
+        // The detection, as the processing does it, on the undelayed signal.
+        bool started = false;
+        if (a >= s.threshold) {
+            if (!on) {
+                on = true;
+                started = true;
+                begin(settings, t);
+            }
+            hold = s.holdSamples;
+        }
+        if (s.retriggerRatio > 0.0f) {
+            if (a >= envelope) {
+                envelope = a;
+                held = 0;
+            } else if (held < envelopeHold) {
+                ++held;
+            } else {
+                envelope *= envelopeDecay;
+            }
+            if (started) {
+                top = dip = envelope;
+            } else if (on) {
+                if (dip < top && envelope >= dip * s.retriggerRatio && envelope * s.retriggerRatio >= top &&
+                    a >= s.threshold) {
+                    begin(settings, t);
+                    top = dip = envelope;
+                } else if (envelope > top) {
+                    top = dip = envelope;
+                } else {
+                    dip = std::min(dip, envelope);
+                }
+            }
+        }
+
+        // Each hit waiting for its onset: the peak grows, and the onset moves on past what stays under
+        // its share of the peak. It is due once the processing reaches it, `latency` samples behind.
+        for (int32 k = 0; k < pendingCount;) {
+            Pending& p = pending[k];
+            p.peakLevel = std::max(p.peakLevel, a);
+            p.peakRaw = std::max(p.peakRaw, raw[i]);
+            const float onsetLevel = std::max(kOnsetShare * p.peakRaw, p.background);
+            while (p.cursor < t && rawAt(p.cursor) < onsetLevel) ++p.cursor;
+            // At the latest a latency after the crossing: the onset is then the crossing itself.
+            if (p.cursor + latency > t && p.crossing + latency > t) {
+                ++k;
+                continue;
+            }
+            p.cursor = std::min(p.cursor, t - latency);
+            const float amplitude = std::max(p.peakLevel, s.threshold);
+            const int32 untilCrossing = static_cast<int32>(std::max<std::int64_t>(p.crossing - p.cursor, 0));
+            if (count > 0 && marks[count - 1].frame == i) {
+                marks[count - 1].amplitude = std::max(marks[count - 1].amplitude, amplitude);
+            } else if (count < kMaxMarks) {
+                marks[count++] = {i, amplitude, untilCrossing};
+            }
+            lastOnset = p.cursor;
+            std::copy(pending + k + 1, pending + pendingCount, pending + k);
+            --pendingCount;
+        }
+
+        if (hold == 0)
+            on = false;
+        else
+            --hold;
+    }
+    return count;
+}
