@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "spike/SpikeParams.h"
+#include "trigger/engine/ParamIndex.h"
+
 #include "tests/support/DrumletSamples.h"
 
 namespace {
@@ -125,7 +128,11 @@ TEST_P(Lv2Ui, OpensInTheHostWindowAndTalksThroughPortsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, Lv2Ui,
-                         ::testing::Values(Case{"Drumlet2", 27, 28, 4 + 7, 500.0f}, Case{"Prickel", 76, 77, 4 + 65, 3.0f}),
+                         // The ports: four audio pins, a control per parameter, the latency, then the event input and output.
+                         ::testing::Values(Case{"Drumlet2", 4 + kTriggerParamCount + 1, 4 + kTriggerParamCount + 2,
+                                                4 + 7, 500.0f},
+                                           Case{"Prickel", 4 + kSpikeParamCount + 1, 4 + kSpikeParamCount + 2,
+                                                4 + 65, 3.0f}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
