@@ -99,9 +99,11 @@ struct Uris {
     }
 };
 
-// A number of any of the atom types a host may use for it.
+// A number of any of the atom types a host may use for it, read only from an atom whose size holds it.
 bool atomNumber(const Uris& uris, const LV2_Atom* atom, double& out) {
     if (!atom) return false;
+    const bool wide = atom->type == uris.atomDouble || atom->type == uris.atomLong;
+    if (atom->size < (wide ? 8u : 4u)) return false;
     if (atom->type == uris.atomFloat) out = reinterpret_cast<const LV2_Atom_Float*>(atom)->body;
     else if (atom->type == uris.atomDouble) out = reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
     else if (atom->type == uris.atomInt) out = reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
@@ -398,7 +400,7 @@ private:
         if (!worker) return;
         const LV2_Atom *property = nullptr, *value = nullptr;
         lv2_atom_object_get(object, uris.patchProperty, &property, uris.patchValue, &value, 0);
-        if (!property || property->type != uris.atomUrid) return;
+        if (!property || property->type != uris.atomUrid || property->size < sizeof(LV2_URID)) return;
         const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
         if (object->body.otype == uris.patchGet) {
             if (key == uris.chunk) scheduleJob('G', nullptr, 0);
@@ -414,7 +416,7 @@ private:
     }
 
     void scheduleJob(char kind, const void* data, uint32_t size) {
-        if (size + 1 > jobBuffer.size()) return;
+        if (size >= jobBuffer.size()) return;  // size + 1 could wrap
         jobBuffer[0] = static_cast<uint8_t>(kind);
         if (size) std::memcpy(jobBuffer.data() + 1, data, size);
         worker->schedule_work(worker->handle, size + 1, jobBuffer.data());

@@ -104,7 +104,8 @@ public:
             if (object->body.otype != patchSet) return;
             const LV2_Atom *property = nullptr, *value = nullptr;
             lv2_atom_object_get(object, patchProperty, &property, patchValue, &value, 0);
-            if (!property || property->type != atomUrid || reinterpret_cast<const LV2_Atom_URID*>(property)->body != chunkUrid) return;
+            if (!property || property->type != atomUrid || property->size < sizeof(LV2_URID) ||
+                reinterpret_cast<const LV2_Atom_URID*>(property)->body != chunkUrid) return;
             if (!value || value->type != atomChunk || value->size == 0) return;
             std::vector<uint8_t> chunk(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value)),
                                        static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value)) + value->size);
@@ -151,7 +152,7 @@ private:
     void showLive(const LV2_Atom_Object* object) {
         const LV2_Atom* value = nullptr;
         lv2_atom_object_get(object, patchValue, &value, 0);
-        if (!value || value->type != atomVector) return;
+        if (!value || value->type != atomVector || value->size < sizeof(LV2_Atom_Vector_Body)) return;
         const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(value);
         if (vector->body.child_type != atomFloat || vector->body.child_size != sizeof(float)) return;
         const uint32_t count = (vector->atom.size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);

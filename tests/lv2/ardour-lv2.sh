@@ -41,29 +41,35 @@ sox -n -r 44100 -b 16 -c 1 "$material/snap.wav" synth 0.3 noise bandpass 2500 80
 frames=$(soxi -s "$material/drumloop.wav")
 
 # One phase per ardour7-lua process. Ardour can die of a signal on its way out or while it starts,
-# through no fault of the plug-ins: such a death is retried up to ten times, each printed. A retry
-# starts from the session as the phase found it, since a dying Ardour may leave its own half-written
-# state behind.
+# or hang, through no fault of the plug-ins: such a run is retried up to ten times, each printed. A
+# retry starts from the session as the phase found it, since a dying Ardour may leave its own
+# half-written state behind.
+seconds=${ARDOUR_LUA_SECONDS:-120}
 ardour_lua() {
-  local try status
+  local try status why
   rm -rf "$work/session.before"
   if [ -d "$work/session" ]; then cp -a "$work/session" "$work/session.before"; fi
   for try in 1 2 3 4 5 6 7 8 9 10; do
     status=0
-    ardour7-lua "$here/ardour-lv2.lua" "$@" >"$work/ardour.log" 2>&1 || status=$?
+    timeout -k 10 "$seconds" ardour7-lua "$here/ardour-lv2.lua" "$@" >"$work/ardour.log" 2>&1 || status=$?
     grep -e ' done$' -e '^FAIL' "$work/ardour.log" || true
     if [ "$status" -eq 0 ]; then return 0; fi
-    if [ "$status" -le 128 ] || grep -q '^FAIL' "$work/ardour.log"; then
+    why=""
+    if ! grep -q '^FAIL' "$work/ardour.log"; then
+      if [ "$status" -eq 124 ]; then why="hung (no end after $seconds s)"; fi
+      if [ "$status" -gt 128 ]; then why="died of signal $((status - 128))"; fi
+    fi
+    if [ -z "$why" ]; then
       echo "ardour7-lua $1 failed ($status)"
       tail -20 "$work/ardour.log"
       return 1
     fi
     # The phase finished and saved what it had to before the death: nothing to do again.
     if grep -q "^$1 .*done$" "$work/ardour.log"; then
-      echo "ardour7-lua $1 died of signal $((status - 128)) after finishing"
+      echo "ardour7-lua $1 $why after finishing"
       return 0
     fi
-    echo "ardour7-lua $1 died of signal $((status - 128)) (try $try of 10)"
+    echo "ardour7-lua $1 $why (try $try of 10)"
     rm -rf "$work/session"
     if [ -d "$work/session.before" ]; then cp -a "$work/session.before" "$work/session"; fi
   done

@@ -107,7 +107,6 @@ public:
     void changeSetting(int32 index, Setting which, float value);
     // Audio side, while the audio thread is kept out or is the caller.
     void applyStagedPlayback();
-    bool hasStagedPlayback() const { return stagedSlots.load() != 0; }
 
     // The waveform view. show asks for slot index to be shown; it is shown at once when no change
     // of the set is under way, otherwise by that change before it ends.
