@@ -249,6 +249,7 @@ private:
     // The last chunk loaded held a parameter part, which is then written again even at the defaults,
     // so that it saves back to the same bytes.
     bool chunkHadParameterPart = false;
+    int chunkPartCount = 0;  // the values that part held, of those this version knows
     // The record, then the sample part (tag, version, count and nine paths of up to 255 bytes), then
     // the parameter part (tag, version, count and the values).
     static constexpr int kChunkCapacity =
