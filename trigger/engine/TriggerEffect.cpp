@@ -521,7 +521,7 @@ bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
 
 void TriggerEffect::suspend() {
     resumed = false;
-    // No block follows to end a sounding note: it ends here, at the start of the block that was last.
+    // No block may follow to end a sounding note, so it ends now.
     hitNoteCount = 0;
     hitNoteOff(0);
     sendHitNotes();
