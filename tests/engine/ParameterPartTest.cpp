@@ -1,6 +1,6 @@
-// "Lookahead" and "Retrigger" in the program chunk's parameter part, through the plug-in file: saved
-// after the sample part, read back to the same bytes, off when a chunk lacks the part, and a part that
-// is not well formed refused whole.
+// "Lookahead", "Retrigger" and "Hit Note" in the program chunk's parameter part, through the plug-in
+// file: saved after the sample part, read back to the same bytes, off when a chunk lacks the part, and
+// a part that is not well formed refused whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,12 +96,14 @@ TEST(ParameterPart, ShorterOrLongerPartsReadWhatTheyHold) {
     struct Case {
         const char* what;
         std::vector<float> values;
-        float lookahead, retrigger;
+        float lookahead, retrigger, hitNote;
     };
     const Case cases[] = {
-        {"no values", {}, 0.0f, 0.0f},
-        {"Lookahead only", {0.3f}, 0.3f, 0.0f},
-        {"a later version's third value", {0.3f, 0.6f, 0.9f}, 0.3f, 0.6f},
+        {"no values", {}, 0.0f, 0.0f, 0.0f},
+        {"Lookahead only", {0.3f}, 0.3f, 0.0f, 0.0f},
+        {"the first version's two", {0.3f, 0.6f}, 0.3f, 0.6f, 0.0f},
+        {"and Hit Note", {0.3f, 0.6f, 0.9f}, 0.3f, 0.6f, 0.9f},
+        {"a later version's fourth value", {0.3f, 0.6f, 0.9f, 0.5f}, 0.3f, 0.6f, 0.9f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,10 +113,12 @@ TEST(ParameterPart, ShorterOrLongerPartsReadWhatTheyHold) {
         ASSERT_TRUE(plugin->setChunk(chunk, true));
         EXPECT_EQ(plugin->getParam(kLookahead), c.lookahead);
         EXPECT_EQ(plugin->getParam(kRetrigger), c.retrigger);
-        // Saved again, the part holds this version's two values.
+        EXPECT_EQ(plugin->getParam(kHitNote), c.hitNote);
+        // Saved again, the part holds the first version's two values, and "Hit Note" when it is on.
         const Chunk again = plugin->getChunk(true);
-        EXPECT_EQ(Chunk(again.begin() + static_cast<std::ptrdiff_t>(again.size()) - 20, again.end()),
-                  parameterPart({c.lookahead, c.retrigger}));
+        const Chunk part = c.hitNote != 0.0f ? parameterPart({c.lookahead, c.retrigger, c.hitNote})
+                                             : parameterPart({c.lookahead, c.retrigger});
+        EXPECT_EQ(Chunk(again.begin() + static_cast<std::ptrdiff_t>(again.size() - part.size()), again.end()), part);
     }
 }
 
@@ -126,7 +130,9 @@ TEST(ParameterPart, AChunkWithoutItTurnsBothOff) {
         SCOPED_TRACE(chunk.size());
         plugin->setParam(kLookahead, 0.4f);
         plugin->setParam(kRetrigger, 0.7f);
+        plugin->setParam(kHitNote, 0.5f);
         ASSERT_TRUE(plugin->setChunk(chunk, true));
+        EXPECT_EQ(plugin->getParam(kHitNote), 0.0f);
         EXPECT_EQ(plugin->getParam(kLookahead), 0.0f);
         EXPECT_EQ(plugin->getParam(kRetrigger), 0.0f);
         EXPECT_EQ(plugin->paramDisplay(kLookahead), "off");

@@ -20,7 +20,7 @@ TEST_F(TriggerParameters, HostSeesAnEffectWithTwoInsTwoOutsAndOneProgram) {
     EXPECT_EQ(e->uniqueID, fourCharCode('D', 'r', 'L', 't'));
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 24);
+    EXPECT_EQ(e->numParams, 25);
     EXPECT_EQ(e->numPrograms, 1);
     const int32 wanted = effFlagsHasEditor | effFlagsHasVu | effFlagsCanMono | effFlagsCanReplacing | effFlagsProgramChunks;
     EXPECT_EQ(e->flags, wanted);
@@ -32,7 +32,8 @@ TEST_F(TriggerParameters, HostSeesAnEffectWithTwoInsTwoOutsAndOneProgram) {
     EXPECT_EQ(plugin->dispatch(effGetTailSize), 88200);
     EXPECT_EQ(plugin->canDo("receiveVstEvents"), 1);
     EXPECT_EQ(plugin->canDo("receiveVstMidiEvent"), 1);
-    EXPECT_EQ(plugin->canDo("sendVstMidiEvent"), 0);
+    EXPECT_EQ(plugin->canDo("sendVstMidiEvent"), 1);
+    EXPECT_EQ(plugin->canDo("sendVstEvents"), 1);
     EXPECT_TRUE(plugin->wantsMidi) << "resume asks the host for MIDI";
     ERect* rect = nullptr;
     EXPECT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 1);
@@ -46,16 +47,17 @@ TEST_F(TriggerParameters, DefaultsAt44100) {
                            "PreTrigger Gain", "Hold time", "Trigger Smooth", "Trigger Level", "Play Mode",
                            "Sample Select", "Sample Pitch", "Sample Level", "Sample Panorama", "Level Mod",
                            "Filter Mod", "Pitch Mod", "Multi Mode", "Crossfade", "Dry Level", "Wet Level",
-                           "Lookahead", "Retrigger"};
+                           "Lookahead", "Retrigger", "Hit Note"};
     const char* labels[] = {"Hz", "kHz", "kHz", "db", "Oct", "", "db", "ms", "ms", "db", "", "",
-                            "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%", "ms", "db"};
+                            "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%", "ms", "db", ""};
     const char* displays[] = {"byp",  "byp",  "3.33", "byp",  "0.51",    "OFF",  "0.0",   "40.0",
                               "0.59", "-16.5", "one shot", "1",   "0.00",    "0.00", "0",     "50.0",
-                              "20.0", "0.00", "dynamic", "25.0", "100.0", "100.0", "off",     "off"};
+                              "20.0", "0.00", "dynamic", "25.0", "100.0", "100.0", "off",     "off",
+                              "off"};
     const float defaults[] = {0.0f, 1.0f, 0.5f, 0.5f, 0.25f, 0.0f, 0.5f, 0.2f, 0.1f, 0.15f, 0.5f,
                               0.0f, 0.5f, 0.5f, 0.5f, 0.5f,  0.2f, 0.5f, 0.0f, 0.25f, 0.5f, 0.5f,
-                              0.0f, 0.0f};
-    for (int i = 0; i < 24; ++i) {
+                              0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 25; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(plugin->paramName(i), names[i]);
         EXPECT_EQ(plugin->paramLabel(i), labels[i]);
@@ -133,20 +135,20 @@ TEST_F(TriggerParameters, SampleSelectStaysAtTheFirstEmptySlot) {
 }
 
 TEST_F(TriggerParameters, OutOfRangeIndicesAndValues) {
-    EXPECT_EQ(plugin->paramName(24), "-");
-    EXPECT_EQ(plugin->paramLabel(24), "");
-    EXPECT_EQ(plugin->paramDisplay(24), "0");
+    EXPECT_EQ(plugin->paramName(25), "-");
+    EXPECT_EQ(plugin->paramLabel(25), "");
+    EXPECT_EQ(plugin->paramDisplay(25), "0");
     EXPECT_EQ(plugin->paramName(-1), "-");
-    EXPECT_EQ(plugin->getParam(24), 0.0f);
-    plugin->setParam(24, 0.7f);
+    EXPECT_EQ(plugin->getParam(25), 0.0f);
+    plugin->setParam(25, 0.7f);
     plugin->setParam(-5, 0.7f);
-    EXPECT_EQ(plugin->getParam(24), 0.0f);
+    EXPECT_EQ(plugin->getParam(25), 0.0f);
 
     // Any float a host sends is stored, and the texts stay within the tables.
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 7.5f,
                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     for (float value : odd)
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < 25; ++i) {
             plugin->setParam(i, value);
             const std::string text = plugin->paramDisplay(i);
             EXPECT_LE(text.size(), 15u) << i;

@@ -372,6 +372,23 @@ TEST_F(Lv2HostTest, SampleFromPatchMessagePlaysMidiNotesAsTheVstBuild) {
     EXPECT_EQ(lv2.liveValues().size(), 2u);
 }
 
+TEST_F(Lv2HostTest, DrumletsHitNotesComeOutOfItsMidiPort) {
+    Lv2Host lv2(world.get(), "urn:morvane:lv2:Drumlet2");
+    ASSERT_TRUE(lv2.ok());
+    const std::string hitNote = lv2.controlByName("Hit Note");
+    ASSERT_FALSE(hitNote.empty());
+    lv2.setControl(hitNote, 37.0f / 128.0f);  // note 36
+    // A MIDI note in triggers a hit, which goes out as "Hit Note" at the note's velocity.
+    lv2.midi(100, 0x90, 40, 100);
+    std::vector<std::vector<float>> ignored;
+    lv2.run(ignored);
+    using Sent = std::vector<std::pair<int64_t, std::vector<uint8_t>>>;
+    EXPECT_EQ(lv2.sentMidi(), (Sent{{100, {0x90, 36, 100}}}));
+    lv2.midi(30, 0x80, 40, 0);
+    lv2.run(ignored);
+    EXPECT_EQ(lv2.sentMidi(), (Sent{{30, {0x80, 36, 0}}}));
+}
+
 TEST_F(Lv2HostTest, StateFindsItsSamplesAfterTheProjectMoved) {
     const fs::path project = dir / "project", moved = dir / "moved";
     fs::create_directories(project);

@@ -30,7 +30,10 @@ for pair in "Drumlet2:$drumlet" "Prickel:$prickel"; do
   ports=$(grep -c '^	Port [0-9]*:$' "$name.lv2-info")
   midi=0
   if grep -q '^midi input: yes' "$name.vst-info"; then midi=1; fi
-  [ "$ports" -eq $((ins + outs + params + 3 + midi)) ] || fail "$name: $ports ports for $ins in, $outs out, $params parameters"
+  # A plug-in that sends MIDI (Drumlet2's "Hit Note") has a MIDI output after it.
+  midiOut=0
+  if grep -q 'Symbol:      midi_out' "$name.lv2-info"; then midiOut=1; fi
+  [ "$ports" -eq $((ins + outs + params + 3 + midi + midiOut)) ] || fail "$name: $ports ports for $ins in, $outs out, $params parameters"
   # Every parameter by its name, as a control input port in the parameter's place.
   while IFS='|' read -r index pname _; do
     index=${index// /} pname=${pname# } pname=${pname% }
@@ -46,6 +49,9 @@ for pair in "Drumlet2:$drumlet" "Prickel:$prickel"; do
 done
 # lv2info leaves out what an event port takes: the description says it.
 grep -B2 -A4 'atom:supports midi:MidiEvent' "$bundles/Drumlet2.lv2/Drumlet2.ttl" | grep -q '"midi_in"' || fail "Drumlet2's MIDI input takes no MIDI"
+grep -q 'Symbol:      midi_out' Drumlet2.lv2-info || fail "Drumlet2 has no MIDI output"
+grep -B2 -A4 'atom:supports midi:MidiEvent' "$bundles/Drumlet2.lv2/Drumlet2.ttl" | grep -q '"midi_out"' || fail "Drumlet2's MIDI output sends no MIDI"
+! grep -q 'Symbol:      midi_out' Prickel.lv2-info || fail "Prickel has a MIDI output"
 grep -q 'atom:supports time:Position' "$bundles/Prickel.lv2/Prickel.ttl" || fail "Prickel's control input takes no transport"
 grep -q 'lv2core#enumeration' Drumlet2.lv2-info || fail "Drumlet2 shows no enumeration"
 

@@ -209,4 +209,75 @@ bool parseNoteOption(const std::string& text, std::vector<TimedMidi>& messages, 
     return true;
 }
 
+namespace {
+
+void putVarLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    std::uint8_t bytes[4];
+    int count = 0;
+    do {
+        bytes[count++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0 && count < 4);
+    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(bytes[i] | (i > 0 ? 0x80 : 0)));
+}
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> writeMidiFile(const std::vector<FramedMessage>& messages, double sampleRate, double tempo,
+                                        long long endFrame) {
+    constexpr int kTicksPerQuarter = 960;
+    const double ticksPerFrame = tempo / 60.0 * kTicksPerQuarter / sampleRate;
+    // Ticks of a variable-length quantity stay within 28 bits.
+    auto tickOf = [&](long long frame) {
+        const double ticks = std::round(static_cast<double>(std::max(0LL, frame)) * ticksPerFrame);
+        return static_cast<std::uint32_t>(std::min(ticks, double(0x0FFFFFFF)));
+    };
+    std::vector<std::uint8_t> track;
+    std::uint32_t lastTick = 0;
+    auto event = [&](std::uint32_t tick, std::initializer_list<std::uint8_t> bytes) {
+        tick = std::max(tick, lastTick);
+        putVarLength(track, tick - lastTick);
+        lastTick = tick;
+        track.insert(track.end(), bytes);
+    };
+    const auto microsecondsPerQuarter = static_cast<std::uint32_t>(std::llround(60.0e6 / tempo));
+    event(0, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microsecondsPerQuarter >> 16),
+              static_cast<std::uint8_t>(microsecondsPerQuarter >> 8), static_cast<std::uint8_t>(microsecondsPerQuarter)});
+    bool on[16][128] = {};
+    for (const FramedMessage& m : messages) {
+        const std::uint8_t status = m.bytes[0];
+        if (status < 0x80 || status >= 0xF0) continue;  // channel messages only
+        const std::uint8_t d1 = m.bytes[1] & 0x7F, d2 = m.bytes[2] & 0x7F;
+        const std::uint32_t tick = tickOf(m.frame);
+        if (dataBytesOf(status) == 1) {
+            event(tick, {status, d1});
+            continue;
+        }
+        event(tick, {status, d1, d2});
+        const int kind = status & 0xF0;
+        if (kind == 0x90 && d2 > 0) on[status & 0x0F][d1] = true;
+        if (kind == 0x80 || (kind == 0x90 && d2 == 0)) on[status & 0x0F][d1] = false;
+    }
+    const std::uint32_t endTick = tickOf(endFrame);
+    for (int channel = 0; channel < 16; ++channel)
+        for (int key = 0; key < 128; ++key)
+            if (on[channel][key])
+                event(endTick, {static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(key), 0});
+    event(std::max(endTick, lastTick), {0xFF, 0x2F, 0x00});
+
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd'};
+    putBigEndian(file, 6, 4);
+    putBigEndian(file, 0, 2);  // format 0
+    putBigEndian(file, 1, 2);  // one track
+    putBigEndian(file, kTicksPerQuarter, 2);
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    putBigEndian(file, static_cast<std::uint32_t>(track.size()), 4);
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
 }  // namespace plughost

@@ -1,5 +1,5 @@
-// MIDI input for offline renders: a Standard MIDI File reader and the --note shorthand, both giving
-// channel messages at times in seconds.
+// MIDI for offline renders: a Standard MIDI File reader and the --note shorthand, both giving
+// channel messages at times in seconds, and a writer for the MIDI a plug-in sent.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,17 @@ bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>&
 // SECONDS:KEY:VELOCITY[:LENGTH] as a note on and the note off LENGTH seconds later (0.1 when not
 // given). Keys 0 to 127, velocities 1 to 127. False with a reason for anything else.
 bool parseNoteOption(const std::string& text, std::vector<TimedMidi>& messages, std::string* error);
+
+// A channel message at a frame of the render.
+struct FramedMessage {
+    long long frame;
+    std::uint8_t bytes[3];
+};
+
+// A Standard MIDI File of format 0 with 960 ticks per quarter note: a tempo event, then the messages
+// (in the order given, which must be by frame) at their frames, at that tempo and sample rate. A note
+// still on at endFrame ends there, so that every note in the file has its end.
+std::vector<std::uint8_t> writeMidiFile(const std::vector<FramedMessage>& messages, double sampleRate, double tempo,
+                                        long long endFrame);
 
 }  // namespace plughost

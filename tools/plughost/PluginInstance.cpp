@@ -112,12 +112,26 @@ intptr PluginInstance::answerHost(int32 opcode, int32 index, intptr value, void*
         case audioMasterCanDo: {
             const char* text = static_cast<const char*>(ptr);
             if (!text) return 0;
-            for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow"})
+            for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents", "receiveVstMidiEvent",
+                                    "sendVstTimeInfo", "sizeWindow"})
                 if (std::strcmp(text, yes) == 0) return 1;
             if (offerHeadlessParent && std::strcmp(text, platform::kHeadlessParentCanDo) == 0) return 1;
             return 0;
         }
         case audioMasterIOChanged: ++ioChanges; return 1;
+        case audioMasterProcessEvents: {
+            const auto* list = static_cast<const VstEvents*>(ptr);
+            if (!list) return 0;
+            for (int32 i = 0; i < list->numEvents; ++i) {
+                const VstEvent* event = list->events[i];
+                if (!event || event->type != kVstMidiType) continue;
+                const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+                SentMidi sent{midi->deltaFrames, {}};
+                for (int b = 0; b < 3; ++b) sent.bytes[b] = static_cast<std::uint8_t>(midi->midiData[b]);
+                sentMidi.push_back(sent);
+            }
+            return 1;
+        }
         case audioMasterIdle:
         case audioMasterUpdateDisplay:
         case audioMasterSizeWindow: return 0;

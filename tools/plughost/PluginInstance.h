@@ -21,6 +21,13 @@ struct HostCall {
     float opt;
 };
 
+// A MIDI message the plug-in sent through audioMasterProcessEvents, at its frame in the block it was
+// sent with (0 for one sent outside processing).
+struct SentMidi {
+    int32 deltaFrames;
+    std::uint8_t bytes[3];
+};
+
 // The song position the host reports. Advanced by the block length after each processed block
 // while playing.
 struct Transport {
@@ -107,6 +114,8 @@ public:
     int ioChanges = 0;
     int32 latency() const { return aeffect ? std::max<int32>(0, aeffect->initialDelay) : 0; }
     std::vector<HostCall> hostCalls;  // automation and edit brackets, in order
+    // What the plug-in sent, in order; whoever reads it clears it.
+    std::vector<SentMidi> sentMidi;
     // Set when the editor is opened on a platform::HeadlessParent instead of a window.
     bool offerHeadlessParent = false;
 

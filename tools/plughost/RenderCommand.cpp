@@ -77,7 +77,8 @@ int renderOrTime(int argc, char** argv, bool timing) {
     Options options(argc, argv, 3, {"raw-latency"});
     if (!options.ok()) return usageError(options.errorText());
     if (auto name = options.unknown({"in", timing ? "repeat" : "out", "set", "rate", "block", "tempo", "start", "seconds",
-                                     "chunk", "program-chunk", "note", "midi", "sample", "raw-latency"});
+                                     "chunk", "program-chunk", "note", "midi", "sample", "raw-latency",
+                                     timing ? "repeat" : "hits-out"});
         !name.empty())
         return usageError("unknown option --" + name);
     if (!timing && !options.has("out")) return usageError("render needs --out OUT.wav");
@@ -153,6 +154,11 @@ int renderOrTime(int argc, char** argv, bool timing) {
     float* inputs[2] = {inLeft.data(), inRight.data()};
     float* outputs[2] = {outLeft.data(), outRight.data()};
 
+    // --hits-out: the MIDI the plug-in sends, placed as the audio is.
+    const bool collectHits = !timing && options.has("hits-out");
+    std::vector<FramedMessage> hits;
+    plugin->sentMidi.clear();
+
     const bool terminal = platform::isTerminal(stderr) && !timing;
     double processingSeconds = 0.0;
     for (long pass = 0; pass < repeat; ++pass) {
@@ -192,6 +198,15 @@ int renderOrTime(int argc, char** argv, bool timing) {
             // Output frame start + k belongs at start + k - latency; what falls before 0 or after the end
             // is the plug-in's delay.
             const long long shift = compensate ? latency : 0;
+            if (collectHits) {
+                for (const SentMidi& sent : plugin->sentMidi) {
+                    const long long delta = std::clamp<long long>(sent.deltaFrames, 0, n - 1);
+                    FramedMessage m{static_cast<long long>(start) + delta - shift, {}};
+                    std::copy_n(sent.bytes, 3, m.bytes);
+                    hits.push_back(m);
+                }
+            }
+            plugin->sentMidi.clear();
             for (int32 k = 0; k < n; ++k) {
                 const long long at = static_cast<long long>(start) + k - shift;
                 if (at < 0 || at >= static_cast<long long>(frames)) continue;
@@ -212,6 +227,19 @@ int renderOrTime(int argc, char** argv, bool timing) {
         return 0;
     }
     if (!writeFloatWav(options.get("out"), output, &error)) return usageError(error);
+    if (collectHits) {
+        // What the latency moved before the start sounds at the start, as the audio's first frame does.
+        for (FramedMessage& m : hits) m.frame = std::clamp<long long>(m.frame, 0, static_cast<long long>(frames));
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const FramedMessage& a, const FramedMessage& b) { return a.frame < b.frame; });
+        const std::vector<std::uint8_t> file =
+            writeMidiFile(hits, plugin->sampleRate, tempo, static_cast<long long>(frames));
+        const std::string path = options.get("hits-out");
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        const bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+        if (f && std::fclose(f) != 0) return usageError("cannot write " + path);
+        if (!written) return usageError("cannot write " + path);
+    }
     return 0;
 }
 

@@ -27,6 +27,7 @@ enum TriggerParam : int {
     // Saved in the chunk's parameter part, after the record's 22.
     kLookahead,
     kRetrigger,
+    kHitNote,
 };
 
-constexpr int kTriggerParamCount = kRetrigger + 1;
+constexpr int kTriggerParamCount = kHitNote + 1;

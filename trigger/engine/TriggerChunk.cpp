@@ -1,6 +1,7 @@
 // The program chunk: the program record, then the paths of the loaded samples, from which setChunk
 // loads them again, then the values of the parameters that the record has no room for. The layout is described in docs/preset-chunk.md. A chunk comes from a project
 // file that anyone may have written, so it is checked whole before anything changes.
+#include <algorithm>
 #include <cstring>
 
 #include "trigger/engine/TriggerEffect.h"
@@ -14,6 +15,10 @@ constexpr std::uint32_t kMaxPathLength = 255;
 constexpr std::uint32_t kParameterPartVersion = 1;
 // A later version may save more values than this one knows; it reads those it knows.
 constexpr std::uint32_t kMaxPartValues = 64;
+// The values of the version that brought the part in, "Lookahead" and "Retrigger": every part written
+// holds at least these, so that a chunk of that version saves again to the same bytes.
+constexpr int kFirstPartValues = 2;
+static_assert(kExtendedParamCount >= kFirstPartValues);
 
 void put32(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -50,9 +55,10 @@ bool parseSamplePart(const unsigned char* p, std::int64_t size, char (&paths)[kS
 
 // "DRPX", version 1, a count of 0 to 64, then as many float32 values, for parameters 22 onwards;
 // not a byte missing or left over. Parameters beyond the count are off.
-bool parseParameterPart(const unsigned char* p, std::int64_t size, float (&values)[kExtendedParamCount]) {
+bool parseParameterPart(const unsigned char* p, std::int64_t size, float (&values)[kExtendedParamCount],
+                        std::uint32_t& count) {
     if (size < 12 || std::memcmp(p, "DRPX", 4) != 0 || get32(p + 4) != kParameterPartVersion) return false;
-    const std::uint32_t count = get32(p + 8);
+    count = get32(p + 8);
     if (count > kMaxPartValues || size != 12 + 4 * std::int64_t(count)) return false;
     for (int i = 0; i < kExtendedParamCount; ++i) {
         values[i] = 0.0f;
@@ -118,22 +124,25 @@ int32 TriggerEffect::getChunk(void** data, bool isPreset) {
 
     // Written when a value is not off, or when the chunk loaded held the part: a chunk saved at the
     // defaults is one that earlier versions read, and a chunk loaded and saved gives the same bytes.
+    // The part holds the first version's values, then the later ones up to the last that is not off
+    // or that the part loaded held.
     float extended[kExtendedParamCount];
-    bool anyOn = false;
+    int written = 0;
     for (int i = 0; i < kExtendedParamCount; ++i) {
         extended[i] = loadShared(extendedValues[source][i]);
         std::uint32_t bits;
         std::memcpy(&bits, &extended[i], 4);
-        anyOn = anyOn || bits != 0;
+        if (bits != 0) written = i + 1;
     }
-    if (anyOn || chunkHadParameterPart) {
+    if (written > 0 || chunkHadParameterPart) {
+        written = std::max({written, kFirstPartValues, chunkHadParameterPart ? chunkPartCount : 0});
         std::memcpy(p, "DRPX", 4);
         put32(p + 4, kParameterPartVersion);
-        put32(p + 8, kExtendedParamCount);
+        put32(p + 8, static_cast<std::uint32_t>(written));
         p += 12;
-        for (float value : extended) {
+        for (int i = 0; i < written; ++i) {
             std::uint32_t bits;
-            std::memcpy(&bits, &value, 4);
+            std::memcpy(&bits, &extended[i], 4);
             put32(p, bits);
             p += 4;
         }
@@ -148,6 +157,7 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
     char paths[kSlotCount][SampleSet::kPathBytes] = {};
     float extended[kExtendedParamCount] = {};  // off unless the chunk has the parameter part
     bool hasParameterPart = false;
+    std::uint32_t partCount = 0;
     const bool older = byteSize == kOlderRecordSize;
     if (!older && byteSize != kRecordSize) {
         std::int64_t end = 0;
@@ -155,7 +165,7 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
             return 0;
         const std::int64_t afterSamples = kRecordSize + end;
         if (afterSamples != byteSize) {
-            if (!parseParameterPart(bytes + afterSamples, byteSize - afterSamples, extended)) return 0;
+            if (!parseParameterPart(bytes + afterSamples, byteSize - afterSamples, extended, partCount)) return 0;
             hasParameterPart = true;
         }
     }
@@ -174,6 +184,7 @@ int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
     storeRecord(programs[target], record);
     for (int i = 0; i < kExtendedParamCount; ++i) storeShared(extendedValues[target][i], extended[i]);
     chunkHadParameterPart = hasParameterPart;
+    chunkPartCount = static_cast<int>(std::min<std::uint32_t>(partCount, kExtendedParamCount));
     sampleSet.setPaths(paths);
     setProgram(curProgram);
     return 1;

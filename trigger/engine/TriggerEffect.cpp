@@ -15,17 +15,18 @@ const char* const kParamNames[kTriggerParamCount] = {
     "PreTrigger Gain", "Hold time", "Trigger Smooth",  "Trigger Level", "Play Mode", "Sample Select",
     "Sample Pitch", "Sample Level", "Sample Panorama", "Level Mod",   "Filter Mod",  "Pitch Mod",
     "Multi Mode",   "Crossfade",    "Dry Level",       "Wet Level",   "Lookahead",   "Retrigger",
+    "Hit Note",
 };
 
 // Labels of the parameters whose label does not depend on the value.
 const char* const kParamLabels[kTriggerParamCount] = {
-    "", "", "", "db", "Oct", "", "db", "ms", "ms", "db", "", "", "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%", "ms", "db",
+    "", "", "", "db", "Oct", "", "db", "ms", "ms", "db", "", "", "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%", "ms", "db", "",
 };
 
 const float kParamDefaults[kTriggerParamCount] = {
     0.0f, 1.0f, 0.5f, 0.5f,  0.25f, 0.0f, 0.5f, 0.2f, 0.1f, 0.15f, 0.5f,
     0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.2f,  0.5f, 0.0f, 0.25f, 0.5f, 0.5f,
-    0.0f, 0.0f,
+    0.0f, 0.0f, 0.0f,
 };
 
 // The editor's menu names: 0 cuts the sample when the hit ends, 1 lets it play on.
@@ -68,6 +69,18 @@ void formatPercentOrOff(float v, float real, char* text) {
         copyHostString(text, "off", kVstMaxParamStrLen);
     else
         formatValue("%.1f", real, text);
+}
+
+// "off", or the note number and its name with middle C (60) as C3, so that 36 is "36 C1".
+void formatHitNote(int32 note, char* text) {
+    if (note < 0) {
+        copyHostString(text, "off", kVstMaxParamStrLen);
+        return;
+    }
+    static const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d %s%d", note, kNames[note % 12], note / 12 - 2);
+    copyHostString(text, buffer, kVstMaxParamStrLen);
 }
 
 }  // namespace
@@ -156,6 +169,7 @@ float TriggerEffect::getParameterReal(int32 index) {
         // The rise after a dip that starts a new hit within the hold: 24 dB just above off, 6.75 dB
         // half way, 1 dB at the top, so that the upper half is where flams and double kicks need it.
         case kRetrigger: return 1.0f + 23.0f * (1.0f - v) * (1.0f - v);
+        case kHitNote: return static_cast<float>(hitNoteOf(v));
         default: return 0.0f;
     }
 }
@@ -241,6 +255,7 @@ void TriggerEffect::getParameterDisplay(int32 index, char* text) {
         case kLookahead:
         case kRetrigger: formatPercentOrOff(v, real, text); return;
         case kMultiMode: copyHostString(text, kMultiModeNames[truncToIndex(real, 0, 5)], kVstExtMaxParamStrLen); return;
+        case kHitNote: formatHitNote(hitNoteOf(v), text); return;
         default: copyHostString(text, "0", kVstMaxParamStrLen); return;
     }
 }
@@ -506,6 +521,10 @@ bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
 
 void TriggerEffect::suspend() {
     resumed = false;
+    // No block may follow to end a sounding note, so it ends now.
+    hitNoteCount = 0;
+    hitNoteOff(0);
+    sendHitNotes();
     resetVoices();
     deferredHit.pending = false;
 }
@@ -555,6 +574,7 @@ bool TriggerEffect::getProductString(char* text) {
 int32 TriggerEffect::getVendorVersion() { return 131842; }
 
 int32 TriggerEffect::canDo(char* text) {
-    if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0) return 1;
+    for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent"})
+        if (std::strcmp(text, yes) == 0) return 1;
     return 0;
 }

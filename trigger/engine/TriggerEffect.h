@@ -1,8 +1,11 @@
 // Drumlet2: a drum trigger that finds the hits of its input and plays samples on them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -31,6 +34,18 @@ constexpr int32 kEventRelease = 8;
 constexpr int32 kEventNote = 9;
 constexpr int32 kEventBend = 14;
 constexpr int32 kMaxTriggerEvents = 1024;
+
+// "Hit Note" as a note number, -1 for off: the value rounded to the nearest 128th, 0 off and k/128
+// note k - 1, so that note n is exactly (n + 1) / 128 and 1 is note 127.
+inline int32 hitNoteOf(float value) {
+    if (!(value > 0.0f)) return -1;
+    return static_cast<int32>(std::lround(std::min(value, 1.0f) * 128.0f)) - 1;
+}
+// A hit's note-on velocity: the hit's velocity 0..1 onto 1..127, rounded.
+inline int32 hitNoteVelocity(float velocity) {
+    if (!(velocity > 0.0f)) return 1;
+    return 1 + static_cast<int32>(std::lround(std::min(velocity, 1.0f) * 126.0f));
+}
 
 class TriggerEffect : public AudioEffectX, private SampleSet::AudioSide {
 public:
@@ -234,6 +249,7 @@ private:
     // The last chunk loaded held a parameter part, which is then written again even at the defaults,
     // so that it saves back to the same bytes.
     bool chunkHadParameterPart = false;
+    int chunkPartCount = 0;  // the values that part held, of those this version knows
     // The record, then the sample part (tag, version, count and nine paths of up to 255 bytes), then
     // the parameter part (tag, version, count and the values).
     static constexpr int kChunkCapacity =
@@ -303,6 +319,27 @@ private:
         bool audition = false;
     };
     DeferredHit deferredHit;  // audio thread only
+
+    // "Hit Note": the hits as MIDI notes to the host, one sounding at a time, collected during a block
+    // and sent at its end from this list, which the effect holds so that the audio thread never
+    // allocates for it. A note-on is taken only with room left for its note-off.
+    static constexpr int32 kMaxHitNoteEvents = 512;
+    struct HitNoteList {  // laid out as VstEvents, with room for the whole list
+        int32 numEvents;
+        intptr reserved;
+        VstEvent* events[kMaxHitNoteEvents];
+    };
+    HitNoteList hitNoteList = {};
+    static_assert(offsetof(HitNoteList, events) == offsetof(VstEvents, events));
+    VstMidiEvent hitNoteEvents[kMaxHitNoteEvents] = {};
+    int32 hitNoteCount = 0;
+    int32 soundingNote = -1;  // audio thread, and suspend
+    void queueHitNote(int32 frame, int32 status, int32 key, int32 velocity);
+    // Audio thread: the start of a block ends a note whose number "Hit Note" no longer gives.
+    void beginHitNotes();
+    void sendHitNotes();
+    void hitNoteOn(int32 frame, float velocity);
+    void hitNoteOff(int32 frame);
 
     std::unique_ptr<EditorLink> editorLink;
 };

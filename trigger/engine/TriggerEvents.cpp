@@ -1,4 +1,5 @@
 // MIDI input: notes and bends become trigger events of the coming block; controllers act at once.
+// MIDI output: the hits as notes of "Hit Note", on channel 1.
 #include <algorithm>
 #include <cmath>
 
@@ -77,4 +78,46 @@ int32 TriggerEffect::processEvents(VstEvents* list) {
     }
     events[eventCount].frame = -1;
     return 1;
+}
+
+void TriggerEffect::queueHitNote(int32 frame, int32 status, int32 key, int32 velocity) {
+    VstMidiEvent& event = hitNoteEvents[hitNoteCount];
+    event = {};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.deltaFrames = frame;
+    event.flags = 1;  // kVstMidiEventIsRealtime: played, not from a sequence
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(key);
+    event.midiData[2] = static_cast<char>(velocity);
+    hitNoteList.events[hitNoteCount] = reinterpret_cast<VstEvent*>(&event);
+    ++hitNoteCount;
+}
+
+void TriggerEffect::beginHitNotes() {
+    hitNoteCount = 0;
+    if (soundingNote >= 0 && soundingNote != hitNoteOf(paramValues[kHitNote])) hitNoteOff(0);
+}
+
+void TriggerEffect::sendHitNotes() {
+    if (hitNoteCount == 0) return;
+    hitNoteList.numEvents = hitNoteCount;
+    hitNoteList.reserved = 0;
+    callHost(audioMasterProcessEvents, 0, 0, &hitNoteList);
+    hitNoteCount = 0;
+}
+
+// A new hit first ends the note of the one before it, at the same frame.
+void TriggerEffect::hitNoteOn(int32 frame, float velocity) {
+    if (soundingNote >= 0) hitNoteOff(frame);
+    const int32 note = hitNoteOf(paramValues[kHitNote]);
+    if (note < 0 || hitNoteCount > kMaxHitNoteEvents - 2) return;
+    queueHitNote(frame, 0x90, note, hitNoteVelocity(velocity));
+    soundingNote = note;
+}
+
+void TriggerEffect::hitNoteOff(int32 frame) {
+    if (soundingNote < 0) return;
+    if (hitNoteCount < kMaxHitNoteEvents) queueHitNote(frame, 0x80, soundingNote, 0);
+    soundingNote = -1;
 }

@@ -52,6 +52,7 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     const AudioGuardTryScope voicesIn(voiceGuard);
     const bool withVoices = voicesIn.entered();
     beginBlock(withVoices);
+    beginHitNotes();
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
     const bool placement = placementOn();
     // Turned on again while the host processes: what the delay lines held from before is not played.
@@ -81,6 +82,7 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
             std::fill_n(pins.out1, n, 0.0f);
             if (pins.out2) std::fill_n(pins.out2, n, 0.0f);
         }
+        sendHitNotes();
         return;
     }
     for (int32 first = 0; first < n; first += piece) {
@@ -93,6 +95,7 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
     }
     processedFrames += n;
+    sendHitNotes();
 
     raiseMeter(detectorLevel, meters.detector);
     if (meters.bent) {
@@ -482,7 +485,7 @@ void TriggerEffect::Piece::applyEvents(int32 frame) {
 // what it does to the voices, takes the long way. Returns the first sample not passed.
 int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
     if (audition + trigger > 0.0f || (bend != 0.0f && velocity != 10.0f) || !(range > 0.0f) ||
-        (threshold > peak && releasable()))
+        (threshold > peak && (releasable() || e.soundingNote >= 0)))
         return i;
     int32 stop = end;
     if (e.events[next].frame >= 0)
@@ -601,6 +604,7 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         hold -= 1;
 
     if (threshold > peak && releasable()) releaseHit(i);
+    if (threshold > peak) e.hitNoteOff(firstFrame + i);
 }
 
 // The hit is over: the release voice fades out what the main voice was playing.
@@ -628,6 +632,7 @@ void TriggerEffect::Piece::startHit(int32 i, float v, float external) {
     renderVoicesTo(i);
     // Only the click, not a MIDI note of full velocity, is the audition at unity.
     const bool unity = external == 1.0f && audition == 1.0f;
+    e.hitNoteOn(firstFrame + i, unity ? 1.0f : v);
     if (!voices) {
         // Without the voices this block, the hit is still detected and keeps its velocity, and it
         // starts once the voices are back.

@@ -104,7 +104,8 @@ struct EventList {
 
 TEST(Realtime, ProcessingAndMidiAllocateNothing) {
     if (!COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in this build";
-    // The busiest setting: every filter, nine samples stacked with crossfade, both voices, looping.
+    // The busiest setting: every filter, nine samples stacked with crossfade, both voices, looping, and
+    // the hits sent on as MIDI notes.
     std::vector<std::string> samples;
     for (int k = 0; k < 9; ++k) {
         std::vector<float> left(3000), right(3000);
@@ -116,7 +117,7 @@ TEST(Realtime, ProcessingAndMidiAllocateNothing) {
     }
     Drumlet drumlet(samples, {{kLowCutFreq, 0.2f}, {kHighCutFreq, 0.6f}, {kPeakGain, 0.7f}, {kFilterMod, 0.5f},
                               {kPitchMod, 0.8f}, {kMultiMode, kDynastack}, {kCrossfade, 0.5f}, {kPlayMode, 1.0f},
-                              {kTriggerSmooth, 0.6f}, {kDryLevel, 0.5f}});
+                              {kTriggerSmooth, 0.6f}, {kDryLevel, 0.5f}, {kHitNote, 37.0f / 128.0f}});
     ASSERT_TRUE(drumlet);
     auto& host = drumlet.host();
 
@@ -128,6 +129,9 @@ TEST(Realtime, ProcessingAndMidiAllocateNothing) {
                      midi(90, 0xB0, 73, 90), midi(100, 0x90, 38, 30), midi(300, 0x80, 36, 0),
                      midi(400, 0x80, 38, 0), midi(450, 0xE0, 0, 64)});
 
+    // The host's own record of the notes is made room for beforehand: only the plug-in is counted.
+    host.sentMidi.reserve(100000);
+    size_t notesSent = 0;
     counting = true;
     for (int round = 0; round < 20; ++round) {
         host.dispatch(effProcessEvents, 0, 0, notes.list());
@@ -138,9 +142,12 @@ TEST(Realtime, ProcessingAndMidiAllocateNothing) {
         host.inputConnected[1] = round % 2 == 0;
         host.outputConnected[1] = round % 3 != 0;
         host.processReplacing(in, out, 300);
+        notesSent += host.sentMidi.size();
+        host.sentMidi.clear();
     }
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(notesSent, 0u);
     EXPECT_NE(outLeft, std::vector<float>(1024, 0.0f));
 
     // The count sees what the plug-in allocates: a larger announced block grows its buffers.
