@@ -1,7 +1,8 @@
 -- The Ardour side of ardour-lv2.sh, run by ardour7-lua on the dummy audio backend, one phase a process.
 -- usage: ardour-lv2.lua create WORK FRAMES
---        ardour-lv2.lua export WORK FRAMES N   (N = 1: then saves the session; N = 2: after reloading)
-local phase, work, frames, pass = arg[1], arg[2], tonumber(arg[3]), arg[4]
+--        ardour-lv2.lua export WORK FRAMES N TRACK   (drums, then spikes; N = 1: spikes then saves the
+--                                                     session; N = 2: after reloading)
+local phase, work, frames, pass, track = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
 local exportPreset = "6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13"
 
 -- Prickel's pattern through the host, in the units of its LV2 ports, by control index: step levels
@@ -70,6 +71,8 @@ local function export(track, folder)
   e:set_folder(folder)
   e:set_range(0, frames)
   if not e:set_preset(exportPreset) then fail("no export preset " .. exportPreset) end
+  -- A file left by a process that died is never taken for this one's export.
+  os.remove(folder .. "/" .. track .. ".wav")
   if not e:run_export() then fail("export of " .. track .. " failed") end
   mute(other, false)
 end
@@ -121,15 +124,17 @@ elseif phase == "export" then
   if Session:get_block_size() ~= 1024 then fail("block size " .. Session:get_block_size() .. ", not 1024") end
   waitForMasterConnection("drums")
   waitForMasterConnection("spikes")
+  -- One track a process: Ardour's heap suffers with every export it makes.
   local folder = work .. "/export" .. pass
-  export("drums", folder)
-  export("spikes", folder)
-  dumpParameters(folder .. "/parameters.txt")
-  if pass == "1" then Session:save_state("", false, false, false, false, false) end
+  export(track, folder)
+  if track == "spikes" then
+    dumpParameters(folder .. "/parameters.txt")
+    if pass == "1" then Session:save_state("", false, false, false, false, false) end
+  end
 else
   fail("unknown phase " .. tostring(phase))
 end
-print(phase .. " " .. (pass or "") .. " done")
+print(phase .. " " .. (pass or "") .. " " .. (track or "") .. " done")
 io.stdout:flush()
 -- Leaving through Ardour's own shutdown can crash after the work is done; the work is saved.
 os.exit(0)

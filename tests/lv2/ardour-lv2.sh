@@ -110,8 +110,10 @@ CHUNK=$preset perl -0pe 's/(<urn:morvane:lv2:Drumlet2#chunk> """)[^"]*(""")/$1$E
 mv "$work/state.edited" "$state"
 cmp -s <(state_chunk "$state") "$work/preset.chunk" || { echo "FAIL: the edited state does not hold the samples"; exit 1; }
 
-ardour_lua export "$work" "$frames" 1
-ardour_lua export "$work" "$frames" 2
+for pass in 1 2; do
+  ardour_lua export "$work" "$frames" $pass drums
+  ardour_lua export "$work" "$frames" $pass spikes
+done
 
 failures=0
 fail() {

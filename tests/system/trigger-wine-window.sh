@@ -66,6 +66,18 @@ if [ "${1:-}" = "--drive" ]; then
     done
     return 1
   }
+  # Once a picture has changed, the editor may still be drawing the rest of the change: NAME is
+  # captured again until two captures in a row agree, for up to 20 s.
+  settle() {
+    local name=$1
+    for _ in $(seq 100); do
+      sleep 0.2
+      capture "$name.next"
+      if same "$name.next" "$name"; then return 0; fi
+      mv "$work/$name.next.png" "$work/$name.png"
+    done
+    return 1
+  }
   click() {
     xdotool mousemove $((ox + $1)) $((oy + $2)) sleep 0.3 mousedown 1 sleep 0.3 mouseup 1
   }
@@ -94,10 +106,10 @@ if [ "${1:-}" = "--drive" ]; then
   capture empty
   # Three files dropped at once, then each file alone for its picture.
   dropFiles "$(uri a1.wav)" "$(uri a2.wav)" "$(uri a3.wav)" || result "FAIL: the drop of three files was refused"
-  wait_for three '!' empty || true
-  dropFiles "$(uri a2.wav)" && wait_for a2 '!' three || true
-  dropFiles "$(uri a3.wav)" && wait_for a3 '!' a2 || true
-  dropFiles "$(uri a1.wav)" && wait_for a1 '!' a3 || true
+  wait_for three '!' empty && settle three || true
+  dropFiles "$(uri a2.wav)" && wait_for a2 '!' three && settle a2 || true
+  dropFiles "$(uri a3.wav)" && wait_for a3 '!' a2 && settle a3 || true
+  dropFiles "$(uri a1.wav)" && wait_for a1 '!' a3 && settle a1 || true
   distinct=1
   for pair in "empty a1" "empty a2" "empty a3" "a1 a2" "a2 a3" "a1 a3"; do
     # shellcheck disable=SC2086
