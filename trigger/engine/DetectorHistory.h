@@ -65,13 +65,15 @@ public:
         }
     }
 
-    // The editor: copies up to max of the newest columns that it has not taken yet, oldest first,
-    // into out, and returns how many. Columns older than those are passed over.
+    // The editor: copies up to max of the newest columns that it has not taken yet (at most
+    // kCapacity - 1), oldest first, into out, and returns how many. Columns older than those are
+    // passed over.
     int read(std::uint32_t* out, int max) {
         if (!out || max <= 0) return 0;
         const std::uint32_t end = written.load(std::memory_order_acquire);
         std::uint32_t from = taken;
-        if (end - from > kCapacity) from = end - kCapacity;
+        // The oldest slot may be the one the writer is overwriting now.
+        if (end - from > kCapacity - 1) from = end - (kCapacity - 1);
         if (end - from > static_cast<std::uint32_t>(max)) from = end - static_cast<std::uint32_t>(max);
         for (std::uint32_t k = from; k != end; ++k) out[k - from] = slots[k & (kCapacity - 1)].load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
