@@ -98,10 +98,19 @@ TEST(DetectorHistory, FoldsSamplesIntoColumnsWithTheirPeakTheHitsAndTheHold) {
     EXPECT_EQ(words[2] & (DetectorHistory::kHitStart | DetectorHistory::kHeld), DetectorHistory::kHeld);
     EXPECT_NEAR(DetectorHistory::peakOf(words[3]), 0.002f, 1e-4f);
     EXPECT_EQ(words[3] & (DetectorHistory::kHitStart | DetectorHistory::kHeld), 0u);
+    // A column begun at a higher rate ends at the first sample at a lower one, and the rest of
+    // the samples fill columns of the lower rate.
+    history.push(quiet.data(), 1, 2.0f, 0.0f, rate);
+    std::vector<float> many(1000, 0.001f);
+    history.push(quiet.data(), 60, 2.0f, 0.0f, rate * 4.0f);
+    history.push(many.data(), 1000, 2.0f, 0.0f, rate / 4.0f);  // 25 samples a column, 24 left over
+    EXPECT_EQ(history.writtenCount(), 4u + 1u + 1u + 39u);
+    EXPECT_EQ(history.read(words, 8), 8);
     // Loud beyond full scale is full scale.
-    std::vector<float> over(1, 3.0f);
-    history.push(over.data(), 1, 1.0f, 0.0f, rate);
-    ASSERT_EQ(history.read(words, 8), 1);
+    DetectorHistory loudHistory;
+    std::vector<float> over(100, 3.0f);
+    loudHistory.push(over.data(), 100, 1.0f, 0.0f, rate);
+    ASSERT_EQ(loudHistory.read(words, 8), 1);
     EXPECT_EQ(DetectorHistory::peakOf(words[0]), 1.0f);
 }
 

@@ -44,7 +44,8 @@ public:
         }
         wasOn = hitOn;
         for (int i = 0; i < count;) {
-            const int room = perColumn - filled;
+            // A column begun at a higher sample rate ends with the first sample at the new one.
+            const int room = perColumn > filled ? perColumn - filled : 1;
             const int take = room < count - i ? room : count - i;
             float peak = columnPeak;
             for (int t = 0; t < take; ++t) {
@@ -55,7 +56,7 @@ public:
             columnHeld = columnHeld || hitOn;
             filled += take;
             i += take;
-            if (filled >= perColumn) {
+            if (filled >= perColumn) {  // also when the rate fell
                 publish(pack(columnPeak, startPending, startPeak, columnHeld));
                 startPending = false;
                 columnPeak = 0.0f;
