@@ -90,6 +90,7 @@ function(drumlet_install_rules)
     install(FILES
       ${CMAKE_SOURCE_DIR}/docs/preset-chunk.md
       ${CMAKE_SOURCE_DIR}/docs/drumlet2-editor.png
+      ${CMAKE_SOURCE_DIR}/docs/drumlet2-detector.png
       ${CMAKE_SOURCE_DIR}/docs/prickel-editor.png
       DESTINATION ${DRUMLET_DOC_DIR}/docs)
   endif()

@@ -36,6 +36,11 @@ mkdir -p docs
 "$host" editor "$drumlet" --png "$out/drumlet2-editor.png" --idle 2 --chunk "$out/kick-reinforce.chunk"
 cp "$out/drumlet2-editor.png" docs/drumlet2-editor.png
 
+echo "== Drumlet2's detector view after the drum loop played through the kick preset, with check filter on"
+"$host" editor "$drumlet" --png "$out/drumlet2-detector.png" --chunk "$out/kick-reinforce.chunk" \
+  --set "Filter Listen=1" --in "$out/drumloop.wav"
+cp "$out/drumlet2-detector.png" docs/drumlet2-detector.png
+
 echo "== Prickel: a two-bar pattern at 120 BPM, sixteenths with swing, flams on the offbeats, a little humanize"
 prickel=build/release/spike/Prickel.so
 # Loop Len 32 (1), Unit "16" (0.5), Swing 40%, Flam 30%, Humanize 10%; levels of a kick-and-hat figure.

@@ -1,5 +1,6 @@
-// Drawing speed of the kit: a full redraw of a 700 x 200 editor full of knobs and texts, and an
-// idle in which only two meters changed.
+// Drawing speed of the kit: a full redraw of a 700 x 200 editor full of knobs and texts, an idle in
+// which only two meters changed, and Drumlet2's waveform view in its detector view, redrawn whole
+// at every idle as the audio plays.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include "controls/CValueKnob.h"
 #include "host/AudioEffect.h"
 #include "kit/Kit.h"
+#include "trigger/editor/CWaveDisplay.h"
+#include "trigger/engine/DetectorHistory.h"
 
 namespace {
 
@@ -95,6 +98,29 @@ void IdleWithTwoMetersDirty(benchmark::State& state) {
     }
 }
 BENCHMARK(IdleWithTwoMetersDirty)->Unit(benchmark::kMicrosecond);
+
+// A busy detector: a hit every 20 columns, held for 8, over a detector that sweeps the whole scale.
+void DetectorViewFullRedraw(benchmark::State& state) {
+    CFrame frame(CRect(0, 0, 420, 170), nullptr, nullptr);
+    auto* view = new CWaveDisplay(CRect(180, 30, 415, 160), nullptr);
+    frame.addView(view);
+    view->showDetector(true);
+    view->triggerLevel = 0.05f;
+    std::uint32_t words[CWaveDisplay::kTraceColumns];
+    for (int c = 0; c < CWaveDisplay::kTraceColumns; ++c) {
+        const float peak = static_cast<float>(c % 97) / 96.0f;
+        words[c] = DetectorHistory::pack(peak, c % 20 == 0, 0.8f, c % 20 < 8);
+    }
+    view->addDetectorColumns(words, CWaveDisplay::kTraceColumns);
+    frame.idle();
+    int shift = 0;
+    for (auto _ : state) {
+        // The columns an idle brings at 30 idles a second: about three.
+        view->addDetectorColumns(words + (shift++ % 400), 3);
+        frame.idle();
+    }
+}
+BENCHMARK(DetectorViewFullRedraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -36,7 +36,7 @@ IFS=, read -r -a bundle_list <<<"$bundles"
 {
   printf '%s\n' usr/bin/plughost usr/share/man/man1/plughost.1.gz \
     usr/share/doc/drumlet2/{copyright,changelog.gz,README.md} \
-    usr/share/doc/drumlet2/docs/{preset-chunk.md,drumlet2-editor.png,prickel-editor.png}
+    usr/share/doc/drumlet2/docs/{preset-chunk.md,drumlet2-editor.png,drumlet2-detector.png,prickel-editor.png}
   for plugin in "${plugin_list[@]}"; do echo "usr/lib/vst/$plugin.so"; done
 } | sort >"$work/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '/$' | sort >"$work/files"

@@ -52,6 +52,7 @@ TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
         {CRect(240, 179, 315, 193), 9999},          {CRect(375, 179, 405, 193), 9999},
         {CRect(340, 179, 370, 193), 9999},          {CRect(205, 9, 450, 20), 0},
         {CRect(160, 35, 175, 171), kSampleSelect},  {CRect(470, 162, 598, 182), 9999},
+        {CRect(316, 179, 339, 193), 9999},
     };
     CFrame* frame = rig.editor->getFrame();
     ASSERT_EQ(frame->getNbViews(), static_cast<int>(std::size(places)));

@@ -1,5 +1,6 @@
 // plughost editor: opens a plug-in's editor headless and writes its picture into a PNG, or shows it
 // in a real top-level window and drives its idle as a DAW does.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -10,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "platform/EditorWindow.h"
+#include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
 
 namespace plughost {
@@ -53,7 +55,31 @@ void printCalls(PluginInstance& plugin, std::size_t& from, std::set<int>& touche
     std::fflush(stdout);
 }
 
-int renderPng(PluginInstance& plugin, const std::string& out, long idles) {
+// Plays the input through the plug-in in its blocks, with an idle of the editor after each stretch
+// of audio a 30 Hz idle would see, as a host does while the audio plays.
+void playWithIdles(PluginInstance& plugin, const Audio& input) {
+    const int32 block = plugin.blockSize;
+    const std::size_t perIdle = static_cast<std::size_t>(plugin.sampleRate * kIdleMilliseconds / 1000.0);
+    plugin.inputConnected[1] = input.channels.size() > 1;
+    std::vector<float> inLeft(block), inRight(block), outLeft(block), outRight(block);
+    float* inputs[2] = {inLeft.data(), inRight.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    std::size_t sinceIdle = 0;
+    for (std::size_t start = 0; start < input.frames(); start += static_cast<std::size_t>(block)) {
+        const int32 n = static_cast<int32>(std::min<std::size_t>(block, input.frames() - start));
+        std::copy_n(input.channels[0].begin() + static_cast<std::ptrdiff_t>(start), n, inLeft.begin());
+        const std::vector<float>& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
+        std::copy_n(right.begin() + static_cast<std::ptrdiff_t>(start), n, inRight.begin());
+        plugin.processReplacing(inputs, outputs, n);
+        sinceIdle += static_cast<std::size_t>(n);
+        if (sinceIdle >= perIdle) {
+            plugin.dispatch(effEditIdle);
+            sinceIdle = 0;
+        }
+    }
+}
+
+int renderPng(PluginInstance& plugin, const std::string& out, long idles, const Audio* input) {
     int width = 0, height = 0;
     if (!editorSize(plugin, width, height)) return 1;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
@@ -64,6 +90,7 @@ int renderPng(PluginInstance& plugin, const std::string& out, long idles) {
         std::fprintf(stderr, "plughost: the editor did not open\n");
         return 1;
     }
+    if (input) playWithIdles(plugin, *input);
     for (long i = 0; i < idles; ++i) plugin.dispatch(effEditIdle);
     plugin.dispatch(effEditClose);
     plugin.offerHeadlessParent = false;
@@ -132,7 +159,7 @@ int runEditor(int argc, char** argv) {
     Options options(argc, argv, 3, {"window", "calls"});
     if (!options.ok()) return usageError(options.errorText());
     if (auto name = options.unknown({"png", "window", "seconds", "idle", "calls", "set", "rate", "block", "chunk",
-                                     "program-chunk"});
+                                     "program-chunk", "in"});
         !name.empty())
         return usageError("unknown option --" + name);
     const bool window = options.has("window");
@@ -143,12 +170,22 @@ int runEditor(int argc, char** argv) {
     double seconds = 0.0;
     if (options.has("seconds") && (!parseDouble(options.get("seconds"), seconds) || !(seconds > 0.0 && seconds <= 86400.0)))
         return usageError("--seconds must be a positive number of seconds");
+    if (window && options.has("in")) return usageError("--in goes with --png");
+    Audio input;
+    if (options.has("in")) {
+        std::string error;
+        if (!readAudioFile(options.get("in"), input, &error) || input.frames() == 0) {
+            std::fprintf(stderr, "plughost: %s\n", error.empty() ? "the input holds no audio" : error.c_str());
+            return 1;
+        }
+    }
     auto plugin = openPlugin(argv[2], options);
     if (!plugin) return 1;
     if (!applyChunkOptions(*plugin, options)) return 1;
     if (!applySets(*plugin, options)) return 2;
     plugin->resume();
-    return window ? showWindow(*plugin, seconds, options.has("calls")) : renderPng(*plugin, options.get("png"), idles);
+    return window ? showWindow(*plugin, seconds, options.has("calls"))
+                  : renderPng(*plugin, options.get("png"), idles, options.has("in") ? &input : nullptr);
 }
 
 }  // namespace plughost

@@ -24,8 +24,9 @@ void printUsage() {
         "      the same processing N times over (default 1), timed: nanoseconds per frame\n"
         "  chunk PLUGIN (--save FILE | --load FILE) [--program] [--sample PATH]... [--set ...]\n"
         "      program chunks to and from files (bank chunk unless --program); --sample as for render\n"
-        "  editor PLUGIN --png OUT.png [--set ...] [--idle N]\n"
-        "      the editor drawn headless into a PNG, after N idles (default 1)\n"
+        "  editor PLUGIN --png OUT.png [--set ...] [--idle N] [--in IN.wav]\n"
+        "      the editor drawn headless into a PNG, after N idles (default 1); with --in, after\n"
+        "      playing IN.wav through the plug-in with an idle every 33 ms of audio\n"
         "  editor PLUGIN --window [--seconds S] [--calls] [--set ...]\n"
         "      the editor in a window, idled at 30 Hz until closed or S seconds passed;\n"
         "      --calls prints automation and edit brackets, then the edited values\n",

@@ -39,7 +39,76 @@ void drawChannel(CDrawContext* context, const float* overview, int columns, int 
     }
 }
 
+constexpr CColor kDetectorPeak = controls::kFrameGrey;
+constexpr CColor kLevelLine = controls::kDarkText;
+constexpr CColor kHitMark = controls::kHighlight;
+constexpr CColor kHeldBand = controls::kMeterBar;
+
+// Pixels x0 .. x1 - 1 of rows y0 .. y1 - 1 (fillRect leaves out its left column and top row).
+void fillCells(CDrawContext* context, int x0, int y0, int x1, int y1) { context->fillRect(CRect(x0 - 1, y0 - 1, x1, y1)); }
+
 }  // namespace
+
+int CWaveDisplay::rowOf(float amplitude, int height) {
+    const int bottom = height - 1;
+    if (!(amplitude > 0.0f)) return bottom;  // also a NaN
+    const float db = 20.0f * std::log10(amplitude);
+    if (!(db > kFloorDb)) return bottom;
+    if (db >= 0.0f) return 0;
+    return static_cast<int>(db / kFloorDb * static_cast<float>(bottom) + 0.5f);
+}
+
+void CWaveDisplay::showDetector(bool on) {
+    if (on == detector) return;
+    detector = on;
+    setDirty(true);
+}
+
+void CWaveDisplay::addDetectorColumns(const std::uint32_t* words, int count) {
+    if (!words || count <= 0) return;
+    if (count >= kTraceColumns) {
+        std::memcpy(trace, words + (count - kTraceColumns), sizeof trace);
+    } else {
+        std::memmove(trace, trace + count, sizeof(std::uint32_t) * static_cast<std::size_t>(kTraceColumns - count));
+        std::memcpy(trace + (kTraceColumns - count), words, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+    }
+    if (detector) setDirty(true);
+}
+
+void CWaveDisplay::clearDetector() {
+    std::memset(trace, 0, sizeof trace);
+    if (detector) setDirty(true);
+}
+
+void CWaveDisplay::drawDetector(CDrawContext* context, int width, int height) {
+    const int columns = width < kTraceColumns ? width : kTraceColumns;
+    const std::uint32_t* words = trace + (kTraceColumns - columns);
+    const int x0 = width - columns;
+    const int levelRow = rowOf(triggerLevel, height);
+    for (int c = 0; c < columns; ++c) {
+        const std::uint32_t word = words[c];
+        const int x = x0 + c;
+        const float peak = DetectorHistory::peakOf(word);
+        if (peak > 0.0f) {
+            const int top = rowOf(peak, height);
+            context->setFillColor(kDetectorPeak);
+            fillCells(context, x, top, x + 1, height);
+        }
+        if (word & DetectorHistory::kHeld) {
+            context->setFillColor(kHeldBand);
+            fillCells(context, x, height - kHeldRows, x + 1, height);
+        }
+    }
+    context->setFillColor(kLevelLine);
+    fillCells(context, 0, levelRow, width, levelRow + 1);
+    // The marks last, so that the line never hides where a hit began.
+    context->setFillColor(kHitMark);
+    for (int c = 0; c < columns; ++c)
+        if (words[c] & DetectorHistory::kHitStart) {
+            const int top = rowOf(DetectorHistory::hitPeakOf(words[c]), height);
+            fillCells(context, x0 + c, top, x0 + c + 1, height);
+        }
+}
 
 CWaveDisplay::CWaveDisplay(const CRect& rect, const WaveSource* source) : WithOffscreen(rect), source(source) {}
 
@@ -51,8 +120,10 @@ void CWaveDisplay::draw(CDrawContext* context) {
     offscreen->fillRect(CRect(0, 0, W, H));
     offscreen->drawRect(CRect(0, 0, W, H));
 
-    const float* left = source ? source->getDisplayedOverview(0) : nullptr;
-    if (!left) {
+    const float* left = source && !detector ? source->getDisplayedOverview(0) : nullptr;
+    if (detector) {
+        drawDetector(offscreen.get(), W, H);
+    } else if (!left) {
         controls::setSmallFont(offscreen.get());
         offscreen->setFontColor(controls::kDarkText);
         offscreen->setFillColor(controls::kBackground);

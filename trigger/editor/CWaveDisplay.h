@@ -1,11 +1,12 @@
 // The waveform view: the peak overview of the selected sample, scaled by its level, or a hint when
-// the slot is empty. A dropped file waits in pendingPath for the editor's next idle; holding the
+// the slot is empty; or, in its detector view, the detector over the last few seconds. A dropped file waits in pendingPath for the editor's next idle; holding the
 // view down asks for an audition of the sample.
 #pragma once
 
 #include "kit/CDrawContext.h"
 #include "kit/CParamDisplay.h"
 #include "kit/WithOffscreen.h"
+#include "trigger/engine/DetectorHistory.h"
 
 // Where the view finds what it draws. The overviews are read once per drawing and not kept beyond
 // it, since the plug-in may replace them between two drawings.
@@ -32,9 +33,28 @@ public:
 
     float getAuditionLevel() const { return auditionLevel; }
 
+    // The detector view: a column per DetectorHistory column, the newest at the right, on a dB scale
+    // from 0 dB at the top row to kFloorDb at the bottom row, with the trigger level as a line, each
+    // hit as a line from the bottom up to its peak and the time a hit was on as a band at the bottom.
+    static constexpr float kFloorDb = -60.0f;
+    static constexpr int kTraceColumns = 512;  // more than the view is wide
+    static constexpr int kHeldRows = 3;
+    // The row of an amplitude in a view of this height; at or below the floor the bottom row.
+    static int rowOf(float amplitude, int height);
+    void showDetector(bool on);
+    bool detectorShown() const { return detector; }
+    // Appends columns in DetectorHistory's words, oldest first; the oldest beyond kTraceColumns go.
+    void addDetectorColumns(const std::uint32_t* words, int count);
+    void clearDetector();
+    float triggerLevel = 0.01f;  // the amplitude of the line
+
     char pendingPath[kPendingPathSize] = {};
 
 private:
+    void drawDetector(CDrawContext* context, int width, int height);
+
     const WaveSource* source;
     float auditionLevel = 0.0f;
+    bool detector = false;
+    std::uint32_t trace[kTraceColumns] = {};  // oldest first
 };

@@ -81,6 +81,7 @@ void TriggerEditor::clearControls() {
     pathDisplay = nullptr;
     slotSelector = nullptr;
     aboutPanel = nullptr;
+    detectorToggle = nullptr;
 }
 
 CValueKnob* TriggerEditor::addKnob(int x, int y, int tag, CBitmap* face) {
@@ -188,6 +189,9 @@ bool TriggerEditor::open(void* ptr) {
     byTag[kSampleSelect] = slotSelector;
     aboutPanel = added(frame, new (std::nothrow) CSplashScreen(CRect(470, 162, 598, 182), this, kButtonTag, about,
                                                                CRect(375, 25, 575, 175)));
+    // In the gap between "remove smp" and "prev".
+    detectorToggle = added(frame, new (std::nothrow) CTextToggle(CRect(316, 179, 339, 193), this, kButtonTag, "det"));
+    if (detectorToggle) detectorToggle->setValue(detectorViewOn ? 1.0f : 0.0f);
 
     // Whatever was noted while the window was closed is covered by showing everything.
     refreshPending.store(false, std::memory_order_relaxed);
@@ -325,11 +329,33 @@ void TriggerEditor::idle() {
         if (waveDisplay && effect->getDisplayedOverview(0))
             effect->auditionLevel.store(waveDisplay->getAuditionLevel(), std::memory_order_relaxed);
     }
+    updateDetectorView();
+}
+
+void TriggerEditor::updateDetectorView() {
+    TriggerEffect* effect = plugin();
+    if (!effect || !waveDisplay) return;
+    std::uint32_t words[CWaveDisplay::kTraceColumns];
+    waveDisplay->addDetectorColumns(words, effect->detectorHistory.read(words, CWaveDisplay::kTraceColumns));
+    const float value = effect->getParameter(kTriggerLevel);
+    // As the detection takes it: a level of 0 is the lowest it uses.
+    const float level = value > 0.0f ? value : 0.01f;
+    if (level != waveDisplay->triggerLevel) {
+        waveDisplay->triggerLevel = level;
+        waveDisplay->setDirty(true);
+    }
+    waveDisplay->showDetector(detectorViewOn || effect->getParameter(kFilterListen) >= 0.5f);
 }
 
 void TriggerEditor::valueChanged(CDrawContext*, CControl* control) {
     TriggerEffect* effect = plugin();
     if (!control) return;
+    if (control == detectorToggle) {
+        detectorViewOn = control->getValue() >= 0.5f;
+        updateDetectorView();
+        control->setDirty(true);
+        return;
+    }
     if (control == loadButton) {
         if (control->getValue() > 0.0f && effect && waveDisplay)
             chooseSampleFile("Load AIFF or WAV Sample", waveDisplay->pendingPath);

@@ -69,6 +69,8 @@ public:
     CTextButton* getNextButton() const { return nextButton; }
     CTextButton* getPrevButton() const { return prevButton; }
     CSplashScreen* getAboutPanel() const { return aboutPanel; }
+    // Switches the waveform view to the detector over time; "check filter" shows it too.
+    CTextToggle* getDetectorToggle() const { return detectorToggle; }
 
 private:
     // The plug-in's overviews as the waveform view reads them: copies taken when a drawing asks for
@@ -91,6 +93,8 @@ private:
     void applyPendingValues();
     void showParameter(int index);
     void showAll();
+    // At idle: the detector's new columns and the level reach the waveform view.
+    void updateDetectorView();
     CValueKnob* addKnob(int x, int y, int tag, CBitmap* face);
     CTrackSlider* addSlider(const CRect& rect, int tag, CBitmap* track);
 
@@ -111,6 +115,8 @@ private:
     CTextDisplay* pathDisplay = nullptr;
     CSlotSelector* slotSelector = nullptr;
     CSplashScreen* aboutPanel = nullptr;
+    CTextToggle* detectorToggle = nullptr;
+    bool detectorViewOn = false;  // kept while the window is closed
 
     std::atomic<std::uint32_t> pendingParams{0};  // a bit per parameter index
     std::atomic<bool> refreshPending{false};

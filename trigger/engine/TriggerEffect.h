@@ -13,6 +13,7 @@
 #include "host/AudioEffect.h"
 #include "trigger/engine/AudioGuard.h"
 #include "trigger/engine/ChebyshevFilter.h"
+#include "trigger/engine/DetectorHistory.h"
 #include "trigger/engine/FloatBuffer.h"
 #include "trigger/engine/HitFinder.h"
 #include "trigger/engine/PeakFilter.h"
@@ -93,6 +94,8 @@ public:
     std::atomic<float> hitLevel{0.0f};
     std::atomic<float> auditionLevel{0.0f};
     std::atomic<bool> secondOutputConnected{true};
+    // The detector over time, written by the detection and read by the editor's detector view.
+    DetectorHistory detectorHistory;
 
     // Own operations, after those of the base.
     virtual float getParameterReal(int32 index);

@@ -540,6 +540,7 @@ void TriggerEffect::Piece::detect(int32 begin, int32 end) {
         }
         detectSample(i);
     }
+    e.detectorHistory.push(detector + begin, end - begin, gainIn * 4.0f, peak, e.sampleRate);
 }
 
 // The long way for one sample: a hit starts, rises or goes on, a bend moves the voices, a hit ends.
