@@ -13,8 +13,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,10 @@ constexpr int32 kBlock = 512;
 constexpr float kRate = 44100.0f;
 constexpr int kHitSpacing = 11025;        // four hits a second
 constexpr int kInputBlocks = 345;         // about four seconds
-const std::string kSampleFolder = "/tmp/drumlet2-engine-bench";
+// A folder of this run's own, so that runs side by side never time each other's half-written samples.
+const std::string kSampleFolder =
+    (std::filesystem::temp_directory_path() / ("drumlet2-engine-bench-" + std::to_string(std::random_device{}())))
+        .string();
 
 struct Input {
     std::vector<float> left, right;
@@ -60,8 +65,9 @@ const Input& drumInput() {
 // Stereo samples of a second, each a little different.
 std::vector<std::string> sampleFiles(int count) {
     std::vector<std::string> paths;
-    std::string command = "mkdir -p " + kSampleFolder;
-    if (std::system(command.c_str()) != 0) return paths;
+    std::error_code error;
+    std::filesystem::create_directories(kSampleFolder, error);
+    if (error) return paths;
     for (int k = 0; k < count; ++k) {
         std::vector<std::vector<float>> channels(2, std::vector<float>(44100));
         for (int i = 0; i < 44100; ++i) {

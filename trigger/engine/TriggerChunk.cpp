@@ -135,7 +135,8 @@ int32 TriggerEffect::getChunk(void** data, bool isPreset) {
         if (bits != 0) written = i + 1;
     }
     if (written > 0 || chunkHadParameterPart) {
-        written = std::max({written, kFirstPartValues, chunkHadParameterPart ? chunkPartCount : 0});
+        written = std::min(std::max({written, kFirstPartValues, chunkHadParameterPart ? chunkPartCount : 0}),
+                           kExtendedParamCount);
         std::memcpy(p, "DRPX", 4);
         put32(p + 4, kParameterPartVersion);
         put32(p + 8, static_cast<std::uint32_t>(written));
