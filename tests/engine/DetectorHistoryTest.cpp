@@ -119,9 +119,17 @@ TEST(DetectorHistory, FoldsSamplesIntoColumnsWithTheirPeakTheHitsAndTheHold) {
 TEST(DetectorHistory, ThreadReaderBehindTheWriterSeesOrderedColumns) {
     DetectorHistory history;
     constexpr std::uint32_t kTotal = 400000;
+    // The columns carry their number modulo 32767, so the test's writer (not the ring's) keeps within
+    // 20000 columns of what the reader has asked for: far enough to overrun the ring again and
+    // again, near enough that a jump forward never looks like one back.
+    constexpr std::uint32_t kMostAhead = 20000;
+    std::atomic<std::uint32_t> readerAt{0};
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        writeColumns(history, 0, kTotal);
+        for (std::uint32_t k = 0; k < kTotal; ++k) {
+            while (k - readerAt.load(std::memory_order_acquire) > kMostAhead) std::this_thread::yield();
+            writeColumns(history, k, 1);
+        }
         done.store(true, std::memory_order_release);
     });
     std::vector<std::uint32_t> words(kCapacity);
@@ -129,6 +137,7 @@ TEST(DetectorHistory, ThreadReaderBehindTheWriterSeesOrderedColumns) {
     bool first = true, finished = false;
     while (!finished) {
         finished = done.load(std::memory_order_acquire);
+        readerAt.store(history.writtenCount(), std::memory_order_release);
         const int count = history.read(words.data(), static_cast<int>(kCapacity));
         for (int k = 0; k < count; ++k) {
             const std::uint32_t number = numberOf(words[k]);

@@ -76,8 +76,9 @@ public:
         // The oldest slot may be the one the writer is overwriting now.
         if (end - from > kCapacity - 1) from = end - (kCapacity - 1);
         if (end - from > static_cast<std::uint32_t>(max)) from = end - static_cast<std::uint32_t>(max);
-        for (std::uint32_t k = from; k != end; ++k) out[k - from] = slots[k & (kCapacity - 1)].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // A word read with acquire that the writer stored for a later column brings with it the count
+        // the writer had stored before it, so the count read below shows that column as begun.
+        for (std::uint32_t k = from; k != end; ++k) out[k - from] = slots[k & (kCapacity - 1)].load(std::memory_order_acquire);
         // Slot k is safe only while the writer has not begun on k + kCapacity, which it does once the
         // count stands at k + kCapacity.
         const std::uint32_t now = written.load(std::memory_order_relaxed);
@@ -101,10 +102,9 @@ private:
 
     void publish(std::uint32_t word) {
         const std::uint32_t k = written.load(std::memory_order_relaxed);
-        // The count that announces this slot's overwrite is seen before the new word, by a reader
-        // that sees the word.
-        std::atomic_thread_fence(std::memory_order_release);
-        slots[k & (kCapacity - 1)].store(word, std::memory_order_relaxed);
+        // Released, so that a reader that sees the new word also sees the count that announced this
+        // slot's overwrite (stored by the previous publish).
+        slots[k & (kCapacity - 1)].store(word, std::memory_order_release);
         written.store(k + 1, std::memory_order_release);
     }
 
