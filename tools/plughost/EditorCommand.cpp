@@ -1,9 +1,11 @@
 // plughost editor: opens a plug-in's editor headless and writes its picture into a PNG, or shows it
 // in a real top-level window and drives its idle as a DAW does.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <thread>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -55,29 +57,86 @@ void printCalls(PluginInstance& plugin, std::size_t& from, std::set<int>& touche
     std::fflush(stdout);
 }
 
+// The input in the plug-in's blocks, both channels (a mono file plays on both inputs).
+class BlockFeed {
+public:
+    BlockFeed(PluginInstance& plugin, const Audio& input)
+        : plugin(plugin), input(input), inLeft(plugin.blockSize), inRight(plugin.blockSize),
+          outLeft(plugin.blockSize), outRight(plugin.blockSize) {
+        plugin.inputConnected[1] = input.channels.size() > 1;
+    }
+
+    bool done() const { return position >= input.frames(); }
+
+    // Processes the next block; returns its length.
+    int32 processNext() {
+        const int32 n = static_cast<int32>(std::min<std::size_t>(plugin.blockSize, input.frames() - position));
+        std::copy_n(input.channels[0].begin() + static_cast<std::ptrdiff_t>(position), n, inLeft.begin());
+        const std::vector<float>& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
+        std::copy_n(right.begin() + static_cast<std::ptrdiff_t>(position), n, inRight.begin());
+        float* inputs[2] = {inLeft.data(), inRight.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
+        plugin.processReplacing(inputs, outputs, n);
+        position += static_cast<std::size_t>(n);
+        return n;
+    }
+
+    std::size_t framesDone() const { return position; }
+
+private:
+    PluginInstance& plugin;
+    const Audio& input;
+    std::vector<float> inLeft, inRight, outLeft, outRight;
+    std::size_t position = 0;
+};
+
 // Plays the input through the plug-in in its blocks, with an idle of the editor after each stretch
 // of audio a 30 Hz idle would see, as a host does while the audio plays.
 void playWithIdles(PluginInstance& plugin, const Audio& input) {
-    const int32 block = plugin.blockSize;
     const std::size_t perIdle = static_cast<std::size_t>(plugin.sampleRate * kIdleMilliseconds / 1000.0);
-    plugin.inputConnected[1] = input.channels.size() > 1;
-    std::vector<float> inLeft(block), inRight(block), outLeft(block), outRight(block);
-    float* inputs[2] = {inLeft.data(), inRight.data()};
-    float* outputs[2] = {outLeft.data(), outRight.data()};
+    BlockFeed feed(plugin, input);
     std::size_t sinceIdle = 0;
-    for (std::size_t start = 0; start < input.frames(); start += static_cast<std::size_t>(block)) {
-        const int32 n = static_cast<int32>(std::min<std::size_t>(block, input.frames() - start));
-        std::copy_n(input.channels[0].begin() + static_cast<std::ptrdiff_t>(start), n, inLeft.begin());
-        const std::vector<float>& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
-        std::copy_n(right.begin() + static_cast<std::ptrdiff_t>(start), n, inRight.begin());
-        plugin.processReplacing(inputs, outputs, n);
-        sinceIdle += static_cast<std::size_t>(n);
+    while (!feed.done()) {
+        sinceIdle += static_cast<std::size_t>(feed.processNext());
         if (sinceIdle >= perIdle) {
             plugin.dispatch(effEditIdle);
             sinceIdle = 0;
         }
     }
 }
+
+// Plays the input through the plug-in on a thread of its own at the pace of the clock, as a host's
+// audio thread does while the editor idles on the main thread. Only processing runs there; the
+// host's answers it may ask for while processing (time, pins, MIDI sent) are not read meanwhile.
+class RealTimePlayer {
+public:
+    RealTimePlayer(PluginInstance& plugin, const Audio& input) : feed(plugin, input), rate(plugin.sampleRate) {
+        thread = std::thread([this] { run(); });
+    }
+    ~RealTimePlayer() {
+        stopping.store(true, std::memory_order_relaxed);
+        thread.join();
+    }
+    bool finished() const { return done.load(std::memory_order_acquire); }
+
+private:
+    void run() {
+        const auto start = std::chrono::steady_clock::now();
+        while (!feed.done() && !stopping.load(std::memory_order_relaxed)) {
+            feed.processNext();
+            const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(static_cast<double>(feed.framesDone()) / rate));
+            std::this_thread::sleep_until(due);
+        }
+        done.store(true, std::memory_order_release);
+    }
+
+    BlockFeed feed;
+    const double rate;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
 
 int renderPng(PluginInstance& plugin, const std::string& out, long idles, const Audio* input) {
     int width = 0, height = 0;
@@ -105,7 +164,7 @@ int renderPng(PluginInstance& plugin, const std::string& out, long idles, const 
     return 0;
 }
 
-int showWindow(PluginInstance& plugin, double seconds, bool calls) {
+int showWindow(PluginInstance& plugin, double seconds, bool calls, const Audio* input) {
     int width = 0, height = 0;
     if (!editorSize(plugin, width, height)) return 1;
     const std::string title = "plughost: " + plugin.effectName();
@@ -132,14 +191,26 @@ int showWindow(PluginInstance& plugin, double seconds, bool calls) {
     std::size_t printed = plugin.hostCalls.size();
     std::set<int> touched;
     const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<RealTimePlayer> player;
+    if (input) player = std::make_unique<RealTimePlayer>(plugin, *input);
+    bool played = false;
     for (;;) {
         if (!window->processEvents()) break;
         plugin.dispatch(effEditIdle);
         if (calls) printCalls(plugin, printed, touched);
+        if (player && !played && player->finished()) {
+            played = true;
+            // After the idle that followed the last block, so the editor has seen all of it.
+            if (calls) {
+                std::printf("played\n");
+                std::fflush(stdout);
+            }
+        }
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (seconds > 0.0 && elapsed >= seconds) break;
         platform::sleepMilliseconds(kIdleMilliseconds);
     }
+    player.reset();
     plugin.dispatch(effEditClose);
     delete window;
     if (calls) {
@@ -170,7 +241,6 @@ int runEditor(int argc, char** argv) {
     double seconds = 0.0;
     if (options.has("seconds") && (!parseDouble(options.get("seconds"), seconds) || !(seconds > 0.0 && seconds <= 86400.0)))
         return usageError("--seconds must be a positive number of seconds");
-    if (window && options.has("in")) return usageError("--in goes with --png");
     Audio input;
     if (options.has("in")) {
         std::string error;
@@ -184,8 +254,9 @@ int runEditor(int argc, char** argv) {
     if (!applyChunkOptions(*plugin, options)) return 1;
     if (!applySets(*plugin, options)) return 2;
     plugin->resume();
-    return window ? showWindow(*plugin, seconds, options.has("calls"))
-                  : renderPng(*plugin, options.get("png"), idles, options.has("in") ? &input : nullptr);
+    const Audio* played = options.has("in") ? &input : nullptr;
+    return window ? showWindow(*plugin, seconds, options.has("calls"), played)
+                  : renderPng(*plugin, options.get("png"), idles, played);
 }
 
 }  // namespace plughost

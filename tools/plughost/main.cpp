@@ -27,9 +27,10 @@ void printUsage() {
         "  editor PLUGIN --png OUT.png [--set ...] [--idle N] [--in IN.wav]\n"
         "      the editor drawn headless into a PNG, after N idles (default 1); with --in, after\n"
         "      playing IN.wav through the plug-in with an idle every 33 ms of audio\n"
-        "  editor PLUGIN --window [--seconds S] [--calls] [--set ...]\n"
+        "  editor PLUGIN --window [--seconds S] [--calls] [--set ...] [--in IN.wav]\n"
         "      the editor in a window, idled at 30 Hz until closed or S seconds passed;\n"
-        "      --calls prints automation and edit brackets, then the edited values\n",
+        "      --calls prints automation and edit brackets, then the edited values; with --in,\n"
+        "      IN.wav plays through the plug-in once, in real time on a thread of its own\n",
         stderr);
 }
 
