@@ -361,7 +361,7 @@ struct WorldDeleter {
     void operator()(LilvWorld* w) const { lilv_world_free(w); }
 };
 
-std::unique_ptr<LilvWorld, WorldDeleter> loadBundles() {
+inline std::unique_ptr<LilvWorld, WorldDeleter> loadBundles() {
     LilvWorld* world = lilv_world_new();
     for (const char* name : {"Drumlet2.lv2/", "Prickel.lv2/"}) {
         const std::string path = "file://" + std::string(LV2_BUNDLES_DIR) + "/" + name;
