@@ -11,9 +11,10 @@
 class AudioEffect;
 
 constexpr int kMostLiveValues = 8;
-// Words one block sends at most; a history column stands for several milliseconds, so a block of
-// any size a host uses brings fewer.
-constexpr int kMostLiveWords = 64;
+// Words one block sends at most: Drumlet2's detector columns of 12.5 ms, so 1.6 s of them, more than
+// the longest block the adapter takes (65536 frames) brings at 44.1 kHz. A longer block's oldest are
+// passed over.
+constexpr int kMostLiveWords = 128;
 constexpr int kMostEditorValues = 4;
 
 // Audio thread, after a block: what the editor shows; returns how many (at most kMostLiveValues).
