@@ -2,7 +2,8 @@
 // worker and back, in parts of at most kChunkPartBytes: each hop goes through a buffer the host
 // sized (an event port, the worker's queue), and a part that fits the smallest of them arrives
 // whole. The receiver puts the parts together in order; one missing or out of order breaks the
-// chunk, which is then dropped rather than loaded incomplete.
+// chunk, which is then dropped rather than loaded incomplete, and the parts of it still to come are
+// passed over.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ constexpr std::uint32_t kLargestChunk = 1u << 24;
 
 class ChunkAssembly {
 public:
-    enum class Result { Incomplete, Complete, Broken };
+    // Broken: this part broke the chunk (reported once); PassedOver: a later part of a broken one.
+    enum class Result { Incomplete, Complete, Broken, PassedOver };
 
     // A part: size bytes at offset in a chunk of total bytes. A part at offset 0 begins a new chunk
     // and drops one still incomplete. Complete: the chunk waits in take().
@@ -24,6 +26,9 @@ public:
             data.clear();
             data.reserve(total);
             expected = total;
+            passingOver = false;
+        } else if (passingOver) {
+            return Result::PassedOver;
         } else if (expected != total || offset != data.size()) {
             return broken();
         }
@@ -44,9 +49,11 @@ private:
     Result broken() {
         data.clear();
         expected = 0;
+        passingOver = true;
         return Result::Broken;
     }
 
     std::vector<std::uint8_t> data;
     std::uint32_t expected = 0;
+    bool passingOver = false;
 };

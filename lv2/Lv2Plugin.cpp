@@ -376,7 +376,7 @@ public:
                 respondChunk(respond, handle);
                 return LV2_WORKER_ERR_UNKNOWN;
             }
-            return LV2_WORKER_SUCCESS;
+            return result == ChunkAssembly::Result::PassedOver ? LV2_WORKER_ERR_UNKNOWN : LV2_WORKER_SUCCESS;
         }
         if (kind == 'G') return respondChunk(respond, handle);
         void* current = nullptr;
@@ -499,8 +499,10 @@ private:
             double offset = 0.0, total = value->size;
             if (offsetAtom || totalAtom) {
                 if (!atomNumber(uris, offsetAtom, offset) || !atomNumber(uris, totalAtom, total) || offset < 0.0 ||
-                    total > kLargestChunk || offset + value->size > total)
+                    total > kLargestChunk || offset + value->size > total) {
+                    resyncEditor = true;  // a part that says nothing usable: the editor is shown what the plug-in holds
                     return;
+                }
             }
             const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value));
             for (uint32_t done = 0; done < value->size; done += kChunkPartBytes) {

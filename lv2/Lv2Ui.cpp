@@ -124,10 +124,15 @@ public:
             if (offset || total) {
                 int32_t at = 0, size = 0;
                 if (!intAtom(offset, at) || !intAtom(total, size) || at < 0 || size <= 0) return;
-                if (incoming.add(static_cast<uint32_t>(at), static_cast<uint32_t>(size), bytes, value->size) !=
-                    ChunkAssembly::Result::Complete)
-                    return;
+                const ChunkAssembly::Result result = incoming.add(static_cast<uint32_t>(at), static_cast<uint32_t>(size), bytes, value->size);
+                // A chunk the host could not pass on whole is asked for once more.
+                if (result == ChunkAssembly::Result::Broken && !askedAgain) {
+                    askedAgain = true;
+                    sendPatch(patchGet, nullptr, 0, 0);
+                }
+                if (result != ChunkAssembly::Result::Complete) return;
                 chunk = incoming.take();
+                askedAgain = false;
             } else {
                 chunk.assign(bytes, bytes + value->size);
             }
@@ -292,6 +297,7 @@ private:
     std::vector<uint8_t> outgoing;  // the chunk being sent in parts
     size_t outgoingSent = 0;
     ChunkAssembly incoming;
+    bool askedAgain = false;
     float sentEditor[kMostEditorValues] = {};
     int sentEditorCount = 0;
     std::vector<uint8_t> buffer;
