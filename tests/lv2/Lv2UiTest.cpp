@@ -377,4 +377,93 @@ TEST_F(Lv2UiLive, PrickelsEditorLightsTheStepTheAudioInstancePlays) {
     EXPECT_TRUE(ui.host.written.empty());  // shown, not sent back
 }
 
+TEST_F(Lv2UiLive, AChunkLargerThanAPartGoesFromTheEditorToTheAudioInstanceWhole) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    // Nine samples with long paths: a chunk of more than one part.
+    const std::string folder = ::testing::TempDir() + "/lv2-ui-parts-" + std::to_string(::getpid()) + "/" + std::string(110, 'd');
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::vector<std::string> paths;
+    for (int k = 0; k < 9; ++k) {
+        paths.push_back(folder + "/" + std::string(85, 's') + std::to_string(k) + ".wav");  // under 256 bytes
+        std::vector<float> wave(2000);
+        for (size_t i = 0; i < wave.size(); ++i) wave[i] = 0.1f * static_cast<float>(k + 1) * std::sin(0.05f * static_cast<float>(i));
+        ASSERT_TRUE(drumlet::writeSampleFile(paths.back(), {wave}));
+    }
+    auto vst = loadPlugin(DRUMLET2_PATH, 44100.0f, lv2test::kBlock);
+    ASSERT_TRUE(vst);
+    ASSERT_TRUE(drumlet::loadSamples(*vst, paths));
+    const std::vector<uint8_t> nine = vst->getChunk(true);
+    ASSERT_GT(nine.size(), 2048u + 200u);
+
+    lv2test::Lv2Host audio(world.get(), "urn:morvane:lv2:Drumlet2");
+    ASSERT_TRUE(audio.ok());
+    OpenUi ui("Drumlet2", display, audio);
+    ASSERT_TRUE(ui.ok());
+    audio.chunkMessage(nine);
+    std::vector<std::vector<float>> ignored;
+    audio.run(ignored);
+    // The audio instance's chunk to the editor, in parts as it answers.
+    audio.chunkMessage({});
+    audio.run(ignored);
+    audio.run(ignored);
+    ASSERT_EQ(audio.sentChunk(), nine);
+    for (const auto& atom : audio.notifications()) ui.notify(kDrumletNotify, atom);
+
+    // "remove smp" held until it shows pressed (the removal is done by then), then let go.
+    const std::vector<uint32_t> up = ui.pixels(240, 179, 75, 14);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, ui.window, DefaultRootWindow(display), 277, 186, &x, &y, &child);
+    ui.host.written.clear();
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        Display* watcher = XOpenDisplay(nullptr);
+        for (int i = 0; i < 1000 && !done && watcher; ++i) {
+            XImage* image = XGetImage(watcher, ui.window, 240, 179, 75, 14, AllPlanes, ZPixmap);
+            bool changed = false;
+            for (int row = 0; image && row < 14 && !changed; ++row)
+                for (int column = 0; column < 75 && !changed; ++column)
+                    changed = (static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF) != up[static_cast<size_t>(row * 75 + column)];
+            if (image) XDestroyImage(image);
+            if (changed) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (watcher) XCloseDisplay(watcher);
+        std::system("xdotool mouseup 1");
+    });
+    const std::string press = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1";
+    ASSERT_EQ(std::system(press.c_str()), 0);
+    // The editor sends a part at each idle after the release.
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        ui.idle();
+        if (ui.host.written.size() >= 2) break;
+        usleep(10000);
+    }
+    done = true;
+    release.join();
+    for (int i = 0; i < 5; ++i) ui.idle();
+    std::vector<const Written*> parts;
+    for (const Written& w : ui.host.written)
+        if (reinterpret_cast<const LV2_Atom_Object*>(w.data.data())->body.otype == audio.urid(LV2_PATCH__Set)) parts.push_back(&w);
+    ASSERT_GE(parts.size(), 2u);
+    // A part per block, as a host passes them on; then the audio instance's chunk, asked for.
+    for (const Written* w : parts) {
+        EXPECT_LE(w->size, 2048u + 256u);
+        audio.message(w->data.data());
+        audio.run(ignored);
+    }
+    audio.chunkMessage({});
+    audio.run(ignored);
+    audio.run(ignored);
+    const std::vector<uint8_t> eight = audio.sentChunk();
+    ASSERT_FALSE(eight.empty());
+    EXPECT_LT(eight.size(), nine.size());
+    EXPECT_GT(eight.size(), 2048u);
+    // The first sample's path is gone from it, the others are there.
+    const std::string held(eight.begin(), eight.end());
+    EXPECT_EQ(held.find(paths[0]), std::string::npos);
+    for (int k = 1; k < 9; ++k) EXPECT_NE(held.find(paths[static_cast<size_t>(k)]), std::string::npos) << k;
+    std::system(("rm -rf '" + ::testing::TempDir() + "/lv2-ui-parts-" + std::to_string(::getpid()) + "'").c_str());
+}
+
 }  // namespace
