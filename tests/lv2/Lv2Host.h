@@ -4,7 +4,6 @@
 // thread and audio thread do, and reads what the plug-in sent on its outputs.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>

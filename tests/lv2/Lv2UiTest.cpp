@@ -287,6 +287,11 @@ TEST_F(Lv2UiLive, HoldingTheWaveformAuditionsTheSampleOnTheAudioThreadUntilRelea
     ASSERT_TRUE(drumlet::loadSamples(*vst, {path}));
     vst->setParam(kPlayMode, 0.0f);  // "gate": the end of the hit stops the sample
     const std::vector<uint8_t> chunk = vst->getChunk(true);
+    auto audible = [](const std::vector<float>& samples) {
+        for (float v : samples)
+            if (std::fabs(v) > 0.01f) return true;
+        return false;
+    };
 
     lv2test::Lv2Host audio(world.get(), "urn:morvane:lv2:Drumlet2");
     ASSERT_TRUE(audio.ok());
@@ -295,22 +300,24 @@ TEST_F(Lv2UiLive, HoldingTheWaveformAuditionsTheSampleOnTheAudioThreadUntilRelea
     audio.render(1);
     audio.chunkMessage({});
     audio.render(2);
-    OpenUi ui("Drumlet2", display, audio);
-    ASSERT_TRUE(ui.ok());
+    auto ui = std::make_unique<OpenUi>("Drumlet2", display, audio);
+    ASSERT_TRUE(ui->ok());
     // The audio instance's answer to the editor's patch:Get, as the host hands it on.
-    for (const auto& atom : audio.notifications()) ui.notify(kDrumletNotify, atom);
-    ui.idle();
+    for (const auto& atom : audio.notifications()) ui->notify(kDrumletNotify, atom);
+    ui->idle();
 
-    // The press on the waveform; the button comes up once the editor asked for the audition, from
-    // inside its mouse loop.
+    // The press on the waveform; the button comes up once the editor asked for the audition,
+    // from inside its mouse loop.
     int x = 0, y = 0;
     Window child = 0;
-    XTranslateCoordinates(display, ui.window, DefaultRootWindow(display), 300, 95, &x, &y, &child);
+    XTranslateCoordinates(display, ui->window, DefaultRootWindow(display), 300, 95, &x, &y, &child);
     const LV2_URID editorMessage = audio.urid("urn:morvane:lv2:Drumlet2#editor");
+    std::vector<Written> requests;
     std::atomic<bool> released{false};
-    ui.host.onWrite = [&](const Written& w) {
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*>(w.data.data());
-        if (!released && object->body.otype == editorMessage) {
+    ui->host.onWrite = [&](const Written& w) {
+        if (reinterpret_cast<const LV2_Atom_Object*>(w.data.data())->body.otype != editorMessage) return;
+        requests.push_back(w);
+        if (!released) {
             released = true;
             ASSERT_EQ(std::system("xdotool mouseup 1"), 0);
         }
@@ -321,34 +328,24 @@ TEST_F(Lv2UiLive, HoldingTheWaveformAuditionsTheSampleOnTheAudioThreadUntilRelea
         for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done && !released) std::system("xdotool mouseup 1");
     });
-    ui.host.written.clear();
     const std::string press = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1";
     ASSERT_EQ(std::system(press.c_str()), 0);
     for (int attempt = 0; attempt < 500 && !released; ++attempt) {
-        ui.idle();
+        ui->idle();
         usleep(10000);
     }
     done = true;
     watchdog.join();
     ASSERT_TRUE(released);
-    ui.idle();  // the editor's idle after the loop takes the audition back
-    std::vector<std::vector<uint8_t>> requests;
-    for (const Written& w : ui.host.written)
-        if (reinterpret_cast<const LV2_Atom_Object*>(w.data.data())->body.otype == editorMessage) {
-            EXPECT_EQ(w.port, kDrumletNotify - 1);
-            requests.push_back(w.data);
-        }
+    // The press from inside the loop, the release as the idle that ran the loop ends.
     ASSERT_EQ(requests.size(), 2u);
+    ui.reset();
+    for (const Written& w : requests) EXPECT_EQ(w.port, kDrumletNotify - 1);
 
-    auto audible = [](const std::vector<float>& samples) {
-        for (float v : samples)
-            if (std::fabs(v) > 0.01f) return true;
-        return false;
-    };
     EXPECT_FALSE(audible(audio.render(2)));
-    audio.message(requests[0].data());
+    audio.message(requests[0].data.data());
     EXPECT_TRUE(audible(audio.render(20)));
-    audio.message(requests[1].data());
+    audio.message(requests[1].data.data());
     audio.render(10);
     EXPECT_FALSE(audible(audio.render(4)));
     std::remove(path.c_str());
