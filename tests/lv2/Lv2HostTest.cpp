@@ -16,7 +16,7 @@
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
 
-#include "tests/lv2/Lv2Host.h"
+#include "tests/lv2/Lv2HostRig.h"
 
 namespace fs = std::filesystem;
 using namespace lv2test;

@@ -30,7 +30,7 @@
 #include "spike/SpikeParams.h"
 #include "trigger/engine/ParamIndex.h"
 
-#include "tests/lv2/Lv2Host.h"
+#include "tests/lv2/Lv2HostRig.h"
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
 
