@@ -22,8 +22,22 @@ bool AEffGUIEditor::getRect(ERect** out) {
     return true;
 }
 
+namespace {
+intptr callHost(AudioEffect* effect, int32 opcode, int32 index, void* ptr) {
+    if (!effect || !effect->getAudioMaster()) return 0;
+    return effect->getAudioMaster()(effect->getAeffect(), opcode, index, 0, ptr, 0.0f);
+}
+
+bool hostCanDo(AudioEffect* effect, const char* ask) {
+    char text[32] = {};
+    for (int i = 0; ask[i] && i < 31; ++i) text[i] = ask[i];
+    return callHost(effect, audioMasterCanDo, 0, text) == 1;
+}
+}  // namespace
+
 bool AEffGUIEditor::open(void* ptr) {
     AEffEditor::open(ptr);
+    hostWantsLoopIdle = hostCanDo(effect, kLoopIdleCanDo);
     return true;
 }
 
@@ -39,29 +53,19 @@ void AEffGUIEditor::idle() {
 
 void AEffGUIEditor::setParameter(int32, float) {}
 
-namespace {
-intptr callHost(AudioEffect* effect, int32 opcode, int32 index, void* ptr) {
-    if (!effect || !effect->getAudioMaster()) return 0;
-    return effect->getAudioMaster()(effect->getAeffect(), opcode, index, 0, ptr, 0.0f);
-}
-}  // namespace
-
 void AEffGUIEditor::beginEdit(int32 index) { callHost(effect, audioMasterBeginEdit, index, nullptr); }
 
 void AEffGUIEditor::endEdit(int32 index) { callHost(effect, audioMasterEndEdit, index, nullptr); }
 
 void AEffGUIEditor::doIdleStuff() {
     idle();
+    if (hostWantsLoopIdle) callHost(effect, audioMasterIdle, 0, nullptr);
     if (frame && frame->getWindow()) frame->getWindow()->pause();
 }
 
 void AEffGUIEditor::wait(unsigned milliseconds) { platform::sleepMilliseconds(static_cast<int>(milliseconds)); }
 
 bool AEffGUIEditor::hostWantsHeadless(void* ptr) {
-    if (!ptr) return false;
-    char text[32] = {};
-    const char* ask = platform::kHeadlessParentCanDo;
-    for (int i = 0; ask[i] && i < 31; ++i) text[i] = ask[i];
-    if (callHost(effect, audioMasterCanDo, 0, text) != 1) return false;
+    if (!ptr || !hostCanDo(effect, platform::kHeadlessParentCanDo)) return false;
     return static_cast<const platform::HeadlessParent*>(ptr)->magic == platform::kHeadlessParentMagic;
 }

@@ -8,6 +8,12 @@
 
 class CFrame;
 
+// A host that answers audioMasterCanDo with this is called with audioMasterIdle at every turn of a
+// mouse loop (a host that runs the editor apart from the plug-in it edits, and must pass on what the
+// editor does while the button is held). Other hosts are not called: some answer audioMasterIdle by
+// calling the editor's idle again.
+constexpr const char* kLoopIdleCanDo = "MorvaneLoopIdle";
+
 class AEffGUIEditor : public AEffEditor {
 public:
     explicit AEffGUIEditor(AudioEffect* effect);
@@ -26,7 +32,7 @@ public:
     // The start and end of a user's edit of a parameter, passed to the host.
     virtual void beginEdit(int32 index);
     virtual void endEdit(int32 index);
-    // One turn of a mouse loop: the editor's idle, then a short pause.
+    // One turn of a mouse loop: the editor's idle, the host's when it asked for it, then a short pause.
     virtual void doIdleStuff();
 
     // Asks for a redraw of what changed from a thread other than the editor's; the next idle draws.
@@ -48,4 +54,7 @@ protected:
     // in deleteFrame and at the latest when the editor ends.
     CFrame* frame = nullptr;
     std::atomic<bool> updatePosted{false};
+
+private:
+    bool hostWantsLoopIdle = false;  // asked in open
 };

@@ -1,13 +1,35 @@
-// Values the editor shows that live in the running plug-in rather than in its parameters or its
-// chunk (Drumlet2's meters). The audio instance sends them to the editor's own instance as a float
-// vector on the event output after every block; each plug-in's bundle says which they are.
+// What the editor shows of the running plug-in beyond its parameters and its chunk, and what the
+// editor asks of it, for each plug-in's bundle to say (LiveValues<Plugin>.cpp). The audio instance
+// sends its values and words to the editor's own instance on the event output after every block:
+// values are meters and states (Drumlet2's detector and hit levels, Prickel's current step), words
+// a history that the editor draws column by column (Drumlet2's detector over time). The editor's
+// requests (Drumlet2's audition from the waveform view) go the other way, to the audio thread.
 #pragma once
+
+#include <cstdint>
 
 class AudioEffect;
 
 constexpr int kMostLiveValues = 8;
+// Words one block sends at most: Drumlet2's detector columns of 12.5 ms, so 1.6 s of them, more than
+// the longest block the adapter takes (65536 frames) brings at 44.1 kHz. A longer block's oldest are
+// passed over.
+constexpr int kMostLiveWords = 128;
+constexpr int kMostEditorValues = 4;
 
 // Audio thread, after a block: what the editor shows; returns how many (at most kMostLiveValues).
 int takeLiveValues(AudioEffect* effect, float* values);
 // The editor's instance: what the audio instance sent.
 void showLiveValues(AudioEffect* effect, const float* values, int count);
+
+// Audio thread, after a block: the history's words that are new since the last block, oldest
+// first, at most max; returns how many.
+int takeLiveWords(AudioEffect* effect, std::uint32_t* words, int max);
+// The editor's instance: the words the audio instance sent, oldest first.
+void showLiveWords(AudioEffect* effect, const std::uint32_t* words, int count);
+
+// The editor's instance, at each of the editor's idles: what the editor asks of the audio
+// (at most kMostEditorValues); returns how many. The values go to the audio instance when they change.
+int takeEditorValues(AudioEffect* effect, float* values);
+// Audio thread, before the block the request applies to.
+void applyEditorValues(AudioEffect* effect, const float* values, int count);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "lv2/ChunkParts.h"
 #include "lv2/ChunkPaths.h"
 #include "lv2/HostShim.h"
 #include "lv2/LiveValues.h"
@@ -60,9 +61,11 @@ const std::vector<PortParam>& portParams() {
 }
 
 struct Uris {
-    LV2_URID atomBlank, atomUrid, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath;
+    LV2_URID atomBlank, atomUrid, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath,
+        atomVector;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
-        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, live, patchSet, patchGet, patchProperty, patchValue, sample;
+        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, chunkOffset, chunkTotal, live, liveWords, editor, patchSet, patchGet,
+        patchProperty, patchValue, sample;
     LV2_URID samplePath[kMostSamplePaths];
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
@@ -78,6 +81,7 @@ struct Uris {
         atomLong = m(LV2_ATOM__Long);
         atomChunk = m(LV2_ATOM__Chunk);
         atomPath = m(LV2_ATOM__Path);
+        atomVector = m(LV2_ATOM__Vector);
         midiEvent = m(LV2_MIDI__MidiEvent);
         timePosition = m(LV2_TIME__Position);
         timeBar = m(LV2_TIME__bar);
@@ -89,7 +93,11 @@ struct Uris {
         timeSpeed = m(LV2_TIME__speed);
         timeFrame = m(LV2_TIME__frame);
         chunk = m(ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
+        chunkOffset = m(ADAPTER_URI ADAPTER_CHUNK_OFFSET_SUFFIX);
+        chunkTotal = m(ADAPTER_URI ADAPTER_CHUNK_TOTAL_SUFFIX);
         live = m(ADAPTER_URI ADAPTER_LIVE_SUFFIX);
+        liveWords = m(ADAPTER_URI ADAPTER_WORDS_SUFFIX);
+        editor = m(ADAPTER_URI ADAPTER_EDITOR_SUFFIX);
         patchSet = m(LV2_PATCH__Set);
         patchGet = m(LV2_PATCH__Get);
         patchProperty = m(LV2_PATCH__property);
@@ -167,6 +175,12 @@ public:
         applyControlPorts();
         startNotify();
         running = true;
+        // A request that came in the same run as the one before it (a click's release with its
+        // press) applies now, so that each held for a block at least.
+        editorAppliedThisRun = deferredEditorCount > 0;
+        if (deferredEditorCount > 0) applyEditorValues(audioEffect(), deferredEditor, deferredEditorCount);
+        deferredEditorCount = 0;
+        if (resyncEditor && worker) resyncEditor = !scheduleJob('G', nullptr, 0);
 
         uint32_t done = 0;
         int pending = 0;
@@ -203,6 +217,18 @@ public:
                     readPosition(object);
                 } else if (object->body.otype == uris.patchSet || object->body.otype == uris.patchGet) {
                     patchMessage(object);
+                } else if (object->body.otype == uris.editor) {
+                    float values[kMostEditorValues];
+                    const int count = floatVector(object, values, kMostEditorValues);
+                    if (count <= 0) return;
+                    if (editorAppliedThisRun) {
+                        std::memcpy(deferredEditor, values, sizeof values);
+                        deferredEditorCount = count;
+                    } else {
+                        flush(at);
+                        applyEditorValues(audioEffect(), values, count);
+                        editorAppliedThisRun = true;
+                    }
                 }
             }
         };
@@ -328,26 +354,34 @@ public:
     }
 
     // Jobs for the worker thread, each a kind byte and its data: a sample to add ('S', a path, as
-    // adding a file in the editor does), a chunk to load ('C', from the editor), or the chunk to send
-    // to the editor ('G').
+    // adding a file in the editor does), a part of a chunk to load ('P', from the editor: its offset
+    // and the chunk's size, then its bytes), or the chunk to send to the editor ('G').
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, const void* data, uint32_t size) {
         if (size == 0) return LV2_WORKER_ERR_UNKNOWN;
         const auto* bytes = static_cast<const uint8_t*>(data);
         const char kind = static_cast<char>(bytes[0]);
         ++bytes;
         --size;
-        if (kind == 'C') {
-            std::vector<uint8_t> chunk(bytes, bytes + size);
-            dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
-            return LV2_WORKER_SUCCESS;
+        if (kind == 'P') {
+            if (size <= 8) return LV2_WORKER_ERR_UNKNOWN;
+            uint32_t offset, total;
+            std::memcpy(&offset, bytes, 4);
+            std::memcpy(&total, bytes + 4, 4);
+            const ChunkAssembly::Result result = incoming.add(offset, total, bytes + 8, size - 8);
+            if (result == ChunkAssembly::Result::Complete) {
+                std::vector<uint8_t> chunk = incoming.take();
+                dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
+            } else if (result == ChunkAssembly::Result::Broken) {
+                // Nothing of it is loaded; the editor is shown what the plug-in holds.
+                respondChunk(respond, handle);
+                return LV2_WORKER_ERR_UNKNOWN;
+            }
+            return result == ChunkAssembly::Result::PassedOver ? LV2_WORKER_ERR_UNKNOWN : LV2_WORKER_SUCCESS;
         }
+        if (kind == 'G') return respondChunk(respond, handle);
         void* current = nullptr;
         const intptr length = dispatch(effGetChunk, 0, 0, &current);
         if (length <= 0 || !current) return LV2_WORKER_ERR_UNKNOWN;
-        if (kind == 'G') {
-            if (respond) respond(handle, static_cast<uint32_t>(length), current);
-            return LV2_WORKER_SUCCESS;
-        }
         if (kind != 'S' || size == 0 || size > kLongestSamplePath + 1) return LV2_WORKER_ERR_UNKNOWN;
         const char* text = reinterpret_cast<const char*>(bytes);
         if (text[size - 1] != 0) return LV2_WORKER_ERR_UNKNOWN;
@@ -360,33 +394,84 @@ public:
         return LV2_WORKER_SUCCESS;
     }
 
-    // What the editor shows of the running plug-in, after every block.
+    // What the editor shows of the running plug-in, after every block. The history's words are
+    // taken also when no one listens, so that an editor that comes later starts with the newest.
     void sendLiveValues() {
         float values[kMostLiveValues];
-        const int count = takeLiveValues(static_cast<AudioEffect*>(effect->object), values);
-        if (count <= 0 || !notifyOpen) return;
+        uint32_t words[kMostLiveWords];
+        const int count = takeLiveValues(audioEffect(), values);
+        const int wordCount = takeLiveWords(audioEffect(), words, kMostLiveWords);
+        if ((count <= 0 && wordCount <= 0) || !notifyOpen) return;
         LV2_Atom_Forge_Frame frame;
         if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
         if (!lv2_atom_forge_object(&forge, &frame, 0, uris.live)) return;
-        lv2_atom_forge_key(&forge, uris.patchValue);
-        lv2_atom_forge_vector(&forge, sizeof(float), uris.atomFloat, static_cast<uint32_t>(count), values);
+        if (count > 0) {
+            lv2_atom_forge_key(&forge, uris.patchValue);
+            lv2_atom_forge_vector(&forge, sizeof(float), uris.atomFloat, static_cast<uint32_t>(count), values);
+        }
+        if (wordCount > 0) {
+            lv2_atom_forge_key(&forge, uris.liveWords);
+            lv2_atom_forge_vector(&forge, sizeof(uint32_t), uris.atomInt, static_cast<uint32_t>(wordCount), words);
+        }
         lv2_atom_forge_pop(&forge, &frame);
     }
 
-    // The chunk the worker read, out to the editor on the event output of this cycle.
+    // A part of the chunk the worker read (its offset and the chunk's size, then its bytes), out to
+    // the editor on the event output of this cycle.
     void workResponse(const void* data, uint32_t size) {
-        if (!notifyOpen || size == 0) return;
+        if (!notifyOpen || size <= 8) return;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        int32_t offset, total;
+        std::memcpy(&offset, bytes, 4);
+        std::memcpy(&total, bytes + 4, 4);
         LV2_Atom_Forge_Frame frame;
         if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
         if (!lv2_atom_forge_object(&forge, &frame, 0, uris.patchSet)) return;
         lv2_atom_forge_key(&forge, uris.patchProperty);
         lv2_atom_forge_urid(&forge, uris.chunk);
+        lv2_atom_forge_key(&forge, uris.chunkOffset);
+        lv2_atom_forge_int(&forge, offset);
+        lv2_atom_forge_key(&forge, uris.chunkTotal);
+        lv2_atom_forge_int(&forge, total);
         lv2_atom_forge_key(&forge, uris.patchValue);
-        if (!lv2_atom_forge_atom(&forge, size, uris.atomChunk) || !lv2_atom_forge_write(&forge, data, size)) return;
+        if (!lv2_atom_forge_atom(&forge, size - 8, uris.atomChunk) || !lv2_atom_forge_write(&forge, bytes + 8, size - 8)) return;
         lv2_atom_forge_pop(&forge, &frame);
     }
 
 private:
+    AudioEffect* audioEffect() const { return static_cast<AudioEffect*>(effect->object); }
+
+    // Worker thread: the plug-in's chunk to the editor, in parts.
+    LV2_Worker_Status respondChunk(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle) {
+        void* current = nullptr;
+        const intptr length = dispatch(effGetChunk, 0, 0, &current);
+        if (length <= 0 || !current || static_cast<uint64_t>(length) > kLargestChunk) return LV2_WORKER_ERR_UNKNOWN;
+        if (!respond) return LV2_WORKER_SUCCESS;
+        const auto* chunk = static_cast<const uint8_t*>(current);
+        const auto total = static_cast<uint32_t>(length);
+        std::vector<uint8_t> part(8 + kChunkPartBytes);
+        for (uint32_t offset = 0; offset < total; offset += kChunkPartBytes) {
+            const uint32_t size = std::min(kChunkPartBytes, total - offset);
+            std::memcpy(part.data(), &offset, 4);
+            std::memcpy(part.data() + 4, &total, 4);
+            std::memcpy(part.data() + 8, chunk + offset, size);
+            if (respond(handle, 8 + size, part.data()) != LV2_WORKER_SUCCESS) return LV2_WORKER_ERR_NO_SPACE;
+        }
+        return LV2_WORKER_SUCCESS;
+    }
+
+    // The numbers of an object's float vector under patch:value, at most max; how many.
+    int floatVector(const LV2_Atom_Object* object, float* values, int max) const {
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, uris.patchValue, &value, 0);
+        if (!value || value->type != uris.atomVector || value->size < sizeof(LV2_Atom_Vector_Body)) return 0;
+        const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(value);
+        if (vector->body.child_type != uris.atomFloat || vector->body.child_size != sizeof(float)) return 0;
+        const uint32_t count = std::min<uint32_t>((value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float), static_cast<uint32_t>(max));
+        std::memcpy(values, vector + 1, count * sizeof(float));
+        return static_cast<int>(count);
+    }
+
     static const void* feature(const LV2_Feature* const* features, const char* uri) {
         for (int i = 0; features && features[i]; ++i)
             if (std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
@@ -398,8 +483,9 @@ private:
     // nothing is loaded.
     void patchMessage(const LV2_Atom_Object* object) {
         if (!worker) return;
-        const LV2_Atom *property = nullptr, *value = nullptr;
-        lv2_atom_object_get(object, uris.patchProperty, &property, uris.patchValue, &value, 0);
+        const LV2_Atom *property = nullptr, *value = nullptr, *offsetAtom = nullptr, *totalAtom = nullptr;
+        lv2_atom_object_get(object, uris.patchProperty, &property, uris.patchValue, &value, uris.chunkOffset, &offsetAtom,
+                            uris.chunkTotal, &totalAtom, 0);
         if (!property || property->type != uris.atomUrid || property->size < sizeof(LV2_URID)) return;
         const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
         if (object->body.otype == uris.patchGet) {
@@ -408,18 +494,41 @@ private:
         }
         if (!value || value->size == 0) return;
         if (key == uris.chunk && value->type == uris.atomChunk) {
-            scheduleJob('C', LV2_ATOM_BODY_CONST(value), value->size);
+            // A whole chunk, or a part of one the editor sent in parts; either goes to the worker in
+            // parts of its own, which it puts together.
+            double offset = 0.0, total = value->size;
+            if (offsetAtom || totalAtom) {
+                if (!atomNumber(uris, offsetAtom, offset) || !atomNumber(uris, totalAtom, total) || offset < 0.0 ||
+                    total > kLargestChunk || offset + value->size > total) {
+                    resyncEditor = true;  // a part that says nothing usable: the editor is shown what the plug-in holds
+                    return;
+                }
+            }
+            const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value));
+            for (uint32_t done = 0; done < value->size; done += kChunkPartBytes) {
+                const uint32_t size = std::min(kChunkPartBytes, value->size - done);
+                const uint32_t header[2] = {static_cast<uint32_t>(offset) + done, static_cast<uint32_t>(total)};
+                if (!scheduleJob('P', bytes + done, size, header)) {
+                    // The host's queue is full: the chunk cannot arrive whole, so the editor is shown
+                    // what the plug-in holds, once the queue takes a job again.
+                    resyncEditor = true;
+                    return;
+                }
+            }
         } else if (kSamplePaths && key == uris.sample && value->type == uris.atomPath && value->size <= kLongestSamplePath + 1) {
             const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
             if (path[value->size - 1] == 0) scheduleJob('S', path, value->size);
         }
     }
 
-    void scheduleJob(char kind, const void* data, uint32_t size) {
-        if (size >= jobBuffer.size()) return;  // size + 1 could wrap
+    // False when the job did not fit or the host did not take it.
+    bool scheduleJob(char kind, const void* data, uint32_t size, const uint32_t* header = nullptr) {
+        const uint32_t head = header ? 8 : 0;
+        if (size > jobBuffer.size() - 1 - head) return false;
         jobBuffer[0] = static_cast<uint8_t>(kind);
-        if (size) std::memcpy(jobBuffer.data() + 1, data, size);
-        worker->schedule_work(worker->handle, size + 1, jobBuffer.data());
+        if (header) std::memcpy(jobBuffer.data() + 1, header, 8);
+        if (size) std::memcpy(jobBuffer.data() + 1 + head, data, size);
+        return worker->schedule_work(worker->handle, 1 + head + size, jobBuffer.data()) == LV2_WORKER_SUCCESS;
     }
 
     void applyControlPorts() {
@@ -548,7 +657,12 @@ private:
     Uris uris;
     bool haveMap = false;
     const LV2_Worker_Schedule* worker = nullptr;
-    std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(8192);
+    std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(1 + 8 + std::max<size_t>(kChunkPartBytes, kLongestSamplePath + 1));
+    ChunkAssembly incoming;  // worker thread
+    bool resyncEditor = false;
+    float deferredEditor[kMostEditorValues] = {};
+    int deferredEditorCount = 0;
+    bool editorAppliedThisRun = false;
     const std::vector<PortParam>& params;
     double rateHz;
     PortLayout layout;

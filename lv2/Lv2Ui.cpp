@@ -2,7 +2,9 @@
 // instance (often in another process), so it keeps a plug-in instance of its own that the editor
 // shows and edits: port values from the host set its parameters, and what the editor changes goes to
 // the host as port values; the chunk (samples, their settings and splits) goes both ways as patch
-// messages on the event ports, the audio instance answering through its worker.
+// messages on the event ports, in parts, the audio instance answering through its worker. What the
+// running plug-in shows (meters, the detector over time, the current step) comes as live messages
+// after each block, and what the editor asks of the audio (the audition) goes as a message of its own.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -14,11 +16,14 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "kit/AEffGUIEditor.h"
+#include "lv2/ChunkParts.h"
 #include "lv2/HostShim.h"
 #include "lv2/LiveValues.h"
 #include "lv2/ParamSurvey.h"
@@ -49,6 +54,11 @@ public:
         : write(write), controller(controller), params(surveyed()) {
         chunkUrid = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
         liveUrid = map->map(map->handle, ADAPTER_URI ADAPTER_LIVE_SUFFIX);
+        wordsUrid = map->map(map->handle, ADAPTER_URI ADAPTER_WORDS_SUFFIX);
+        editorUrid = map->map(map->handle, ADAPTER_URI ADAPTER_EDITOR_SUFFIX);
+        chunkOffset = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_OFFSET_SUFFIX);
+        chunkTotal = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_TOTAL_SUFFIX);
+        atomInt = map->map(map->handle, LV2_ATOM__Int);
         atomVector = map->map(map->handle, LV2_ATOM__Vector);
         atomFloat = map->map(map->handle, LV2_ATOM__Float);
         patchSet = map->map(map->handle, LV2_PATCH__Set);
@@ -79,8 +89,9 @@ public:
         *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(child ? child : reinterpret_cast<uintptr_t>(parent)));
         if (resize && rect) resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);
         // The audio instance's chunk, so that the editor shows its samples.
-        sendPatch(patchGet, nullptr, 0);
+        sendPatch(patchGet, nullptr, 0, 0);
         lastChunk = currentChunk();
+        sentEditorCount = takeEditorValues(audioEffect(), sentEditor);
         return true;
     }
 
@@ -102,25 +113,53 @@ public:
                 return;
             }
             if (object->body.otype != patchSet) return;
-            const LV2_Atom *property = nullptr, *value = nullptr;
-            lv2_atom_object_get(object, patchProperty, &property, patchValue, &value, 0);
+            const LV2_Atom *property = nullptr, *value = nullptr, *offset = nullptr, *total = nullptr;
+            lv2_atom_object_get(object, patchProperty, &property, patchValue, &value, chunkOffset, &offset, chunkTotal, &total, 0);
             if (!property || property->type != atomUrid || property->size < sizeof(LV2_URID) ||
                 reinterpret_cast<const LV2_Atom_URID*>(property)->body != chunkUrid) return;
             if (!value || value->type != atomChunk || value->size == 0) return;
-            std::vector<uint8_t> chunk(static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value)),
-                                       static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value)) + value->size);
+            const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(value));
+            // A chunk in parts is shown once all have come; one that came broken is not shown at all.
+            std::vector<uint8_t> chunk;
+            if (offset || total) {
+                int32_t at = 0, size = 0;
+                if (!intAtom(offset, at) || !intAtom(total, size) || at < 0 || size <= 0) return;
+                const ChunkAssembly::Result result = incoming.add(static_cast<uint32_t>(at), static_cast<uint32_t>(size), bytes, value->size);
+                // A chunk the host could not pass on whole is asked for once more.
+                if (result == ChunkAssembly::Result::Broken && !askedAgain) {
+                    askedAgain = true;
+                    sendPatch(patchGet, nullptr, 0, 0);
+                }
+                if (result != ChunkAssembly::Result::Complete) return;
+                chunk = incoming.take();
+                askedAgain = false;
+            } else {
+                chunk.assign(bytes, bytes + value->size);
+            }
             dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
             lastChunk = currentChunk();
+            outgoing.clear();  // what the audio instance holds now stands
         }
     }
 
     int idle() {
         dispatch(effEditIdle);
+        sendEditorValues();
         // What the editor changed beyond the parameters (a sample added or removed, its settings,
-        // the splits) reaches the audio instance as a new chunk.
+        // the splits) reaches the audio instance as a new chunk, a part at each idle, so that a
+        // host's event buffer never takes more than one part of it at a time.
         std::vector<uint8_t> chunk = currentChunk();
-        if (chunk != lastChunk && !sameBeyondParameters(chunk, lastChunk)) sendPatch(patchSet, chunk.data(), static_cast<uint32_t>(chunk.size()));
+        if (chunk != lastChunk && !sameBeyondParameters(chunk, lastChunk)) {
+            outgoing = chunk;
+            outgoingSent = 0;
+        }
         lastChunk = std::move(chunk);
+        if (outgoingSent < outgoing.size()) {
+            const auto size = static_cast<uint32_t>(std::min<size_t>(kChunkPartBytes, outgoing.size() - outgoingSent));
+            sendPatch(patchSet, outgoing.data() + outgoingSent, size, static_cast<uint32_t>(outgoingSent));
+            outgoingSent += size;
+            if (outgoingSent == outgoing.size()) outgoing.clear();
+        }
         return 0;
     }
 
@@ -132,6 +171,13 @@ public:
             return 0;
         }
         if (opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) return 1;
+        // A mouse loop holds the host's idle, and this one with it, until the button is up: what the
+        // editor asks for meanwhile (the audition while the waveform is held) goes out from the loop.
+        if (opcode == audioMasterCanDo && ptr && std::strcmp(static_cast<const char*>(ptr), kLoopIdleCanDo) == 0) return 1;
+        if (opcode == audioMasterIdle) {
+            sendEditorValues();
+            return 1;
+        }
         return HostShim::hostCall(caller, opcode, index, value, ptr, opt);
     }
 
@@ -149,17 +195,51 @@ private:
         return params;
     }
 
+    AudioEffect* audioEffect() const { return static_cast<AudioEffect*>(effect->object); }
+
+    // The elements of a vector of 4-byte children of this type, at most max; how many.
+    uint32_t vectorOf(const LV2_Atom* atom, LV2_URID type, void* out, uint32_t max) const {
+        if (!atom || atom->type != atomVector || atom->size < sizeof(LV2_Atom_Vector_Body)) return 0;
+        const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(atom);
+        if (vector->body.child_type != type || vector->body.child_size != 4) return 0;
+        const uint32_t count = std::min<uint32_t>((atom->size - sizeof(LV2_Atom_Vector_Body)) / 4, max);
+        std::memcpy(out, vector + 1, count * 4);
+        return count;
+    }
+
+    bool intAtom(const LV2_Atom* atom, int32_t& out) const {
+        if (!atom || atom->type != atomInt || atom->size < sizeof(int32_t)) return false;
+        out = reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
+        return true;
+    }
+
     void showLive(const LV2_Atom_Object* object) {
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(object, patchValue, &value, 0);
-        if (!value || value->type != atomVector || value->size < sizeof(LV2_Atom_Vector_Body)) return;
-        const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(value);
-        if (vector->body.child_type != atomFloat || vector->body.child_size != sizeof(float)) return;
-        const uint32_t count = (vector->atom.size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
+        const LV2_Atom *value = nullptr, *words = nullptr;
+        lv2_atom_object_get(object, patchValue, &value, wordsUrid, &words, 0);
         float values[kMostLiveValues];
-        const uint32_t taken = count < kMostLiveValues ? count : kMostLiveValues;
-        std::memcpy(values, vector + 1, taken * sizeof(float));
-        showLiveValues(static_cast<AudioEffect*>(effect->object), values, static_cast<int>(taken));
+        if (const uint32_t count = vectorOf(value, atomFloat, values, kMostLiveValues))
+            showLiveValues(audioEffect(), values, static_cast<int>(count));
+        uint32_t columns[kMostLiveWords];
+        if (const uint32_t count = vectorOf(words, atomInt, columns, kMostLiveWords))
+            showLiveWords(audioEffect(), columns, static_cast<int>(count));
+    }
+
+    // What the editor asks of the audio, to the audio instance when it changed.
+    void sendEditorValues() {
+        float values[kMostEditorValues];
+        const int count = takeEditorValues(audioEffect(), values);
+        if (count <= 0 || (count == sentEditorCount && std::equal(values, values + count, sentEditor))) return;
+        std::copy(values, values + count, sentEditor);
+        sentEditorCount = count;
+        uint8_t message[128];
+        lv2_atom_forge_set_buffer(&forge, message, sizeof message);
+        LV2_Atom_Forge_Frame frame;
+        auto* object = reinterpret_cast<LV2_Atom*>(forge.buf + forge.offset);
+        if (!lv2_atom_forge_object(&forge, &frame, 0, editorUrid)) return;
+        lv2_atom_forge_key(&forge, patchValue);
+        lv2_atom_forge_vector(&forge, sizeof(float), atomFloat, static_cast<uint32_t>(count), values);
+        lv2_atom_forge_pop(&forge, &frame);
+        write(controller, layout.events(), lv2_atom_total_size(object), eventTransfer, object);
     }
 
     void rememberPort(uint32_t index, float x) {
@@ -184,7 +264,8 @@ private:
         return a.size() == b.size() && a.size() >= skip && std::memcmp(a.data() + skip, b.data() + skip, a.size() - skip) == 0;
     }
 
-    void sendPatch(LV2_URID type, const void* chunk, uint32_t size) {
+    // A patch message about the chunk: a part of it (size bytes at offset in outgoing), or none.
+    void sendPatch(LV2_URID type, const void* chunk, uint32_t size, uint32_t offset) {
         buffer.assign(size + 256, 0);
         lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
         LV2_Atom_Forge_Frame frame;
@@ -193,6 +274,10 @@ private:
         lv2_atom_forge_key(&forge, patchProperty);
         lv2_atom_forge_urid(&forge, chunkUrid);
         if (chunk) {
+            lv2_atom_forge_key(&forge, chunkOffset);
+            lv2_atom_forge_int(&forge, static_cast<int32_t>(offset));
+            lv2_atom_forge_key(&forge, chunkTotal);
+            lv2_atom_forge_int(&forge, static_cast<int32_t>(outgoing.size()));
             lv2_atom_forge_key(&forge, patchValue);
             lv2_atom_forge_atom(&forge, size, atomChunk);
             lv2_atom_forge_write(&forge, chunk, size);
@@ -209,9 +294,16 @@ private:
     std::vector<float> portValues;
     std::vector<bool> known;
     std::vector<uint8_t> lastChunk;
+    std::vector<uint8_t> outgoing;  // the chunk being sent in parts
+    size_t outgoingSent = 0;
+    ChunkAssembly incoming;
+    bool askedAgain = false;
+    float sentEditor[kMostEditorValues] = {};
+    int sentEditorCount = 0;
     std::vector<uint8_t> buffer;
     LV2_Atom_Forge forge;
-    LV2_URID chunkUrid, liveUrid, atomVector, atomFloat, patchSet, patchGet, patchProperty, patchValue, atomChunk, atomObject, atomUrid, eventTransfer;
+    LV2_URID chunkUrid, liveUrid, wordsUrid, editorUrid, chunkOffset, chunkTotal, atomVector, atomFloat, atomInt, patchSet,
+        patchGet, patchProperty, patchValue, atomChunk, atomObject, atomUrid, eventTransfer;
 };
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,

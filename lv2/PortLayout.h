@@ -45,3 +45,8 @@ struct PortLayout {
 // The URIs below the plug-in's own one that the adapter and its editor share.
 #define ADAPTER_CHUNK_SUFFIX "#chunk"
 #define ADAPTER_LIVE_SUFFIX "#live"
+#define ADAPTER_WORDS_SUFFIX "#liveWords"
+#define ADAPTER_EDITOR_SUFFIX "#editor"
+// A chunk's part: where it begins in the chunk and the chunk's whole size (see ChunkParts.h).
+#define ADAPTER_CHUNK_OFFSET_SUFFIX "#chunkOffset"
+#define ADAPTER_CHUNK_TOTAL_SUFFIX "#chunkTotal"

@@ -46,6 +46,9 @@ public:
 
     // The pattern step being played, -1 while the transport is taken as stopped; any thread.
     int32 getCurrentStep() const { return currentStep.load(std::memory_order_relaxed); }
+    // For an instance that processes no audio and shows another's step (an editor apart from the
+    // audio, fed by messages).
+    void showCurrentStep(int32 step) { currentStep.store(step, std::memory_order_relaxed); }
 
 private:
     float levelAt(int step, int pattern) const { return levelMemory[step][pattern].load(std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 // The detector history's ring: one writer that never waits, one reader that gets the newest columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -154,4 +155,26 @@ TEST(DetectorHistory, ThreadReaderBehindTheWriterSeesOrderedColumns) {
     writer.join();
     EXPECT_GT(seen, 0u);
     EXPECT_EQ(last, (kTotal - 1) % 32767u);  // the newest column always arrives
+}
+
+// An editor apart from the audio: the columns one history gave its reader, appended to another's,
+// reach that one's reader word for word, hits included, in pieces and across the wrap.
+TEST(DetectorHistory, ColumnsAppendedFromAnotherHistoryReadBackWordForWord) {
+    DetectorHistory audio, shown;
+    std::vector<std::uint32_t> sent, received;
+    for (std::uint32_t k = 0; k < kCapacity + 300; ++k) {
+        const float x = static_cast<float>(k % 97u) / 100.0f;
+        audio.push(&x, 1, 1.0f, k % 50u < 5u ? 0.5f : 0.0f, kOneSamplePerColumn);
+        if (k % 7u != 6u) continue;
+        std::uint32_t words[16];
+        const int count = audio.read(words, 16);
+        sent.insert(sent.end(), words, words + count);
+        shown.append(words, count);
+        std::uint32_t back[16];
+        const int got = shown.read(back, 16);
+        received.insert(received.end(), back, back + got);
+    }
+    ASSERT_EQ(sent.size(), kCapacity + 300 - (kCapacity + 300) % 7);
+    EXPECT_EQ(received, sent);
+    EXPECT_GT(std::count_if(sent.begin(), sent.end(), [](std::uint32_t w) { return (w & DetectorHistory::kHitStart) != 0; }), 20);
 }

@@ -81,6 +81,22 @@ TEST(ControlDrag, AValueSetAtThePressIsToldEvenWhenTheButtonIsAlreadyUp) {
     EXPECT_EQ(rig.log.calls.size(), 2u) << "still an edit bracket around it";
 }
 
+// A host that runs the editor apart from its plug-in asks for its own idle at every turn of a mouse
+// loop, to pass on what the editor does while the button is held; a host that did not ask (some
+// answer it by calling the editor's idle again) is never called with it.
+TEST(ControlDrag, TheHostsIdleRunsAtEachTurnOfTheLoopOnlyWhenItAskedForIt) {
+    for (const bool asks : {false, true}) {
+        SCOPED_TRACE(asks);
+        KitRig rig;
+        rig.log.answersLoopIdle = asks;
+        rig.editor->open(nullptr);
+        rig.frame()->addView(new Column(&rig.listener));
+        rig.press({{{kLButton, 5, 50}}, {{kLButton, 5, 40}}, {{kLButton, 5, 40}}});
+        EXPECT_EQ(rig.editor->idles, 3);
+        EXPECT_EQ(rig.log.count(audioMasterIdle), asks ? 3 : 0);
+    }
+}
+
 TEST(ControlDrag, ControlClickRestoresTheDefaultWithoutAnEditBracket) {
     KitRig rig;
     auto* column = new Column(&rig.listener);

@@ -18,7 +18,8 @@
 namespace kittest {
 
 struct HostLog {
-    std::vector<std::pair<int32, int32>> calls;  // opcode, index of automation and edit brackets
+    std::vector<std::pair<int32, int32>> calls;  // opcode, index of automation and edit brackets, and the host's idle
+    bool answersLoopIdle = false;                // says yes to kLoopIdleCanDo
     int count(int32 opcode) const {
         int n = 0;
         for (const auto& c : calls) n += c.first == opcode;
@@ -27,9 +28,12 @@ struct HostLog {
 };
 inline HostLog* currentLog = nullptr;
 
-inline intptr recordingHost(AEffect*, int32 opcode, int32 index, intptr, void*, float) {
+inline intptr recordingHost(AEffect*, int32 opcode, int32 index, intptr, void* ptr, float) {
     if (opcode == audioMasterVersion) return 2400;
-    if (currentLog && (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit))
+    if (opcode == audioMasterCanDo)
+        return currentLog && currentLog->answersLoopIdle && ptr && std::strcmp(static_cast<const char*>(ptr), kLoopIdleCanDo) == 0;
+    if (currentLog && (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit ||
+                       opcode == audioMasterIdle))
         currentLog->calls.push_back({opcode, index});
     return 0;
 }

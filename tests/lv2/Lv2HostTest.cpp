@@ -2,284 +2,26 @@
 // plughost's host: MIDI notes and samples loaded through patch messages and the worker, the state
 // saved with the samples and found again after the project folder moved, and the transport.
 #include <gtest/gtest.h>
-#include <lilv/lilv.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
-#include <lv2/midi/midi.h>
-#include <lv2/patch/patch.h>
-#include <lv2/state/state.h>
-#include <lv2/time/time.h>
-#include <lv2/urid/urid.h>
-#include <lv2/worker/worker.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "trigger/engine/DetectorHistory.h"
 
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
 
+#include "tests/lv2/Lv2HostRig.h"
+
 namespace fs = std::filesystem;
+using namespace lv2test;
 
 namespace {
-
-constexpr double kRate = 44100.0;
-constexpr uint32_t kBlock = 512;
-
-class Lv2Host {
-public:
-    Lv2Host(LilvWorld* world, const std::string& uri) : world(world) {
-        map.handle = this;
-        map.map = [](LV2_URID_Map_Handle h, const char* u) { return static_cast<Lv2Host*>(h)->urid(u); };
-        unmap.handle = this;
-        unmap.unmap = [](LV2_URID_Unmap_Handle h, LV2_URID id) {
-            auto* self = static_cast<Lv2Host*>(h);
-            return id > 0 && id <= self->names.size() ? self->names[id - 1].c_str() : static_cast<const char*>(nullptr);
-        };
-        schedule.handle = this;
-        schedule.schedule_work = [](LV2_Worker_Schedule_Handle h, uint32_t size, const void* data) {
-            auto* self = static_cast<Lv2Host*>(h);
-            const auto* bytes = static_cast<const uint8_t*>(data);
-            self->work.emplace_back(bytes, bytes + size);
-            return LV2_WORKER_SUCCESS;
-        };
-        mapFeature = {LV2_URID__map, &map};
-        unmapFeature = {LV2_URID__unmap, &unmap};
-        scheduleFeature = {LV2_WORKER__schedule, &schedule};
-        features = {&mapFeature, &unmapFeature, &scheduleFeature, nullptr};
-
-        LilvNode* node = lilv_new_uri(world, uri.c_str());
-        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
-        lilv_node_free(node);
-        if (!plugin) return;
-        instance = lilv_plugin_instantiate(plugin, kRate, features.data());
-        if (!instance) return;
-        const uint32_t count = lilv_plugin_get_num_ports(plugin);
-        std::vector<float> defaults(count);
-        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
-        controls.assign(count, 0.0f);
-        LilvNode* audioClass = lilv_new_uri(world, LV2_CORE__AudioPort);
-        LilvNode* controlClass = lilv_new_uri(world, LV2_CORE__ControlPort);
-        LilvNode* inputClass = lilv_new_uri(world, LV2_CORE__InputPort);
-        for (uint32_t i = 0; i < count; ++i) {
-            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
-            symbols[lilv_node_as_string(lilv_port_get_symbol(plugin, port))] = i;
-            if (lilv_port_is_a(plugin, port, audioClass)) {
-                (lilv_port_is_a(plugin, port, inputClass) ? audioIn : audioOut).push_back(i);
-            } else if (lilv_port_is_a(plugin, port, controlClass)) {
-                controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
-                lilv_instance_connect_port(instance, i, &controls[i]);
-            }
-        }
-        lilv_node_free(audioClass);
-        lilv_node_free(controlClass);
-        lilv_node_free(inputClass);
-        lilv_instance_connect_port(instance, symbols.at("events_in"), eventsIn.data());
-        lilv_instance_connect_port(instance, symbols.at("events_out"), eventsOut.data());
-        if (symbols.count("midi_in")) lilv_instance_connect_port(instance, symbols.at("midi_in"), midiIn.data());
-        if (symbols.count("midi_out")) lilv_instance_connect_port(instance, symbols.at("midi_out"), midiOut.data());
-        workInterface = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance, LV2_WORKER__interface));
-        lilv_instance_activate(instance);
-        startEvents();
-    }
-
-    ~Lv2Host() {
-        if (instance) {
-            lilv_instance_deactivate(instance);
-            lilv_instance_free(instance);
-        }
-    }
-
-    bool ok() const { return instance != nullptr; }
-    LV2_URID urid(const char* uri) {
-        auto found = ids.find(uri);
-        if (found != ids.end()) return found->second;
-        names.emplace_back(uri);
-        return ids[uri] = static_cast<LV2_URID>(names.size());
-    }
-    void setControl(const std::string& symbol, float value) { controls.at(symbols.at(symbol)) = value; }
-    float control(const std::string& symbol) const { return controls.at(symbols.at(symbol)); }
-    uint32_t latencyPort() const { return symbols.at("latency"); }
-    std::string symbol(uint32_t index) const {
-        return lilv_node_as_string(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, index)));
-    }
-    // The symbol of the control port with this name.
-    std::string controlByName(const std::string& name) const {
-        for (uint32_t i = 0; i < lilv_plugin_get_num_ports(plugin); ++i) {
-            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
-            LilvNode* portName = lilv_port_get_name(plugin, port);
-            const bool same = name == lilv_node_as_string(portName);
-            lilv_node_free(portName);
-            if (same) return symbol(i);
-        }
-        return "";
-    }
-    // The float vector of the last "live" object on the last block's event output.
-    std::vector<float> liveValues() {
-        std::vector<float> found;
-        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut.data());
-        LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
-            if (ev->body.type != urid(LV2_ATOM__Object)) continue;
-            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
-            if (object->body.otype != urid("urn:morvane:lv2:Drumlet2#live")) continue;
-            const LV2_Atom* value = nullptr;
-            lv2_atom_object_get(object, urid(LV2_PATCH__value), &value, 0);
-            if (!value || value->type != urid(LV2_ATOM__Vector)) continue;
-            const auto* vector = reinterpret_cast<const LV2_Atom_Vector*>(value);
-            const auto* first = reinterpret_cast<const float*>(vector + 1);
-            found.assign(first, first + (vector->atom.size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float));
-        }
-        return found;
-    }
-    // The MIDI events of the last block's MIDI output, with their frames.
-    std::vector<std::pair<int64_t, std::vector<uint8_t>>> sentMidi() {
-        std::vector<std::pair<int64_t, std::vector<uint8_t>>> found;
-        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(midiOut.data());
-        LV2_ATOM_SEQUENCE_FOREACH(sequence, ev) {
-            if (ev->body.type != urid(LV2_MIDI__MidiEvent)) continue;
-            const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
-            found.emplace_back(ev->time.frames, std::vector<uint8_t>(bytes, bytes + ev->body.size));
-        }
-        return found;
-    }
-
-    // Events for the next block.
-    void midi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
-        const uint8_t bytes[3] = {status, data1, data2};
-        lv2_atom_forge_frame_time(&midiForge, frame);
-        lv2_atom_forge_atom(&midiForge, 3, urid(LV2_MIDI__MidiEvent));
-        lv2_atom_forge_write(&midiForge, bytes, 3);
-    }
-    void addSample(const std::string& path) {
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time(&forge, 0);
-        lv2_atom_forge_object(&forge, &frame, 0, urid(LV2_PATCH__Set));
-        lv2_atom_forge_key(&forge, urid(LV2_PATCH__property));
-        lv2_atom_forge_urid(&forge, urid("urn:morvane:lv2:Drumlet2#sample"));
-        lv2_atom_forge_key(&forge, urid(LV2_PATCH__value));
-        lv2_atom_forge_path(&forge, path.c_str(), static_cast<uint32_t>(path.size() + 1));
-        lv2_atom_forge_pop(&forge, &frame);
-    }
-    void position(double bpm, double beat, double speed) {
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time(&forge, 0);
-        lv2_atom_forge_object(&forge, &frame, 0, urid(LV2_TIME__Position));
-        lv2_atom_forge_key(&forge, urid(LV2_TIME__beatsPerMinute));
-        lv2_atom_forge_float(&forge, static_cast<float>(bpm));
-        lv2_atom_forge_key(&forge, urid(LV2_TIME__bar));
-        lv2_atom_forge_long(&forge, static_cast<int64_t>(beat / 4.0));
-        lv2_atom_forge_key(&forge, urid(LV2_TIME__barBeat));
-        lv2_atom_forge_float(&forge, static_cast<float>(std::fmod(beat, 4.0)));
-        lv2_atom_forge_key(&forge, urid(LV2_TIME__beatsPerBar));
-        lv2_atom_forge_float(&forge, 4.0f);
-        lv2_atom_forge_key(&forge, urid(LV2_TIME__beatUnit));
-        lv2_atom_forge_int(&forge, 4);
-        lv2_atom_forge_key(&forge, urid(LV2_TIME__speed));
-        lv2_atom_forge_float(&forge, static_cast<float>(speed));
-        lv2_atom_forge_pop(&forge, &frame);
-    }
-
-    // One block of silent input; the worker's jobs run after it, as a host's worker thread would.
-    void run(std::vector<std::vector<float>>& out) {
-        std::vector<std::vector<float>> in(audioIn.size(), std::vector<float>(kBlock, 0.0f));
-        out.assign(audioOut.size(), std::vector<float>(kBlock, 0.0f));
-        for (size_t c = 0; c < audioIn.size(); ++c) lilv_instance_connect_port(instance, audioIn[c], in[c].data());
-        for (size_t c = 0; c < audioOut.size(); ++c) lilv_instance_connect_port(instance, audioOut[c], out[c].data());
-        for (auto* out : {&eventsOut, &midiOut}) {
-            reinterpret_cast<LV2_Atom*>(out->data())->size = static_cast<uint32_t>(out->size() * 8 - sizeof(LV2_Atom));
-            reinterpret_cast<LV2_Atom*>(out->data())->type = urid(LV2_ATOM__Chunk);
-        }
-        lilv_instance_run(instance, kBlock);
-        for (const auto& job : work)
-            if (workInterface) workInterface->work(lilv_instance_get_handle(instance), respond, this, static_cast<uint32_t>(job.size()), job.data());
-        work.clear();
-        startEvents();
-    }
-
-    std::vector<float> render(int blocks) {
-        std::vector<float> all;
-        std::vector<std::vector<float>> out;
-        for (int b = 0; b < blocks; ++b) {
-            run(out);
-            for (const auto& channel : out) all.insert(all.end(), channel.begin(), channel.end());
-        }
-        return all;
-    }
-
-    LilvState* save(const std::string& dir) {
-        return lilv_state_new_from_instance(plugin, instance, &map, nullptr, dir.c_str(), dir.c_str(), dir.c_str(),
-                                            portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
-    }
-    void restore(const LilvState* state) { lilv_state_restore(state, instance, setPortValue, this, 0, features.data()); }
-
-    LilvWorld* world;
-    const LilvPlugin* plugin = nullptr;
-    LilvInstance* instance = nullptr;
-    LV2_URID_Map map;
-    LV2_URID_Unmap unmap;
-
-private:
-    void startEvents() {
-        lv2_atom_forge_init(&forge, &map);
-        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(eventsIn.data()), eventsIn.size() * 8);
-        lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
-        lv2_atom_forge_init(&midiForge, &map);
-        lv2_atom_forge_set_buffer(&midiForge, reinterpret_cast<uint8_t*>(midiIn.data()), midiIn.size() * 8);
-        lv2_atom_forge_sequence_head(&midiForge, &midiFrame, 0);
-    }
-
-    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
-
-    static const void* portValue(const char* symbol, void* data, uint32_t* size, uint32_t* type) {
-        auto* self = static_cast<Lv2Host*>(data);
-        auto found = self->symbols.find(symbol);
-        if (found == self->symbols.end()) return nullptr;
-        *size = sizeof(float);
-        *type = self->urid(LV2_ATOM__Float);
-        return &self->controls[found->second];
-    }
-    static void setPortValue(const char* symbol, void* data, const void* value, uint32_t size, uint32_t) {
-        auto* self = static_cast<Lv2Host*>(data);
-        auto found = self->symbols.find(symbol);
-        if (found != self->symbols.end() && size == sizeof(float)) std::memcpy(&self->controls[found->second], value, sizeof(float));
-    }
-
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> names;
-    LV2_Worker_Schedule schedule;
-    LV2_Feature mapFeature, unmapFeature, scheduleFeature;
-    std::vector<const LV2_Feature*> features;
-    const LV2_Worker_Interface* workInterface = nullptr;
-    std::vector<std::vector<uint8_t>> work;
-    std::map<std::string, uint32_t> symbols;
-    std::vector<uint32_t> audioIn, audioOut;
-    std::vector<float> controls;
-    std::vector<uint64_t> eventsIn = std::vector<uint64_t>(4096), eventsOut = std::vector<uint64_t>(4096);
-    std::vector<uint64_t> midiIn = std::vector<uint64_t>(4096), midiOut = std::vector<uint64_t>(4096);
-    LV2_Atom_Forge forge, midiForge;
-    LV2_Atom_Forge_Frame sequenceFrame, midiFrame;
-};
-
-struct WorldDeleter {
-    void operator()(LilvWorld* w) const { lilv_world_free(w); }
-};
-
-std::unique_ptr<LilvWorld, WorldDeleter> loadBundles() {
-    LilvWorld* world = lilv_world_new();
-    for (const char* name : {"Drumlet2.lv2/", "Prickel.lv2/"}) {
-        const std::string path = "file://" + std::string(LV2_BUNDLES_DIR) + "/" + name;
-        LilvNode* bundle = lilv_new_uri(world, path.c_str());
-        lilv_world_load_bundle(world, bundle);
-        lilv_node_free(bundle);
-    }
-    return std::unique_ptr<LilvWorld, WorldDeleter>(world);
-}
 
 // Renders through the VST build: silent input, blocks of kBlock, the notes at their frames.
 std::vector<float> renderVst(plughost::PluginInstance& vst, int blocks, const std::function<void(int)>& beforeBlock) {
@@ -389,6 +131,91 @@ TEST_F(Lv2HostTest, DrumletsHitNotesComeOutOfItsMidiPort) {
     EXPECT_EQ(lv2.sentMidi(), (Sent{{30, {0x80, 36, 0}}}));
 }
 
+// A burst every `spacing` frames, as a drum track with plain hits.
+std::vector<float> burstTrack(int frames, int spacing) {
+    std::vector<float> track(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const int t = i % spacing;
+        track[static_cast<size_t>(i)] = 0.9f * std::exp(-t / 300.0f) * std::sin(0.05f * t);
+    }
+    return track;
+}
+
+TEST_F(Lv2HostTest, DetectorHistoryOfAPlayedTrackGoesOutAfterEachBlock) {
+    Lv2Host lv2(world.get(), "urn:morvane:lv2:Drumlet2");
+    ASSERT_TRUE(lv2.ok());
+    constexpr int kSpacing = 11025;  // a hit every quarter second, 20 columns of 12.5 ms
+    lv2.play(burstTrack(2 * 44100, kSpacing));
+    std::vector<uint32_t> columns;
+    std::vector<std::vector<float>> ignored;
+    for (uint32_t done = 0; done < 2 * 44100; done += kBlock) {
+        lv2.run(ignored);
+        const std::vector<uint32_t> words = lv2.liveWords();
+        columns.insert(columns.end(), words.begin(), words.end());
+    }
+    EXPECT_NEAR(static_cast<double>(columns.size()), 160.0, 1.0);
+    std::vector<size_t> hits;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c] & DetectorHistory::kHitStart) hits.push_back(c);
+    ASSERT_EQ(hits.size(), 8u);
+    EXPECT_EQ(hits.front(), 0u);
+    for (size_t k = 1; k < hits.size(); ++k) EXPECT_NEAR(static_cast<double>(hits[k] - hits[k - 1]), 20.0, 1.0) << k;
+    EXPECT_GT(DetectorHistory::hitPeakOf(columns[hits[3]]), 0.5f);
+}
+
+TEST_F(Lv2HostTest, TheEditorsAuditionPlaysTheSampleFromPressToRelease) {
+    // A second of a tone, in "gate" mode, where a hit's end stops the sample.
+    std::vector<float> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    const std::string path = (dir / "tone.wav").string();
+    ASSERT_TRUE(drumlet::writeSampleFile(path, {tone}));
+    // Held over blocks, and a click whose press and release come in one block: the press holds
+    // for that block, the release takes the next.
+    for (const bool oneBlock : {false, true}) {
+        SCOPED_TRACE(oneBlock);
+        Lv2Host lv2(world.get(), "urn:morvane:lv2:Drumlet2");
+        ASSERT_TRUE(lv2.ok());
+        lv2.setControl(lv2.controlByName("Play Mode"), 0.0f);
+        lv2.addSample(path);
+        lv2.render(1);
+        EXPECT_FALSE(audible(lv2.render(2)));
+        lv2.editorRequest(1.0f);
+        if (oneBlock) lv2.editorRequest(0.0f);
+        EXPECT_TRUE(audible(lv2.render(1)));
+        if (!oneBlock) {
+            EXPECT_TRUE(audible(lv2.render(20)));
+            lv2.editorRequest(0.0f);
+        }
+        // Released: past the hold time (40 ms, 4 blocks) and the fade, the tone has stopped.
+        lv2.render(10);
+        EXPECT_FALSE(audible(lv2.render(4)));
+    }
+}
+
+TEST_F(Lv2HostTest, PrickelsCurrentStepGoesOutAfterEachBlock) {
+    Lv2Host lv2(world.get(), "urn:morvane:lv2:Prickel");
+    ASSERT_TRUE(lv2.ok());
+    std::vector<std::vector<float>> ignored;
+    lv2.run(ignored);
+    EXPECT_EQ(lv2.liveValues(), std::vector<float>{-1.0f});  // no transport yet
+    lv2.position(120.0, 0.0, 1.0);
+    std::vector<float> steps;
+    for (int b = 0; b < 200; ++b) {
+        lv2.run(ignored);
+        const std::vector<float> values = lv2.liveValues();
+        ASSERT_EQ(values.size(), 1u);
+        if (steps.empty() || steps.back() != values[0]) steps.push_back(values[0]);
+    }
+    // 200 blocks of 512 at 120 beats a minute: 4.6 beats, each step a sixteenth.
+    ASSERT_GE(steps.size(), 16u);
+    for (size_t k = 0; k < 16; ++k) EXPECT_EQ(steps[k], static_cast<float>(k));
+    // Stopped: the sequencer takes a transport that stays where it is as stopped.
+    lv2.position(120.0, 8.0, 0.0);
+    lv2.run(ignored);
+    lv2.run(ignored);
+    EXPECT_EQ(lv2.liveValues(), std::vector<float>{-1.0f});
+}
+
 TEST_F(Lv2HostTest, StateFindsItsSamplesAfterTheProjectMoved) {
     const fs::path project = dir / "project", moved = dir / "moved";
     fs::create_directories(project);
@@ -479,6 +306,66 @@ TEST(Lv2Adapter, LatencyAndMidiTheVstPluginSendsReachTheHost) {
     EXPECT_EQ(sent[0].second, (std::vector<uint8_t>{0x90, 48, 100}));
     EXPECT_EQ(sent[1].first, 300);
     EXPECT_EQ(sent[1].second, (std::vector<uint8_t>{0x80, 48, 0}));
+}
+
+// A chunk larger than any one buffer on its way (event ports, the worker's queue) arrives whole,
+// sent whole or in parts as the editor sends it; one that cannot arrive whole is not loaded, and the
+// editor is shown the chunk the plug-in holds.
+TEST(Lv2Adapter, ChunksOfAnySizeArriveWholeOrNotAtAll) {
+    std::unique_ptr<LilvWorld, WorldDeleter> world(lilv_world_new());
+    LilvNode* bundle = lilv_new_uri(world.get(), "file://" LV2_TEST_BUNDLES_DIR "/MidiEcho.lv2/");
+    lilv_world_load_bundle(world.get(), bundle);
+    lilv_node_free(bundle);
+    Lv2Host lv2(world.get(), "urn:morvane:lv2:MidiEcho");
+    ASSERT_TRUE(lv2.ok());
+    auto pattern = [](size_t size, int seed) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(seed) + i / 251) & 0xFF);
+        return bytes;
+    };
+    std::vector<std::vector<float>> ignored;
+    // The chunk the plug-in holds, as the editor asks for it (the answer comes a block later).
+    auto held = [&] {
+        lv2.chunkMessage({});
+        lv2.run(ignored);
+        lv2.run(ignored);
+        return lv2.sentChunk();
+    };
+    auto sendInParts = [&](const std::vector<uint8_t>& chunk, size_t skipped) {
+        for (size_t k = 0, at = 0; at < chunk.size(); ++k, at += 2048) {
+            const size_t size = std::min<size_t>(2048, chunk.size() - at);
+            if (k != skipped)
+                lv2.chunkMessage(std::vector<uint8_t>(chunk.begin() + static_cast<std::ptrdiff_t>(at),
+                                                      chunk.begin() + static_cast<std::ptrdiff_t>(at + size)),
+                                 static_cast<int32_t>(at), static_cast<int32_t>(chunk.size()));
+            lv2.run(ignored);
+        }
+    };
+    EXPECT_EQ(held(), (std::vector<uint8_t>{'e', 'c', 'h', 'o'}));
+
+    const std::vector<uint8_t> whole = pattern(20000, 1);
+    lv2.chunkMessage(whole);
+    lv2.run(ignored);
+    EXPECT_EQ(held(), whole);
+
+    const std::vector<uint8_t> parts = pattern(9000, 2);
+    sendInParts(parts, 99);
+    EXPECT_EQ(held(), parts);
+
+    // A part lost on the way: nothing of the new chunk is loaded, and the plug-in's goes to the editor.
+    sendInParts(pattern(9000, 3), 2);
+    EXPECT_EQ(lv2.sentChunk(), parts);
+    EXPECT_EQ(held(), parts);
+
+    // The host's queue refuses the jobs: the same, once it takes one again.
+    lv2.refuseWork = true;
+    lv2.chunkMessage(pattern(5000, 4));
+    lv2.run(ignored);
+    lv2.refuseWork = false;
+    lv2.run(ignored);
+    lv2.run(ignored);
+    EXPECT_EQ(lv2.sentChunk(), parts);
+    EXPECT_EQ(held(), parts);
 }
 
 }  // namespace

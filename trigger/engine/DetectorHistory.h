@@ -66,6 +66,13 @@ public:
         }
     }
 
+    // For an instance that processes no audio and shows another's detector (an editor apart from
+    // the audio, fed by messages): columns as read gave them there, oldest first, published as if
+    // this history had made them. Its only writer then, in place of push.
+    void append(const std::uint32_t* words, int count) {
+        for (int i = 0; words && i < count; ++i) publish(words[i]);
+    }
+
     // The editor: copies up to max of the newest columns that it has not taken yet (at most
     // kCapacity - 1), oldest first, into out, and returns how many. Columns older than those are
     // passed over.

@@ -1,11 +1,13 @@
 // A plug-in for the LV2 adapter's tests: it passes its audio through delayed by the latency it
 // reports ("Latency", 0 to 64 frames), and sends every MIDI note it gets back out to the host,
-// transposed up an octave, at the frame it came in.
+// transposed up an octave, at the frame it came in. Its chunk is whatever bytes it was last given
+// (at first a few of its own), of any size.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 #include "host/AudioEffect.h"
 
@@ -21,6 +23,7 @@ public:
         setNumInputs(1);
         setNumOutputs(1);
         canProcessReplacing();
+        programsAreChunks();
         std::memset(history, 0, sizeof history);
     }
 
@@ -45,6 +48,16 @@ public:
         for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent"})
             if (std::strcmp(text, yes) == 0) return 1;
         return 0;
+    }
+
+    int32 getChunk(void** data, bool) override {
+        *data = chunk.data();
+        return static_cast<int32>(chunk.size());
+    }
+    int32 setChunk(void* data, int32 size, bool) override {
+        if (!data || size <= 0) return 0;
+        chunk.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+        return 1;
     }
 
     int32 processEvents(VstEvents* list) override {
@@ -83,6 +96,7 @@ private:
     VstMidiEvent notes[kMostNotes];
     VstEvent* pointers[kMostNotes];
     int count = 0;
+    std::vector<unsigned char> chunk{'e', 'c', 'h', 'o'};
 };
 
 }  // namespace
