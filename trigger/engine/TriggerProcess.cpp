@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "trigger/engine/DenormalGuard.h"
+#include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
@@ -17,8 +18,17 @@ namespace {
 float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
 
 // Clamped to the detector's range; an input that is not a number counts as silence, so that it
-// never reaches the filters' state or starts a hit.
-inline float detectorSample(float x) { return x == x ? std::clamp(x, -0.5f, 0.5f) : 0.0f; }
+// never reaches the filters' state or starts a hit. Written as a maximum and a minimum (the same as
+// std::clamp), so that the loops over it run on whole vectors.
+inline float detectorSample(float x) { return x == x ? std::min(std::max(x, -0.5f), 0.5f) : 0.0f; }
+
+// The detector's amplitude of a detector sample x, the one figure every test of the level reads:
+// |x * gain * 4|, at most 1. T is float, or Lanes for four samples.
+template <class T>
+T amplitudeOf(T x, float gain) {
+    const T a = magnitude(x * gain * 4.0f);
+    return pick(1.0f < a, T{} + 1.0f, a);  // std::min(a, 1.0f)
+}
 
 // Raises a meter shared with the editor to at least value; the editor may reset it meanwhile.
 void raiseMeter(std::atomic<float>& meter, float value) {
@@ -223,7 +233,7 @@ struct TriggerEffect::Piece {
     void finish(Meters& meters);
 
     // The detector's amplitude at sample i, the one figure every test of the level reads.
-    float amplitude(int32 i) const { return std::min(std::fabs(detector[i] * gainIn * 4.0f), 1.0f); }
+    float amplitude(int32 i) const { return amplitudeOf(detector[i], gainIn); }
     // A sound that the end of a hit moves to the release voice ("one shot" lets it play on).
     bool releasable() const { return voices && playMode != 1 && e.mainVoice->isPlaying(); }
     void raiseHitMeter(float value) {
@@ -495,18 +505,20 @@ int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
     float meter = detectorMeter, hitNow = hitMeter, excessNow = excess;
     int32 holdNow = hold;
     int32 j = i;
-    // Eight at a time while all eight stay under the level, with the meter's comparisons in the order
-    // of the samples.
+    // Eight at a time while all eight stay under the level. The meter rises to the highest of them:
+    // the levels are never below +0 nor NaN here, so four running highest values side by side end
+    // at the one the samples give in their order.
+    auto raise = [](auto level, auto highest) { return pick(level > highest, level, highest); };
+    Lanes highest = Lanes{} + meter;
     for (; j + 8 <= stop && (holdNow >= 8 || (noHit && holdNow == 0)); j += 8) {
-        float level[8];
-        int32 below = 0;
-        for (int32 t = 0; t < 8; ++t) level[t] = amplitude(j + t);
-        for (int32 t = 0; t < 8; ++t) below += level[t] < threshold;
-        if (below != 8) break;
-        for (int32 t = 0; t < 8; ++t) meter = level[t] > meter ? level[t] : meter;
+        const Lanes a = amplitudeOf(loadLanes(detector + j), gainIn);
+        const Lanes b = amplitudeOf(loadLanes(detector + j + 4), gainIn);
+        if (!allLanes((a < threshold) & (b < threshold))) break;
+        highest = raise(b, raise(a, highest));
         excessNow = 0.0f;
         if (holdNow > 0) holdNow -= 8;
     }
+    for (int32 k = 0; k < 4; ++k) meter = raise(highest[k], meter);
     for (; j < stop; ++j) {
         const float level = amplitude(j);
         if (level < threshold) {
