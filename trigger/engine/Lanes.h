@@ -44,6 +44,22 @@ inline Lanes magnitude(Lanes x) {
     return x;
 }
 
+// std::max(x, low) and std::min(x, high) lane by lane: the same comparison, so a NaN x stays NaN.
+inline Lanes atLeast(Lanes x, Lanes low) {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(low, x);  // low > x ? low : x
+#else
+    return x < low ? low : x;
+#endif
+}
+inline Lanes atMost(Lanes x, Lanes high) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(high, x);  // high < x ? high : x
+#else
+    return high < x ? high : x;
+#endif
+}
+
 // The condition holds in every lane.
 inline bool allLanes(LaneMask condition) {
 #if defined(__SSE__)

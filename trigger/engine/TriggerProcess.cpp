@@ -18,9 +18,27 @@ namespace {
 float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
 
 // Clamped to the detector's range; an input that is not a number counts as silence, so that it
-// never reaches the filters' state or starts a hit. Written as a maximum and a minimum (the same as
-// std::clamp), so that the loops over it run on whole vectors.
-inline float detectorSample(float x) { return x == x ? std::min(std::max(x, -0.5f), 0.5f) : 0.0f; }
+// never reaches the filters' state or starts a hit. T is float, or Lanes for four samples.
+inline float detectorSample(float x) { return x == x ? std::clamp(x, -0.5f, 0.5f) : 0.0f; }
+inline Lanes detectorSample(Lanes x) {
+    const Lanes clamped = atMost(atLeast(x, Lanes{} - 0.5f), Lanes{} + 0.5f);  // std::clamp
+    return pick(x == x, clamped, Lanes{});
+}
+
+// The detector signal of the input: the sum of both channels or the one, scaled by 1/8 or 1/4.
+template <bool kStereo>
+void detectorInput(const float* in1, const float* in2, float* d, int32 n) {
+    auto signal = [](auto left, auto right) {
+        if constexpr (kStereo)
+            return detectorSample((left + right) * 0.125f);
+        else
+            return detectorSample(left * 0.25f);
+    };
+    int32 i = 0;
+    for (; i + 4 <= n; i += 4)
+        storeLanes(d + i, signal(loadLanes(in1 + i), kStereo ? loadLanes(in2 + i) : Lanes{}));
+    for (; i < n; ++i) d[i] = signal(in1[i], kStereo ? in2[i] : 0.0f);
+}
 
 // The detector's amplitude of a detector sample x, the one figure every test of the level reads:
 // |x * gain * 4|, at most 1. T is float, or Lanes for four samples.
@@ -374,12 +392,10 @@ void TriggerEffect::Piece::finish(Meters& meters) {
 }
 
 void TriggerEffect::Piece::detectorSignal() {
-    float* d = detector;
-    if (in2) {
-        for (int32 i = 0; i < n; ++i) d[i] = detectorSample((in1[i] + in2[i]) * 0.125f);
-    } else {
-        for (int32 i = 0; i < n; ++i) d[i] = detectorSample(in1[i] * 0.25f);
-    }
+    if (in2)
+        detectorInput<true>(in1, in2, detector, n);
+    else
+        detectorInput<false>(in1, nullptr, detector, n);
     const RelaxedFloat* values = e.paramValues;
     const bool lowCutOn = values[kLowCutFreq] > 0.0f;
     const bool highCutOn = values[kHighCutFreq] < 1.0f;
