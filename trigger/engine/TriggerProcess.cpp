@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "trigger/engine/DenormalGuard.h"
+#include "trigger/engine/DetectorSample.h"
 #include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/engine/TriggerEffect.h"
@@ -16,14 +17,6 @@ namespace {
 // Pitch factor of a velocity. In double precision, so that every platform's library rounds it to the
 // same float.
 float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
-
-// Clamped to the detector's range; an input that is not a number counts as silence, so that it
-// never reaches the filters' state or starts a hit. T is float, or Lanes for four samples.
-inline float detectorSample(float x) { return x == x ? std::clamp(x, -0.5f, 0.5f) : 0.0f; }
-inline Lanes detectorSample(Lanes x) {
-    const Lanes clamped = atMost(atLeast(x, Lanes{} - 0.5f), Lanes{} + 0.5f);  // std::clamp
-    return pick(x == x, clamped, Lanes{});
-}
 
 // The detector signal of the input: the sum of both channels or the one, scaled by 1/8 or 1/4.
 template <bool kStereo>
@@ -38,14 +31,6 @@ void detectorInput(const float* in1, const float* in2, float* d, int32 n) {
     for (; i + 4 <= n; i += 4)
         storeLanes(d + i, signal(loadLanes(in1 + i), kStereo ? loadLanes(in2 + i) : Lanes{}));
     for (; i < n; ++i) d[i] = signal(in1[i], kStereo ? in2[i] : 0.0f);
-}
-
-// The detector's amplitude of a detector sample x, the one figure every test of the level reads:
-// |x * gain * 4|, at most 1. T is float, or Lanes for four samples.
-template <class T>
-T amplitudeOf(T x, float gain) {
-    const T a = magnitude(x * gain * 4.0f);
-    return pick(1.0f < a, T{} + 1.0f, a);  // std::min(a, 1.0f)
 }
 
 // Raises a meter shared with the editor to at least value; the editor may reset it meanwhile.
