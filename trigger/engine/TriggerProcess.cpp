@@ -461,12 +461,14 @@ void TriggerEffect::Piece::play(Meters& meters) {
         finish(meters);
         return;
     }
-    constexpr int32 kStretch = 128;
+    // Stretches are for the detector filters, which run beside the tone filters of the stretch before;
+    // with none of them on, the piece is one stretch. Where the stretches end changes no bit.
+    const int32 stretch = detectorFilters != 0 ? 128 : n;
     // With the placement on, the detector was filtered whole before it was delayed.
-    const int32 ahead = placement ? 0 : kStretch;
+    const int32 ahead = placement ? 0 : stretch;
     filterStretch(0, 0, 0, std::min(n, ahead));
-    for (int32 begin = 0; begin < n; begin += kStretch) {
-        const int32 end = std::min(n, begin + kStretch);
+    for (int32 begin = 0; begin < n; begin += stretch) {
+        const int32 end = std::min(n, begin + stretch);
         detect(begin, end);
         renderVoicesTo(end);
         filterStretch(begin, end, end, std::min(n, end + ahead));
