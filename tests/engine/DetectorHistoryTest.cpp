@@ -115,6 +115,26 @@ TEST(DetectorHistory, FoldsSamplesIntoColumnsWithTheirPeakTheHitsAndTheHold) {
     EXPECT_EQ(DetectorHistory::peakOf(words[0]), 1.0f);
 }
 
+// A column's peak is the highest magnitude wherever it lies in the column and however the pushes
+// cut it, and a NaN beside it never raises or hides it.
+TEST(DetectorHistory, ColumnPeakIsTheHighestMagnitudeWhereverItLies) {
+    const float rate = 8000.0f;  // 100 samples a column
+    for (int at = 0; at < 100; at += 7) {
+        for (int cut : {1, 5, 8, 37, 100}) {
+            std::vector<float> column(100, 0.01f);
+            for (int k = 0; k < 100; k += 9) column[k] = std::nanf("");
+            column[at] = -0.3f;
+            if (at + 1 < 100) column[at + 1] = 0.29f;
+            DetectorHistory history;
+            for (int first = 0; first < 100; first += cut)
+                history.push(column.data() + first, std::min(cut, 100 - first), 2.0f, 0.0f, rate);
+            std::uint32_t word = 0;
+            ASSERT_EQ(history.read(&word, 1), 1);
+            EXPECT_EQ(word, DetectorHistory::pack(0.6f, false, 0.0f, false)) << "at " << at << " cut " << cut;
+        }
+    }
+}
+
 // A reader that takes what is there while the writer runs on gets only whole columns of the
 // writer's, in order, with gaps only where it fell more than the capacity behind.
 TEST(DetectorHistory, ThreadReaderBehindTheWriterSeesOrderedColumns) {

@@ -2,14 +2,18 @@
 // and against what their frequency responses must be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
 
 #include "trigger/engine/ChebyshevFilter.h"
+#include "trigger/engine/DetectorSample.h"
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ToneFilter.h"
 
@@ -252,6 +256,39 @@ TEST(ToneFilter, TheLaneFormGivesTheBitsOfProcess) {
         EXPECT_EQ(got->stage2, one->stage2);
         EXPECT_EQ(got->stage3, one->stage3);
         EXPECT_EQ(got->stage4, one->stage4);
+    }
+}
+
+// The detector's clamp and amplitude on four lanes give the bits of the same on one float, also for
+// the values at and beyond the edges: signed zeros, the clamp bounds and their neighbours,
+// denormals, infinities and NaN.
+TEST(DetectorSample, TheLaneFormsGiveTheBitsOfTheScalarForms) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, std::nextafter(0.5f, 1.0f), std::nextafter(-0.5f, -1.0f),
+                                       std::nextafter(0.5f, 0.0f), 0.25f, -0.3f, 1e-40f, -1e-40f, 1e30f, -1e30f,
+                                       inf, -inf, std::nanf(""), -std::nanf(""), 0.2499999f};
+    auto bits = [](float x) {
+        std::uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (float gain : {1.0f, 0.0f, 0.7f, 3.98f, 1e30f}) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            // Each value in every lane, beside three others.
+            for (int lane = 0; lane < 4; ++lane) {
+                float four[4];
+                for (int k = 0; k < 4; ++k) four[k] = values[(i + static_cast<std::size_t>(k - lane + 4)) % values.size()];
+                const Lanes clamped = detectorSample(loadLanes(four));
+                const Lanes amplitude = amplitudeOf(loadLanes(four), gain);
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(bits(clamped[k]), bits(detectorSample(four[k]))) << four[k];
+                    ASSERT_EQ(bits(amplitude[k]), bits(amplitudeOf(four[k], gain))) << four[k] << " gain " << gain;
+                }
+            }
+            const float x = values[i];
+            ASSERT_EQ(bits(detectorSample(x)), bits(x == x ? std::clamp(x, -0.5f, 0.5f) : 0.0f)) << x;
+            ASSERT_EQ(bits(amplitudeOf(x, gain)), bits(std::min(std::fabs(x * gain * 4.0f), 1.0f))) << x;
+        }
     }
 }
 

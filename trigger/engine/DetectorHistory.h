@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "trigger/engine/Lanes.h"
+
 class DetectorHistory {
 public:
     static constexpr std::uint32_t kCapacity = 1024;  // columns; a power of two
@@ -47,12 +49,7 @@ public:
             // A column begun at a higher sample rate ends with the first sample at the new one.
             const int room = perColumn > filled ? perColumn - filled : 1;
             const int take = room < count - i ? room : count - i;
-            float peak = columnPeak;
-            for (int t = 0; t < take; ++t) {
-                const float a = std::fabs(detector[i + t] * gain);
-                peak = a > peak ? a : peak;  // a NaN never raises it
-            }
-            columnPeak = peak;
+            columnPeak = highestOf(detector + i, take, gain, columnPeak);
             columnHeld = columnHeld || hitOn;
             filled += take;
             i += take;
@@ -101,6 +98,21 @@ public:
     std::uint32_t writtenCount() const { return written.load(std::memory_order_acquire); }
 
 private:
+    // The highest of peak and |x * gain| over n samples; a NaN never raises it. Every candidate is 0 or
+    // more, so four running peaks side by side end at the same highest one as a single running peak.
+    static float highestOf(const float* x, int n, float gain, float peak) {
+        auto raise = [](auto a, auto highest) { return pick(a > highest, a, highest); };
+        int t = 0;
+        if (n >= 8) {
+            const Lanes g = lanes(gain, gain, gain, gain);
+            Lanes highest = lanes(peak, peak, peak, peak);
+            for (; t + 4 <= n; t += 4) highest = raise(magnitude(loadLanes(x + t) * g), highest);
+            for (int k = 0; k < 4; ++k) peak = raise(highest[k], peak);
+        }
+        for (; t < n; ++t) peak = raise(std::fabs(x[t] * gain), peak);
+        return peak;
+    }
+
     static std::uint32_t quantize(float x) {
         if (!(x > 0.0f)) return 0;  // also a NaN
         if (!(x < 1.0f)) return static_cast<std::uint32_t>(kSteps);

@@ -25,12 +25,47 @@ inline LaneMask loadLanes(const std::int32_t* p) {
 inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 inline void storeLanes(std::int32_t* p, LaneMask v) { std::memcpy(p, &v, sizeof v); }
 
+inline float magnitude(float x) { return std::fabs(x); }
 inline float root(float x) { return std::sqrt(x); }
 inline Lanes root(Lanes x) {
 #if defined(__SSE__)
     return __builtin_ia32_sqrtps(x);
 #else
     return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+// |x|: the sign bit cleared, as std::fabs does.
+inline Lanes magnitude(Lanes x) {
+    LaneMask bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= 0x7fffffff;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// std::max(x, low) and std::min(x, high) lane by lane: the same comparison, so a NaN x stays NaN.
+inline Lanes atLeast(Lanes x, Lanes low) {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(low, x);  // low > x ? low : x
+#else
+    return x < low ? low : x;
+#endif
+}
+inline Lanes atMost(Lanes x, Lanes high) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(high, x);  // high < x ? high : x
+#else
+    return high < x ? high : x;
+#endif
+}
+
+// The condition holds in every lane.
+inline bool allLanes(LaneMask condition) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(reinterpret_cast<Lanes>(condition)) == 0xf;
+#else
+    return (condition[0] & condition[1] & condition[2] & condition[3]) != 0;
 #endif
 }
 

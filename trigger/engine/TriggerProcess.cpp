@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "trigger/engine/DenormalGuard.h"
+#include "trigger/engine/DetectorSample.h"
+#include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
@@ -16,9 +18,20 @@ namespace {
 // same float.
 float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
 
-// Clamped to the detector's range; an input that is not a number counts as silence, so that it
-// never reaches the filters' state or starts a hit.
-inline float detectorSample(float x) { return x == x ? std::clamp(x, -0.5f, 0.5f) : 0.0f; }
+// The detector signal of the input: the sum of both channels or the one, scaled by 1/8 or 1/4.
+template <bool kStereo>
+void detectorInput(const float* in1, const float* in2, float* d, int32 n) {
+    auto signal = [](auto left, auto right) {
+        if constexpr (kStereo)
+            return detectorSample((left + right) * 0.125f);
+        else
+            return detectorSample(left * 0.25f);
+    };
+    int32 i = 0;
+    for (; i + 4 <= n; i += 4)
+        storeLanes(d + i, signal(loadLanes(in1 + i), kStereo ? loadLanes(in2 + i) : Lanes{}));
+    for (; i < n; ++i) d[i] = signal(in1[i], kStereo ? in2[i] : 0.0f);
+}
 
 // Raises a meter shared with the editor to at least value; the editor may reset it meanwhile.
 void raiseMeter(std::atomic<float>& meter, float value) {
@@ -223,7 +236,7 @@ struct TriggerEffect::Piece {
     void finish(Meters& meters);
 
     // The detector's amplitude at sample i, the one figure every test of the level reads.
-    float amplitude(int32 i) const { return std::min(std::fabs(detector[i] * gainIn * 4.0f), 1.0f); }
+    float amplitude(int32 i) const { return amplitudeOf(detector[i], gainIn); }
     // A sound that the end of a hit moves to the release voice ("one shot" lets it play on).
     bool releasable() const { return voices && playMode != 1 && e.mainVoice->isPlaying(); }
     void raiseHitMeter(float value) {
@@ -364,12 +377,10 @@ void TriggerEffect::Piece::finish(Meters& meters) {
 }
 
 void TriggerEffect::Piece::detectorSignal() {
-    float* d = detector;
-    if (in2) {
-        for (int32 i = 0; i < n; ++i) d[i] = detectorSample((in1[i] + in2[i]) * 0.125f);
-    } else {
-        for (int32 i = 0; i < n; ++i) d[i] = detectorSample(in1[i] * 0.25f);
-    }
+    if (in2)
+        detectorInput<true>(in1, in2, detector, n);
+    else
+        detectorInput<false>(in1, nullptr, detector, n);
     const RelaxedFloat* values = e.paramValues;
     const bool lowCutOn = values[kLowCutFreq] > 0.0f;
     const bool highCutOn = values[kHighCutFreq] < 1.0f;
@@ -450,12 +461,14 @@ void TriggerEffect::Piece::play(Meters& meters) {
         finish(meters);
         return;
     }
-    constexpr int32 kStretch = 128;
+    // Stretches are for the detector filters, which run beside the tone filters of the stretch before;
+    // with none of them on, the piece is one stretch. Where the stretches end changes no bit.
+    const int32 stretch = detectorFilters != 0 ? 128 : n;
     // With the placement on, the detector was filtered whole before it was delayed.
-    const int32 ahead = placement ? 0 : kStretch;
+    const int32 ahead = placement ? 0 : stretch;
     filterStretch(0, 0, 0, std::min(n, ahead));
-    for (int32 begin = 0; begin < n; begin += kStretch) {
-        const int32 end = std::min(n, begin + kStretch);
+    for (int32 begin = 0; begin < n; begin += stretch) {
+        const int32 end = std::min(n, begin + stretch);
         detect(begin, end);
         renderVoicesTo(end);
         filterStretch(begin, end, end, std::min(n, end + ahead));
@@ -495,18 +508,20 @@ int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
     float meter = detectorMeter, hitNow = hitMeter, excessNow = excess;
     int32 holdNow = hold;
     int32 j = i;
-    // Eight at a time while all eight stay under the level, with the meter's comparisons in the order
-    // of the samples.
+    // Eight at a time while all eight stay under the level. The meter rises to the highest of them:
+    // the levels are never below +0 nor NaN here, so four running highest values side by side end
+    // at the one the samples give in their order.
+    auto raise = [](auto level, auto highest) { return pick(level > highest, level, highest); };
+    Lanes highest = Lanes{} + meter;
     for (; j + 8 <= stop && (holdNow >= 8 || (noHit && holdNow == 0)); j += 8) {
-        float level[8];
-        int32 below = 0;
-        for (int32 t = 0; t < 8; ++t) level[t] = amplitude(j + t);
-        for (int32 t = 0; t < 8; ++t) below += level[t] < threshold;
-        if (below != 8) break;
-        for (int32 t = 0; t < 8; ++t) meter = level[t] > meter ? level[t] : meter;
+        const Lanes a = amplitudeOf(loadLanes(detector + j), gainIn);
+        const Lanes b = amplitudeOf(loadLanes(detector + j + 4), gainIn);
+        if (!allLanes((a < threshold) & (b < threshold))) break;
+        highest = raise(b, raise(a, highest));
         excessNow = 0.0f;
         if (holdNow > 0) holdNow -= 8;
     }
+    for (int32 k = 0; k < 4; ++k) meter = raise(highest[k], meter);
     for (; j < stop; ++j) {
         const float level = amplitude(j);
         if (level < threshold) {
