@@ -123,6 +123,13 @@ TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
     for (int k = 1; k < 3000; ++k)
         swell[static_cast<size_t>(1000 + k)] =
             0.5f * std::exp(-static_cast<float>(k) / 1500.0f) * (1.0f + 0.4f * std::sin(static_cast<float>(k) / 300.0f));
+    // A grace note, its ring at 0.2, and a main stroke that rises slowly past the grace note's top:
+    // a new hit where it stands the set 6.75 dB over the ring it rose from.
+    std::vector<float> slow(6000, 0.0f);
+    for (int k = 1000; k < 3000; ++k) slow[static_cast<size_t>(k)] = k < 1400 ? 0.3f : 0.2f;
+    for (int k = 0; k < 2000; ++k) slow[static_cast<size_t>(3000 + k)] = std::min(0.9f, 0.2f + 0.7f * static_cast<float>(k) / 200.0f);
+    int risen = 3000;
+    while (slow[static_cast<size_t>(risen)] < 0.2f * std::pow(10.0f, 6.75f / 20.0f)) ++risen;
     const float soft = velocityOf(0.3f, 0.15f), loud = velocityOf(0.9f, 0.15f);
     struct Case {
         const char* what;
@@ -134,6 +141,8 @@ TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
         {"on: the main stroke is a hit", flam, 0.0f, 0.5f, {{1000, soft}, {2000, loud}}},
         {"on with look-ahead", flam, 0.5f, 0.5f, {{1000 + kLatency44k, soft}, {2000 + kLatency44k, loud}}},
         {"a swell is no new hit", swell, 0.0f, 0.5f, {{1000, velocityOf(0.5f, 0.15f)}}},
+        {"a slow main stroke past the grace note's top", slow, 0.0f, 0.5f,
+         {{1000, soft}, {risen, velocityOf(slow[static_cast<size_t>(risen)], 0.15f)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,13 +10,17 @@ namespace {
 // span before the window, so that a hit that began before the window does not raise it.
 constexpr float kOnsetShare = 0.1f;
 constexpr float kBackgroundFactor = 2.0f;
+// The retrigger's envelope holds its peak over a half cycle of the lowest frequency the detector
+// passes (its low cut, or a low kick's 33 Hz without one), so that it bridges the gaps between the
+// crests of a drum's own ringing, and only a dip of the sound itself counts.
+constexpr float kLowestDrumHz = 33.0f;
 }  // namespace
 
 bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
     const float rate = sampleRate > 1.0f ? sampleRate : 44100.0f;
     backgroundSpan = std::max<int32>(1, static_cast<int32>(rate * 0.002f));
-    // The envelope holds its peak over a kick's half cycle, so that only a real dip counts.
-    envelopeHold = std::max<int32>(1, static_cast<int32>(rate * 0.010f));
+    rateHz = rate;
+    fiveMs = std::max<int32>(1, static_cast<int32>(rate * 0.005f));
     envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
     // The window, an onset that the peak keeps moving after the crossing, and the background.
     const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * std::uint64_t(backgroundSpan) + 64;
@@ -42,6 +46,7 @@ void HitFinder::reset() {
     pendingCount = 0;
     envelope = top = dip = 0.0f;
     held = 0;
+    peaked = false;
 }
 
 void HitFinder::begin(const Settings& s, std::int64_t t) {
@@ -50,7 +55,11 @@ void HitFinder::begin(const Settings& s, std::int64_t t) {
     float background = 0.0f;
     for (std::int64_t u = std::max<std::int64_t>(windowStart - 2 * backgroundSpan, 0); u < windowStart - backgroundSpan; ++u)
         background = std::max(background, rawAt(u));
-    pending[pendingCount++] = {t, windowStart, 0.0f, 0.0f, kBackgroundFactor * background};
+    // The raw amplitude rises sooner than the filtered detector: its peak so far counts from the
+    // window's start, so that bleed early in the window stays under the hit's share.
+    float peakRaw = 0.0f;
+    for (std::int64_t u = windowStart; u < t; ++u) peakRaw = std::max(peakRaw, rawAt(u));
+    pending[pendingCount++] = {t, windowStart, 0.0f, peakRaw, kBackgroundFactor * background};
 }
 
 int32 HitFinder::process(const Settings& s, const float* raw, const float* level, int32 n, Mark* marks) {
@@ -59,6 +68,9 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
     const int32 latency = std::clamp(s.latency, 0, capacityLatency);
     Settings settings = s;
     settings.latency = latency;
+    const float lowest = std::max(s.lowestFrequency, kLowestDrumHz / rateHz);
+    const int32 envelopeHold = std::max<int32>(1, static_cast<int32>(0.5f / lowest));
+    const int32 plateau = std::max(envelopeHold / 2, fiveMs);
     for (int32 i = 0; i < n; ++i, ++now) {
         const std::int64_t t = now;
         raws[static_cast<size_t>(t) & mask] = raw[i];
@@ -76,22 +88,32 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
         }
         if (s.retriggerRatio > 0.0f) {
             if (a >= envelope) {
+                // A hit that stood still for half its hold, and 5 ms at least, has peaked, even before
+                // its envelope falls.
+                if (held >= plateau) peaked = true;
                 envelope = a;
                 held = 0;
             } else if (held < envelopeHold) {
                 ++held;
             } else {
                 envelope *= envelopeDecay;
+                peaked = true;
             }
             if (started) {
                 top = dip = envelope;
+                peaked = false;
             } else if (on) {
-                if (dip < top && envelope >= dip * s.retriggerRatio && envelope * s.retriggerRatio >= top &&
+                if (peaked && envelope >= dip * s.retriggerRatio && envelope * s.retriggerRatio >= top &&
                     a >= s.threshold) {
                     begin(settings, t);
                     top = dip = envelope;
+                    peaked = false;
                 } else if (envelope > top) {
-                    top = dip = envelope;
+                    // Still rising towards its peak; or, once it peaked, rising past the top without
+                    // yet the set amount over the dip (a flam's main stroke over its grace note), and
+                    // the dip stays the measure.
+                    if (!peaked) dip = envelope;
+                    top = envelope;
                 } else {
                     dip = std::min(dip, envelope);
                 }

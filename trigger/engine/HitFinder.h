@@ -31,6 +31,7 @@ public:
         int32 holdSamples;
         float threshold;
         float retriggerRatio;  // the rise over the dip that starts a new hit; 0: off
+        float lowestFrequency;  // the detector's low cut as a fraction of the rate, 0 when off
     };
     // One piece: raw[i] the detector's amplitude before its filters and level[i] after them, both
     // undelayed. Writes the marks due in the piece, in order, and returns how many.
@@ -49,7 +50,8 @@ private:
     std::uint64_t mask = 0;
     int32 capacityLatency = 0;
     int32 backgroundSpan = 1;  // the samples before a window that tell what came before the hit
-    int32 envelopeHold = 1;
+    float rateHz = 44100.0f;
+    int32 fiveMs = 1;
     float envelopeDecay = 0.0f;
 
     std::int64_t now = 0;
@@ -58,7 +60,8 @@ private:
     std::int64_t lastOnset = -1;
     Pending pending[4];
     int32 pendingCount = 0;
-    // The retrigger's envelope, its highest value in the hit and its lowest since then.
+    // The retrigger's envelope, its highest value in the hit and its lowest since the hit peaked.
     float envelope = 0.0f, top = 0.0f, dip = 0.0f;
     int32 held = 0;
+    bool peaked = false;
 };

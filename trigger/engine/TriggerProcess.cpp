@@ -391,7 +391,8 @@ void TriggerEffect::Piece::placementSignal() {
     for (int32 i = 0; i < n; ++i) raw[i] = amplitude(i);
     filterStretch(0, 0, 0, n);
     for (int32 i = 0; i < n; ++i) level[i] = amplitude(i);
-    const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio};
+    const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio,
+                                       detectorFilters & 4 ? e.lowCutFilter.frequency : 0.0f};
     markCount = e.hitFinder.process(settings, raw, level, n, marks);
     if (!e.delayLines[0]) return;
     const std::uint64_t mask = e.delayMask;
