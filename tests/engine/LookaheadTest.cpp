@@ -111,6 +111,13 @@ TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
         ASSERT_TRUE(drumlet);
         expectHits(hitsOf(drumlet.render(in).left), c.hits);
     }
+    // A blip of bleed in the window, under the level and quiet again 2.7 ms before the stroke: the
+    // onset is the stroke's own.
+    std::vector<float> blipped = in;
+    for (int k = 850; k < 880; ++k) blipped[static_cast<size_t>(k)] = 0.1f;
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kTriggerLevel, 0.149f}});
+    ASSERT_TRUE(drumlet);
+    expectHits(hitsOf(drumlet.render(blipped).left), {{onset + kLatency44k, velocityOf(0.5f, 0.149f)}});
 }
 
 TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {

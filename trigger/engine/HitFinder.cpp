@@ -59,7 +59,7 @@ void HitFinder::begin(const Settings& s, std::int64_t t) {
     // window's start, so that bleed early in the window stays under the hit's share.
     float peakRaw = 0.0f;
     for (std::int64_t u = windowStart; u < t; ++u) peakRaw = std::max(peakRaw, rawAt(u));
-    pending[pendingCount++] = {t, windowStart, 0.0f, peakRaw, kBackgroundFactor * background};
+    pending[pendingCount++] = {t, windowStart, 0.0f, peakRaw, kBackgroundFactor * background, windowStart, 0, 0.0f};
 }
 
 int32 HitFinder::process(const Settings& s, const float* raw, const float* level, int32 n, Mark* marks) {
@@ -128,6 +128,22 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
             p.peakRaw = std::max(p.peakRaw, raw[i]);
             const float onsetLevel = std::max(kOnsetShare * p.peakRaw, p.background);
             while (p.cursor < t && rawAt(p.cursor) < onsetLevel) ++p.cursor;
+            // What rose before the crossing and fell quiet again for a background span (a blip of
+            // bleed) is not the hit's own rise: the onset comes after it. The scan starts again when
+            // the share has grown by a tenth, so it costs a few passes over the window at most.
+            if (onsetLevel > 1.1f * p.scanLevel) {
+                p.scan = p.cursor;
+                p.quiet = 0;
+                p.scanLevel = onsetLevel;
+            }
+            for (const std::int64_t end = std::min(t, p.crossing); p.scan < end; ++p.scan) {
+                if (rawAt(p.scan) < p.scanLevel) {
+                    ++p.quiet;
+                } else {
+                    if (p.quiet >= backgroundSpan) p.cursor = std::max(p.cursor, p.scan);
+                    p.quiet = 0;
+                }
+            }
             // At the latest a latency after the crossing: the onset is then the crossing itself.
             if (p.cursor + latency > t && p.crossing + latency > t) {
                 ++k;

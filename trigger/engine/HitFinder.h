@@ -42,6 +42,9 @@ private:
         std::int64_t crossing;  // undelayed time of the crossing, or of the retrigger
         std::int64_t cursor;    // the onset so far: the first sample that rose out of the background
         float peakLevel, peakRaw, background;
+        std::int64_t scan;  // how far the search for a quiet span after the cursor has come
+        int32 quiet;        // the samples under the share that end there
+        float scanLevel;    // the share that search measures against
     };
     void begin(const Settings& s, std::int64_t t);
     float rawAt(std::int64_t t) const { return raws[static_cast<size_t>(t) & mask]; }
