@@ -79,6 +79,26 @@ TEST(Lookahead, TheDrySoundAndMidiComeALatencyLater) {
     }
 }
 
+TEST(Lookahead, AChangeWhilePlayingFadesTheDrySoundToItsNewDelay) {
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
+    ASSERT_TRUE(drumlet);
+    std::vector<float> in(4 * 4096);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.5f * std::sin(0.0142f * static_cast<float>(i));  // 100 Hz
+    std::vector<float> out;
+    const float lookaheads[] = {0.5f, 0.25f, 1.0f, 0.0f};
+    for (int k = 0; k < 4; ++k) {
+        drumlet.host().setParam(kLookahead, lookaheads[k]);
+        const std::vector<float> piece = drumlet.render({in.begin() + 4096 * k, in.begin() + 4096 * (k + 1)}).left;
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    // The sine moves by at most 0.0071 a sample; a jump of the delay would move it by up to 1.
+    float steepest = 0.0f;
+    for (size_t i = kLatency44k + 1; i < out.size(); ++i) steepest = std::max(steepest, std::fabs(out[i] - out[i - 1]));
+    EXPECT_LT(steepest, 0.015f);
+    // Once faded, the sound lies exactly at the new delay (here none: "Retrigger" is off too).
+    EXPECT_EQ(out.back(), in.back());
+}
+
 TEST(Lookahead, TurnedOnAgainItPlaysNothingOfWhatCameBefore) {
     Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
     ASSERT_TRUE(drumlet);
