@@ -140,6 +140,25 @@ TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
     expectHits(hitsOf(drumlet.render(blipped).left), {{onset + kLatency44k, velocityOf(0.5f, 0.149f)}});
 }
 
+TEST(Lookahead, UnderLowBleedTheOnsetIsFoundThroughTheLowCut) {
+    // A snare-like burst at 1 kHz over a kick's 60 Hz bleed twice its onset's level, with the low
+    // cut at 300 Hz: the onset is the burst's own (10 % of its peak), not where the sum first stands
+    // above the bleed.
+    std::vector<float> burst(6000, 0.0f), in(6000);
+    for (int k = 0; k < 2000; ++k)
+        burst[static_cast<size_t>(3000 + k)] = 0.5f * std::min(1.0f, static_cast<float>(k) / 100.0f) *
+                                               std::sin(2.0f * 3.14159265f * 1000.0f * static_cast<float>(k) / 44100.0f);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = burst[i] + 0.1f * std::sin(2.0f * 3.14159265f * 60.0f * static_cast<float>(i) / 44100.0f);
+    int onset = 0;
+    while (std::fabs(burst[static_cast<size_t>(onset)]) < 0.05f) ++onset;
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kLowCutFreq, 0.165f}, {kTriggerLevel, 0.1f}});
+    ASSERT_TRUE(drumlet);
+    const auto hits = hitsOf(drumlet.render(in).left);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].first, onset + kLatency44k, 4);  // 0.1 ms
+}
+
 TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
     // A soft stroke, 600 samples of silence, a loud one: all within the hold of 40 ms.
     std::vector<float> flam = ramp(6000, 1000, 1, 0.3f, 400);

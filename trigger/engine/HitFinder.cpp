@@ -47,6 +47,7 @@ void HitFinder::reset() {
     envelope = top = dip = 0.0f;
     held = 0;
     peaked = false;
+    lastRaw = onsetHighPass = 0.0f;
 }
 
 void HitFinder::begin(const Settings& s, std::int64_t t) {
@@ -71,9 +72,20 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
     const float lowest = std::max(s.lowestFrequency, kLowestDrumHz / rateHz);
     const int32 envelopeHold = std::max<int32>(1, static_cast<int32>(0.5f / lowest));
     const int32 plateau = std::max(envelopeHold / 2, fiveMs);
+    // The onset is searched on the input through a first-order high-pass at the detector's low cut:
+    // it takes out the low bleed the low cut is there for (a kick under a snare's ghost notes) without
+    // delaying the rise, as the detector's own, steeper filters would.
+    const float highPass = s.lowestFrequency > 0.0f ? std::exp(-6.2831853f * s.lowestFrequency) : 0.0f;
     for (int32 i = 0; i < n; ++i, ++now) {
         const std::int64_t t = now;
-        raws[static_cast<size_t>(t) & mask] = raw[i];
+        float x = raw[i];
+        if (highPass > 0.0f) {
+            onsetHighPass = highPass * (onsetHighPass + x - lastRaw);
+            lastRaw = x;
+            x = onsetHighPass;
+        }
+        const float r = std::min(std::fabs(x), 1.0f);
+        raws[static_cast<size_t>(t) & mask] = r;
         const float a = level[i];
 
         // The detection, as the processing does it, on the undelayed signal.
@@ -125,7 +137,7 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
         for (int32 k = 0; k < pendingCount;) {
             Pending& p = pending[k];
             p.peakLevel = std::max(p.peakLevel, a);
-            p.peakRaw = std::max(p.peakRaw, raw[i]);
+            p.peakRaw = std::max(p.peakRaw, r);
             const float onsetLevel = std::max(kOnsetShare * p.peakRaw, p.background);
             while (p.cursor < t && rawAt(p.cursor) < onsetLevel) ++p.cursor;
             // What rose before the crossing and fell quiet again for a background span (a blip of

@@ -33,8 +33,8 @@ public:
         float retriggerRatio;  // the rise over the dip that starts a new hit; 0: off
         float lowestFrequency;  // the detector's low cut as a fraction of the rate, 0 when off
     };
-    // One piece: raw[i] the detector's amplitude before its filters and level[i] after them, both
-    // undelayed. Writes the marks due in the piece, in order, and returns how many.
+    // One piece: raw[i] the detector's signal before its filters and level[i] its amplitude after
+    // them, both undelayed. Writes the marks due in the piece, in order, and returns how many.
     int32 process(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks);
 
 private:
@@ -49,7 +49,7 @@ private:
     void begin(const Settings& s, std::int64_t t);
     float rawAt(std::int64_t t) const { return raws[static_cast<size_t>(t) & mask]; }
 
-    std::unique_ptr<float[]> raws;  // the last samples' raw amplitudes, by time & mask
+    std::unique_ptr<float[]> raws;  // the last samples of the onset signal, as amplitudes, by time & mask
     std::uint64_t mask = 0;
     int32 capacityLatency = 0;
     int32 backgroundSpan = 1;  // the samples before a window that tell what came before the hit
@@ -67,4 +67,5 @@ private:
     float envelope = 0.0f, top = 0.0f, dip = 0.0f;
     int32 held = 0;
     bool peaked = false;
+    float lastRaw = 0.0f, onsetHighPass = 0.0f;  // the onset's signal: the last input, its high-pass
 };

@@ -388,7 +388,7 @@ void TriggerEffect::Piece::detectorSignal() {
 void TriggerEffect::Piece::placementSignal() {
     float* raw = e.rawLevel.data();
     float* level = e.undelayedLevel.data();
-    for (int32 i = 0; i < n; ++i) raw[i] = amplitude(i);
+    for (int32 i = 0; i < n; ++i) raw[i] = detector[i] * gainIn * 4.0f;
     filterStretch(0, 0, 0, n);
     for (int32 i = 0; i < n; ++i) level[i] = amplitude(i);
     const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio,
