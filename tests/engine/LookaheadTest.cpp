@@ -79,6 +79,26 @@ TEST(Lookahead, TheDrySoundAndMidiComeALatencyLater) {
     }
 }
 
+TEST(Lookahead, AChangeWhilePlayingFadesTheDrySoundToItsNewDelay) {
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
+    ASSERT_TRUE(drumlet);
+    std::vector<float> in(4 * 4096);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.5f * std::sin(0.0142f * static_cast<float>(i));  // 100 Hz
+    std::vector<float> out;
+    const float lookaheads[] = {0.5f, 0.25f, 1.0f, 0.0f};
+    for (int k = 0; k < 4; ++k) {
+        drumlet.host().setParam(kLookahead, lookaheads[k]);
+        const std::vector<float> piece = drumlet.render({in.begin() + 4096 * k, in.begin() + 4096 * (k + 1)}).left;
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    // The sine moves by at most 0.0071 a sample; a jump of the delay would move it by up to 1.
+    float steepest = 0.0f;
+    for (size_t i = kLatency44k + 1; i < out.size(); ++i) steepest = std::max(steepest, std::fabs(out[i] - out[i - 1]));
+    EXPECT_LT(steepest, 0.015f);
+    // Once faded, the sound lies exactly at the new delay (here none: "Retrigger" is off too).
+    EXPECT_EQ(out.back(), in.back());
+}
+
 TEST(Lookahead, TurnedOnAgainItPlaysNothingOfWhatCameBefore) {
     Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
     ASSERT_TRUE(drumlet);
@@ -111,6 +131,32 @@ TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
         ASSERT_TRUE(drumlet);
         expectHits(hitsOf(drumlet.render(in).left), c.hits);
     }
+    // A blip of bleed in the window, under the level and quiet again 2.7 ms before the stroke: the
+    // onset is the stroke's own.
+    std::vector<float> blipped = in;
+    for (int k = 850; k < 880; ++k) blipped[static_cast<size_t>(k)] = 0.1f;
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kTriggerLevel, 0.149f}});
+    ASSERT_TRUE(drumlet);
+    expectHits(hitsOf(drumlet.render(blipped).left), {{onset + kLatency44k, velocityOf(0.5f, 0.149f)}});
+}
+
+TEST(Lookahead, UnderLowBleedTheOnsetIsFoundThroughTheLowCut) {
+    // A snare-like burst at 1 kHz over a kick's 60 Hz bleed twice its onset's level, with the low
+    // cut at 300 Hz: the onset is the burst's own (10 % of its peak), not where the sum first stands
+    // above the bleed.
+    std::vector<float> burst(6000, 0.0f), in(6000);
+    for (int k = 0; k < 2000; ++k)
+        burst[static_cast<size_t>(3000 + k)] = 0.5f * std::min(1.0f, static_cast<float>(k) / 100.0f) *
+                                               std::sin(2.0f * 3.14159265f * 1000.0f * static_cast<float>(k) / 44100.0f);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = burst[i] + 0.1f * std::sin(2.0f * 3.14159265f * 60.0f * static_cast<float>(i) / 44100.0f);
+    int onset = 0;
+    while (std::fabs(burst[static_cast<size_t>(onset)]) < 0.05f) ++onset;
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kLowCutFreq, 0.165f}, {kTriggerLevel, 0.1f}});
+    ASSERT_TRUE(drumlet);
+    const auto hits = hitsOf(drumlet.render(in).left);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].first, onset + kLatency44k, 4);  // 0.1 ms
 }
 
 TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
@@ -123,6 +169,13 @@ TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
     for (int k = 1; k < 3000; ++k)
         swell[static_cast<size_t>(1000 + k)] =
             0.5f * std::exp(-static_cast<float>(k) / 1500.0f) * (1.0f + 0.4f * std::sin(static_cast<float>(k) / 300.0f));
+    // A grace note, its ring at 0.2, and a main stroke that rises slowly past the grace note's top:
+    // a new hit where it stands the set 6.75 dB over the ring it rose from.
+    std::vector<float> slow(6000, 0.0f);
+    for (int k = 1000; k < 3000; ++k) slow[static_cast<size_t>(k)] = k < 1400 ? 0.3f : 0.2f;
+    for (int k = 0; k < 2000; ++k) slow[static_cast<size_t>(3000 + k)] = std::min(0.9f, 0.2f + 0.7f * static_cast<float>(k) / 200.0f);
+    int risen = 3000;
+    while (slow[static_cast<size_t>(risen)] < 0.2f * std::pow(10.0f, 6.75f / 20.0f)) ++risen;
     const float soft = velocityOf(0.3f, 0.15f), loud = velocityOf(0.9f, 0.15f);
     struct Case {
         const char* what;
@@ -134,6 +187,8 @@ TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
         {"on: the main stroke is a hit", flam, 0.0f, 0.5f, {{1000, soft}, {2000, loud}}},
         {"on with look-ahead", flam, 0.5f, 0.5f, {{1000 + kLatency44k, soft}, {2000 + kLatency44k, loud}}},
         {"a swell is no new hit", swell, 0.0f, 0.5f, {{1000, velocityOf(0.5f, 0.15f)}}},
+        {"a slow main stroke past the grace note's top", slow, 0.0f, 0.5f,
+         {{1000, soft}, {risen, velocityOf(slow[static_cast<size_t>(risen)], 0.15f)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

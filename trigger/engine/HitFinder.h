@@ -31,9 +31,10 @@ public:
         int32 holdSamples;
         float threshold;
         float retriggerRatio;  // the rise over the dip that starts a new hit; 0: off
+        float lowestFrequency;  // the detector's low cut as a fraction of the rate, 0 when off
     };
-    // One piece: raw[i] the detector's amplitude before its filters and level[i] after them, both
-    // undelayed. Writes the marks due in the piece, in order, and returns how many.
+    // One piece: raw[i] the detector's signal before its filters and level[i] its amplitude after
+    // them, both undelayed. Writes the marks due in the piece, in order, and returns how many.
     int32 process(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks);
 
 private:
@@ -41,15 +42,19 @@ private:
         std::int64_t crossing;  // undelayed time of the crossing, or of the retrigger
         std::int64_t cursor;    // the onset so far: the first sample that rose out of the background
         float peakLevel, peakRaw, background;
+        std::int64_t scan;  // how far the search for a quiet span after the cursor has come
+        int32 quiet;        // the samples under the share that end there
+        float scanLevel;    // the share that search measures against
     };
     void begin(const Settings& s, std::int64_t t);
     float rawAt(std::int64_t t) const { return raws[static_cast<size_t>(t) & mask]; }
 
-    std::unique_ptr<float[]> raws;  // the last samples' raw amplitudes, by time & mask
+    std::unique_ptr<float[]> raws;  // the last samples of the onset signal, as amplitudes, by time & mask
     std::uint64_t mask = 0;
     int32 capacityLatency = 0;
     int32 backgroundSpan = 1;  // the samples before a window that tell what came before the hit
-    int32 envelopeHold = 1;
+    float rateHz = 44100.0f;
+    int32 fiveMs = 1;
     float envelopeDecay = 0.0f;
 
     std::int64_t now = 0;
@@ -58,7 +63,9 @@ private:
     std::int64_t lastOnset = -1;
     Pending pending[4];
     int32 pendingCount = 0;
-    // The retrigger's envelope, its highest value in the hit and its lowest since then.
+    // The retrigger's envelope, its highest value in the hit and its lowest since the hit peaked.
     float envelope = 0.0f, top = 0.0f, dip = 0.0f;
     int32 held = 0;
+    bool peaked = false;
+    float lastRaw = 0.0f, onsetHighPass = 0.0f;  // the onset's signal: the last input, its high-pass
 };

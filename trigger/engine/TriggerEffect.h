@@ -205,6 +205,11 @@ private:
     // the input: the dry sound, the detector's delayed copy, MIDI and clicks come that much later,
     // and the hit finder, on the undelayed detector, tells it where each hit begins.
     bool placementOn() const { return paramValues[kLookahead] > 0.0f || paramValues[kRetrigger] > 0.0f; }
+    // Audio thread: on, or turned off while the dry sound still fades from its delay or delayed MIDI
+    // waits; then it runs on at no latency until both are done.
+    bool placementActive() const {
+        return placementOn() || (placementRunning && (dryLatency > 0 || dryFadeLeft > 0 || delayedCount > 0));
+    }
     // The latency of the look-ahead now, reported to the host; tellHost: through ioChanged.
     void updateLatency(bool tellHost);
     // Host thread, while suspended: the delay lines for the longest look-ahead at this rate.
@@ -213,6 +218,10 @@ private:
     // Audio thread, at the start of a block of n samples: this block's share of the delayed MIDI and
     // the click as it stood `latency` samples ago.
     void delayEvents(int32 n, int32 latency);
+    // Audio thread: a piece of the dry sound into the delay lines and `latency` samples later into
+    // dryLeft and dryRight (in2 may be absent); after a change of the latency, a short crossfade from
+    // the old delay to the new one, so that the dry sound does not jump.
+    void delayDry(const float* in1, const float* in2, std::uint64_t start, int32 n, int32 latency);
     float delayedAudition(int32 latency);
     float usableSampleRate() const;
 
@@ -279,6 +288,8 @@ private:
     // Delay lines of the dry sound and the filtered detector, by time & delayMask.
     std::unique_ptr<float[]> delayLines[3];
     std::uint64_t delayMask = 0;
+    int32 dryLatency = -1;  // audio thread: the delay the dry sound was read at, -1 after a reset
+    int32 dryFadeFrom = 0, dryFadeLeft = 0, dryFadeLength = 1;
     std::int64_t processedFrames = 0;  // audio thread
     bool placementRunning = false;     // audio thread: the last block ran with the placement on
     float blockAudition = 0.0f;        // the click as the block's processing sees it

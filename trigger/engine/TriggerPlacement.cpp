@@ -9,6 +9,7 @@
 
 namespace {
 constexpr float kLongestLookaheadMs = 10.0f;
+constexpr float kDryFadeMs = 5.0f;
 }
 
 void TriggerEffect::updateLatency(bool tellHost) {
@@ -23,6 +24,7 @@ void TriggerEffect::updateLatency(bool tellHost) {
 void TriggerEffect::allocatePlacement() {
     const auto longest = static_cast<int32>(std::ceil(usableSampleRate() * kLongestLookaheadMs / 1000.0f));
     if (!hitFinder.allocate(longest, usableSampleRate())) return;
+    dryFadeLength = std::max(1, static_cast<int32>(usableSampleRate() * kDryFadeMs / 1000.0f));
     std::uint64_t size = 1;
     while (size < static_cast<std::uint64_t>(longest) + 1) size <<= 1;
     if (size - 1 != delayMask || !delayLines[0]) {
@@ -42,9 +44,39 @@ void TriggerEffect::resetPlacement() {
     for (auto& line : delayLines)
         if (line) std::fill_n(line.get(), delayMask + 1, 0.0f);
     processedFrames = 0;
+    dryLatency = -1;
+    dryFadeLeft = 0;
     delayedHead = delayedCount = 0;
     auditionNewest = 0;
     auditionChanges[0] = {0, 0.0f};
+}
+
+void TriggerEffect::delayDry(const float* in1, const float* in2, std::uint64_t start, int32 n, int32 latency) {
+    if (dryLatency < 0) {
+        dryLatency = latency;
+    } else if (latency != dryLatency) {
+        // From the delay the sound was read at last (a change during a fade starts from its target).
+        dryFadeFrom = dryLatency;
+        dryFadeLeft = dryFadeLength;
+        dryLatency = latency;
+    }
+    const std::uint64_t mask = delayMask;
+    const float* from[2] = {in1, in2};
+    float* to[2] = {dryLeft.data(), dryRight.data()};
+    for (int c = 0; c < (in2 ? 2 : 1); ++c) {
+        float* line = delayLines[1 + c].get();
+        for (int32 i = 0; i < n; ++i) {
+            const std::uint64_t t = start + static_cast<std::uint64_t>(i);
+            line[t & mask] = from[c][i];
+            float y = line[(t - static_cast<std::uint64_t>(latency)) & mask];
+            if (i < dryFadeLeft) {
+                const float old = line[(t - static_cast<std::uint64_t>(dryFadeFrom)) & mask];
+                y += static_cast<float>(dryFadeLeft - i) / static_cast<float>(dryFadeLength) * (old - y);
+            }
+            to[c][i] = y;
+        }
+    }
+    dryFadeLeft = std::max(dryFadeLeft - n, 0);
 }
 
 void TriggerEffect::delayEvents(int32 n, int32 latency) {

@@ -67,7 +67,7 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     beginBlock(withVoices);
     beginHitNotes();
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
-    const bool placement = placementOn();
+    const bool placement = placementActive();
     // Turned on again while the host processes: what the delay lines held from before is not played.
     if (placement && !placementRunning) resetPlacement();
     placementRunning = placement;
@@ -341,7 +341,7 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
       slotZeroLoaded(voices && effect.slots[0].channelData[0] != nullptr),
       selectedLoaded(voices && effect.slots[selected].channelData[0] != nullptr),
       layers(effect.sampleCount.load(std::memory_order_relaxed)),
-      placement(effect.placementOn()),
+      placement(effect.placementActive()),
       latency(std::min(effect.latencySamples.load(std::memory_order_relaxed), effect.hitFinder.maxLatency())),
       retriggerRatio(effect.paramValues[kRetrigger] > 0.0f
                          ? static_cast<float>(std::pow(10.0, effect.getParameterReal(kRetrigger) / 20.0))
@@ -399,10 +399,11 @@ void TriggerEffect::Piece::detectorSignal() {
 void TriggerEffect::Piece::placementSignal() {
     float* raw = e.rawLevel.data();
     float* level = e.undelayedLevel.data();
-    for (int32 i = 0; i < n; ++i) raw[i] = amplitude(i);
+    for (int32 i = 0; i < n; ++i) raw[i] = detector[i] * gainIn * 4.0f;
     filterStretch(0, 0, 0, n);
     for (int32 i = 0; i < n; ++i) level[i] = amplitude(i);
-    const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio};
+    const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio,
+                                       detectorFilters & 4 ? e.lowCutFilter.frequency : 0.0f};
     markCount = e.hitFinder.process(settings, raw, level, n, marks);
     if (!e.delayLines[0]) return;
     const std::uint64_t mask = e.delayMask;
@@ -415,12 +416,9 @@ void TriggerEffect::Piece::placementSignal() {
         }
     };
     delay(e.delayLines[0].get(), detector, detector);
-    delay(e.delayLines[1].get(), in1, e.dryLeft.data());
+    e.delayDry(in1, in2, start, n, latency);
     dryIn1 = e.dryLeft.data();
-    if (in2) {
-        delay(e.delayLines[2].get(), in2, e.dryRight.data());
-        dryIn2 = e.dryRight.data();
-    }
+    if (in2) dryIn2 = e.dryRight.data();
 }
 
 // The tone filters over the voiced samples of begin..end, beside the detector filters over from..to.
