@@ -333,7 +333,11 @@ int runAnalyze(int argc, char** argv) {
         plot.detector = &detectorPass.level;
         plot.rate = rate;
         plot.level = givenLevel;
-        plot.suggestedLevel = level;
+        // The suggested level belongs to the detector of the suggested filters; on another it would mislead.
+        const bool sameFilters = std::none_of(best.settings.begin(), best.settings.end(), [&](const auto& s) {
+            return s.first == params.lowCut || s.first == params.highCut;
+        });
+        plot.suggestedLevel = sameFilters ? level : 0.0f;
         for (const ReportedHit& h : hitsPass.hits) plot.hits.push_back({h.frame, h.endFrame, h.velocity});
         plot.from = from;
         plot.to = to;

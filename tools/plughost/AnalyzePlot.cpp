@@ -34,10 +34,12 @@ void line(CDrawContext& c, int x0, int y0, int x1, int y1, const CColor& color) 
     c.lineTo(CPoint(x1, y1));
 }
 
-void label(CDrawContext& c, const char* text, int x, int y, CHoriTxtAlign align) {
+// Opaque labels stand on the panel's colour, over whatever was drawn there.
+void label(CDrawContext& c, const char* text, int x, int y, CHoriTxtAlign align, bool opaque = false) {
     const int width = c.getStringWidth(text) + 4;
     const int left = align == kLeftText ? x : align == kRightText ? x - width : x - width / 2;
-    c.drawString(text, CRect(left, y - 8, left + width, y + 8), false, align);
+    c.setFillColor(kPanel);
+    c.drawString(text, CRect(left, y - 8, left + width, y + 8), opaque, align);
 }
 
 // A tick every 1, 2 or 5 times a power of ten seconds, at least 90 pixels apart.
@@ -49,18 +51,9 @@ double tickStep(double seconds, int pixels) {
     return step * 10.0;
 }
 
+int columnOf(long long frame, const PlotData& data) { return plotColumnOf(frame, data.rate, data.from, data.to); }
+
 }  // namespace
-
-int plotRowOf(float level) {
-    const double db = 20.0 * std::log10(std::max(static_cast<double>(level), 1e-9));
-    const double share = std::clamp(db / kPlotFloorDb, 0.0, 1.0);
-    return kDetectorTop + static_cast<int>(std::lround(share * (kDetectorBottom - 1 - kDetectorTop)));
-}
-
-int plotColumnOf(long long frame, const PlotData& data) {
-    const double seconds = static_cast<double>(frame) / data.rate;
-    return kPlotLeft + static_cast<int>(std::floor((seconds - data.from) / (data.to - data.from) * (kPlotRight - kPlotLeft)));
-}
 
 bool writePlot(const std::string& path, const PlotData& data, std::string* error) {
     COffscreenContext c(nullptr, kPlotWidth, kPlotHeight, kBackground);
@@ -104,9 +97,9 @@ bool writePlot(const std::string& path, const PlotData& data, std::string* error
 
     // The hits' holds behind the detector, their marks over it.
     for (const PlotHit& h : data.hits) {
-        const int x0 = std::max(kPlotLeft, plotColumnOf(h.frame, data));
+        const int x0 = std::max(kPlotLeft, columnOf(h.frame, data));
         const long long end = h.endFrame >= 0 ? h.endFrame : static_cast<long long>(data.detector->size());
-        const int x1 = std::min(kPlotRight - 1, plotColumnOf(end, data));
+        const int x1 = std::min(kPlotRight - 1, columnOf(end, data));
         if (x1 < kPlotLeft || x0 >= kPlotRight) continue;
         c.setFillColor(kHold);
         c.fillRect(CRect(x0 - 1, kDetectorTop - 1, std::max(x0 + 1, x1 + 1), kDetectorTop + 10));
@@ -138,13 +131,13 @@ bool writePlot(const std::string& path, const PlotData& data, std::string* error
     char text[64];
     std::snprintf(text, sizeof text, "level %.1f dB", 20.0 * std::log10(std::max(data.level, 1e-9f)));
     c.setFontColor(kLevel);
-    label(c, text, kPlotRight - 2, levelRow - 9, kRightText);
+    label(c, text, kPlotRight - 2, levelRow - 9, kRightText, true);
     if (data.suggestedLevel > 0) {
         const int row = plotRowOf(data.suggestedLevel);
         for (int x = kPlotLeft; x < kPlotRight; x += 8) line(c, x, row, std::min(x + 4, kPlotRight - 1), row, kSuggested);
         std::snprintf(text, sizeof text, "suggested %.1f dB", 20.0 * std::log10(data.suggestedLevel));
         c.setFontColor(kSuggested);
-        label(c, text, kPlotRight - 2, row + 9, kRightText);
+        label(c, text, kPlotRight - 2, row + 9, kRightText, true);
     }
 
     // A mark for each hit through both panels, with its velocity where there is room for it.
@@ -152,7 +145,7 @@ bool writePlot(const std::string& path, const PlotData& data, std::string* error
     c.setFont(kNormalFontSmall);
     int lastLabel = -1000;
     for (const PlotHit& h : data.hits) {
-        const int x = plotColumnOf(h.frame, data);
+        const int x = columnOf(h.frame, data);
         if (x < kPlotLeft || x >= kPlotRight) continue;
         line(c, x, kInputTop, x, kInputBottom - 1, kHit);
         line(c, x, kDetectorTop, x, kDetectorBottom - 1, kHit);

@@ -1,6 +1,8 @@
 // The picture of analyze: the input, the detector on a dB scale, the trigger level and the hits.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ struct PlotData {
     const std::vector<float>* detector = nullptr;  // amplitude per frame, 1 = full scale
     double rate = 44100.0;
     float level = 0;           // the trigger level the hits were found with
-    float suggestedLevel = 0;  // 0: none
+    float suggestedLevel = 0;  // 0: none; drawn only where the detector shown is the one it was chosen on
     std::vector<PlotHit> hits;
     double from = 0, to = 0;  // seconds shown
 };
@@ -31,9 +33,16 @@ constexpr int kDetectorTop = 184, kDetectorBottom = 480;
 constexpr double kPlotFloorDb = -60.0;  // the detector panel's bottom; its top is 0 dB
 
 // The detector panel's row of a level (amplitude), clamped to the panel.
-int plotRowOf(float level);
+inline int plotRowOf(float level) {
+    const double db = 20.0 * std::log10(std::max(static_cast<double>(level), 1e-9));
+    const double share = std::clamp(db / kPlotFloorDb, 0.0, 1.0);
+    return kDetectorTop + static_cast<int>(std::lround(share * (kDetectorBottom - 1 - kDetectorTop)));
+}
 // The column of a frame.
-int plotColumnOf(long long frame, const PlotData& data);
+inline int plotColumnOf(long long frame, double rate, double from, double to) {
+    const double seconds = static_cast<double>(frame) / rate;
+    return kPlotLeft + static_cast<int>(std::floor((seconds - from) / (to - from) * (kPlotRight - kPlotLeft)));
+}
 
 // False with a message when the file cannot be written.
 bool writePlot(const std::string& path, const PlotData& data, std::string* error);
