@@ -128,7 +128,7 @@ TEST(Analyze, PrintsTheHitsAndSuggestsSettingsThatRenderToTheHitsAlone) {
     ASSERT_EQ(onsets.size(), kHits.size()) << line;
     for (size_t i = 0; i < kHits.size(); ++i) EXPECT_NEAR(onsets[i], kHits[i].start / kRate, 0.003) << line;
     // analyze says how many hits its suggestion finds.
-    EXPECT_NE(result.output.find(" " + std::to_string(kHits.size()) + " hits;"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(" " + std::to_string(kHits.size()) + " hits with it;"), std::string::npos) << result.output;
 }
 
 // What --set gave stays in the line as given, first, and is not suggested anew; the rest is.

@@ -318,7 +318,8 @@ int runAnalyze(int argc, char** argv) {
         std::printf(" %s %s%s%s,", probe->paramName(index).c_str(), probe->paramDisplay(index).c_str(),
                     probe->paramLabel(index).empty() ? "" : " ", probe->paramLabel(index).c_str());
     }
-    std::printf(" %zu hits; the softest %.1f dB over the level, the loudest peak below it %.1f dB under\n",
+    if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
+    std::printf(" %zu hits with it; the softest %.1f dB over the level, the loudest peak below it %.1f dB under\n",
                 suggested.hits.size(), toDb(gap.above) - toDb(level),
                 gap.below > 0 ? toDb(level) - toDb(gap.below) : kSpanDb);
     std::string line;

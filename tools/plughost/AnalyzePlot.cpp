@@ -26,7 +26,7 @@ const CColor kDetector(40, 150, 140);
 const CColor kLevel(215, 40, 40);
 const CColor kSuggested(40, 160, 40);
 const CColor kHit(240, 140, 20);
-const CColor kHold(252, 224, 184);
+const CColor kHold(245, 175, 70);
 
 void line(CDrawContext& c, int x0, int y0, int x1, int y1, const CColor& color) {
     c.setFrameColor(color);
@@ -95,16 +95,6 @@ bool writePlot(const std::string& path, const PlotData& data, std::string* error
     const int middle = (kInputTop + kInputBottom) / 2;
     line(c, kPlotLeft, middle, kPlotRight - 1, middle, kGrid);
 
-    // The hits' holds behind the detector, their marks over it.
-    for (const PlotHit& h : data.hits) {
-        const int x0 = std::max(kPlotLeft, columnOf(h.frame, data));
-        const long long end = h.endFrame >= 0 ? h.endFrame : static_cast<long long>(data.detector->size());
-        const int x1 = std::min(kPlotRight - 1, columnOf(end, data));
-        if (x1 < kPlotLeft || x0 >= kPlotRight) continue;
-        c.setFillColor(kHold);
-        c.fillRect(CRect(x0 - 1, kDetectorTop - 1, std::max(x0 + 1, x1 + 1), kDetectorTop + 10));
-    }
-
     // Per column, the input's lowest and highest sample and the detector's highest level.
     const size_t frames = data.input->size();
     for (int x = 0; x < width; ++x) {
@@ -126,13 +116,23 @@ bool writePlot(const std::string& path, const PlotData& data, std::string* error
         if (top > 0) line(c, kPlotLeft + x, plotRowOf(top), kPlotLeft + x, kDetectorBottom - 1, kDetector);
     }
 
+    // The time each hit was held, as a band along the detector panel's bottom.
+    for (const PlotHit& h : data.hits) {
+        const int x0 = std::max(kPlotLeft, columnOf(h.frame, data));
+        const long long end = h.endFrame >= 0 ? h.endFrame : static_cast<long long>(data.detector->size());
+        const int x1 = std::min(kPlotRight - 1, columnOf(end, data));
+        if (x1 < kPlotLeft || x0 >= kPlotRight) continue;
+        c.setFillColor(kHold);
+        c.fillRect(CRect(x0 - 1, kDetectorBottom - 9, std::max(x0 + 1, x1 + 1), kDetectorBottom));
+    }
+
     const int levelRow = plotRowOf(data.level);
     line(c, kPlotLeft, levelRow, kPlotRight - 1, levelRow, kLevel);
     char text[64];
     std::snprintf(text, sizeof text, "level %.1f dB", 20.0 * std::log10(std::max(data.level, 1e-9f)));
     c.setFontColor(kLevel);
     label(c, text, kPlotRight - 2, levelRow - 9, kRightText, true);
-    if (data.suggestedLevel > 0) {
+    if (data.suggestedLevel > 0 && std::fabs(std::log10(data.suggestedLevel / data.level)) > 0.0025) {
         const int row = plotRowOf(data.suggestedLevel);
         for (int x = kPlotLeft; x < kPlotRight; x += 8) line(c, x, row, std::min(x + 4, kPlotRight - 1), row, kSuggested);
         std::snprintf(text, sizeof text, "suggested %.1f dB", 20.0 * std::log10(data.suggestedLevel));

@@ -19,7 +19,8 @@ struct PlotData {
     const std::vector<float>* detector = nullptr;  // amplitude per frame, 1 = full scale
     double rate = 44100.0;
     float level = 0;           // the trigger level the hits were found with
-    float suggestedLevel = 0;  // 0: none; drawn only where the detector shown is the one it was chosen on
+    // 0: none. Drawn only where the detector shown is the one it was chosen on, and where it differs.
+    float suggestedLevel = 0;
     std::vector<PlotHit> hits;
     double from = 0, to = 0;  // seconds shown
 };
