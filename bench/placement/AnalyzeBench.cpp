@@ -2,7 +2,9 @@
 // samples with bleed, with nothing set by hand: per track, the hits found, missed and false when
 // Drumlet2 renders with the suggestion, and the suggestion itself.
 //
-//   analyze_bench [--work DIR] [--track NAME]... [--bars N]
+//   analyze_bench [--work DIR] [--track NAME]... [--bars N] [--set NAME=VALUE]...
+//
+// --set hands analyze a setting to keep, as a user would, and so the render too.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +56,14 @@ int main(int argc, char** argv) {
     std::string work = "placement-work";
     std::vector<std::string> only;
     int bars = 16;
+    std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--work") && i + 1 < argc) work = argv[++i];
         else if (!std::strcmp(argv[i], "--track") && i + 1 < argc) only.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "--bars") && i + 1 < argc) bars = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) given.insert(given.end(), {"--set", argv[++i]});
         else {
-            std::fprintf(stderr, "usage: analyze_bench [--work DIR] [--track NAME]... [--bars N]\n");
+            std::fprintf(stderr, "usage: analyze_bench [--work DIR] [--track NAME]... [--bars N] [--set NAME=VALUE]...\n");
             return 2;
         }
     }
@@ -97,7 +101,9 @@ int main(int argc, char** argv) {
         }
         std::string log, line;
         const auto before = std::chrono::steady_clock::now();
-        const int status = runProgram({PLUGHOST_PATH, "analyze", DRUMLET2_PATH, "--in", trackWav}, &log);
+        std::vector<std::string> command = {PLUGHOST_PATH, "analyze", DRUMLET2_PATH, "--in", trackWav};
+        command.insert(command.end(), given.begin(), given.end());
+        const int status = runProgram(command, &log);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
         std::vector<Setting> suggestion;
         if (status != 0 || !parseSuggestion(log, suggestion, line)) {

@@ -139,10 +139,8 @@ const double kHighCuts[] = {0, 70, 100, 150, 220, 330, 500, 800, 1500};
 const double kRetriggerDb[] = {12.0, 6.0};
 
 struct Suggestion {
-    Settings settings;             // the parameters suggested, by index
-    std::vector<std::string> set;  // the whole line's assignments, those given first
-    LevelChoice level;
-    double holdMs = 0;
+    Settings settings;  // the parameters suggested, by index
+    LevelChoice level;  // on the detector of the suggested filters
 };
 
 std::string assignment(PluginInstance& plugin, int index, float value) {
@@ -239,7 +237,6 @@ int runAnalyze(int argc, char** argv) {
     // widest (around the level given, if one was) wins.
     Suggestion best;
     std::vector<float> bestLevel;
-    std::vector<std::pair<int, float>> filterValues;
     auto tryFilter = [&](const Settings& filters) -> bool {
         Settings settings = listen;
         settings.insert(settings.end(), filters.begin(), filters.end());
