@@ -147,6 +147,27 @@ TEST(Analyze, KeepsWhatWasSetAndSuggestsTheRest) {
     EXPECT_EQ(hitRows(result.output).size(), kHits.size()) << result.output;
 }
 
+// Silence has no hits and nothing to part: no suggestion, and still the picture.
+TEST(Analyze, SilenceGetsNoSuggestion) {
+    ScratchFolder folder;
+    plughost::Audio in;
+    in.sampleRate = kRate;
+    in.channels.assign(2, std::vector<float>(24000, 0.0f));
+    std::string error;
+    ASSERT_TRUE(plughost::writeFloatWav(folder.file("silence.wav"), in, &error)) << error;
+    const PlughostResult result =
+        runPlughost(analyze(folder.file("silence.wav"), "--png '" + folder.file("plot.png") + "'"));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("0 hits:"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("no suggestion"), std::string::npos) << result.output;
+    EXPECT_EQ(suggestionLine(result.output), "");
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(folder.file("plot.png").c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, plughost::kPlotWidth);
+    stbi_image_free(pixels);
+}
+
 TEST(Analyze, RefusesWhatItCannotAnalyze) {
     ScratchFolder folder;
     const std::string track = writeTrack(folder);

@@ -39,7 +39,7 @@ std::vector<Stroke> findStrokes(const std::vector<float>& level, double sampleRa
         strokes.push_back(blocks[static_cast<size_t>(b)]);
         loudest = std::max(loudest, here);
     }
-    const float floor = static_cast<float>(loudest * std::pow(10.0, -kSpanDb / 20.0));
+    const float floor = static_cast<float>(std::max(loudest * std::pow(10.0, -kSpanDb / 20.0), std::pow(10.0, kFloorDb / 20.0)));
     std::erase_if(strokes, [&](const Stroke& s) { return s.level < floor; });
     return strokes;
 }

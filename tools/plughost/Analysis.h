@@ -37,9 +37,11 @@ struct LevelChoice {
 };
 
 // The strokes of a detector signal, in time order; those more than kSpanDb under the loudest are
-// left out, as the noise floor under everything that matters.
+// left out, as the noise floor under everything that matters, and so are those under kFloorDb (a
+// filter's ringing on silence, below the least step of 16-bit audio).
 std::vector<Stroke> findStrokes(const std::vector<float>& level, double sampleRate);
 constexpr double kSpanDb = 45.0;
+constexpr double kFloorDb = -90.0;
 
 // The widest gap in dB between the stroke levels sorted, with at least one stroke above it.
 LevelChoice chooseLevel(const std::vector<Stroke>& strokes);

@@ -233,6 +233,25 @@ int runAnalyze(int argc, char** argv) {
     for (const Stroke& s : under)
         std::printf("  %11.6f %10lld %9.1f\n", static_cast<double>(s.frame) / rate, s.frame, toDb(s.level));
 
+    // The picture shows the track as analyzed with the settings given; the suggested level, where
+    // there is one on the same detector.
+    auto writePicture = [&](const Settings& suggestion, float suggestedLevel) {
+        if (!options.has("png")) return true;
+        PlotData plot;
+        plot.input = &input.channels[0];
+        plot.detector = &detectorPass.level;
+        plot.rate = rate;
+        plot.level = givenLevel;
+        const bool sameFilters = std::none_of(suggestion.begin(), suggestion.end(), [&](const auto& s) {
+            return s.first == params.lowCut || s.first == params.highCut;
+        });
+        plot.suggestedLevel = sameFilters ? suggestedLevel : 0.0f;
+        for (const ReportedHit& h : hitsPass.hits) plot.hits.push_back({h.frame, h.endFrame, h.velocity});
+        plot.from = from;
+        plot.to = to;
+        return writePlot(options.get("png"), plot, &error);
+    };
+
     // Each detector filter setting through the plug-in's own output; the one whose strokes part
     // widest (around the level given, if one was) wins.
     Suggestion best;
@@ -267,8 +286,9 @@ int runAnalyze(int argc, char** argv) {
             if (!tryFilter(filters)) return 1;
         }
     if (!best.level.found) {
-        std::printf("no suggestion: the detector shows no peaks\n");
-        return 0;
+        std::printf(isGiven(params.level) ? "no suggestion: no peak of the detector reaches the level\n"
+                                          : "no suggestion: the detector shows no peaks\n");
+        return writePicture({}, 0.0f) ? 0 : usageError(error);
     }
 
     float levelValue = probe->getParam(params.level);
@@ -282,8 +302,8 @@ int runAnalyze(int argc, char** argv) {
         best.settings.push_back({params.hold, valueFor(*probe, params.hold, hold / rate * 1000.0)});
     }
 
-    // The hits with the suggestion, as render would find them; with a retrigger where that finds
-    // more of the strokes over the level without finding more hits than there are strokes.
+    // The hits with the suggestion, as render would find them; with a retrigger where its hits come
+    // nearer the number of strokes over the level than without.
     const std::vector<Stroke> bestStrokes = findStrokes(bestLevel, rate);
     const LevelChoice gap = measureLevel(bestStrokes, level);
     auto renderSuggestion = [&](const Settings& extra, Pass& pass) {
@@ -316,31 +336,18 @@ int runAnalyze(int argc, char** argv) {
                     probe->paramLabel(index).empty() ? "" : " ", probe->paramLabel(index).c_str());
     }
     if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
-    std::printf(" %zu hits with it; the softest %.1f dB over the level, the loudest peak below it %.1f dB under\n",
-                suggested.hits.size(), toDb(gap.above) - toDb(level),
-                gap.below > 0 ? toDb(level) - toDb(gap.below) : kSpanDb);
+    std::printf(" %zu hits with it; the softest %.1f dB over the level, ", suggested.hits.size(),
+                toDb(gap.above) - toDb(level));
+    if (gap.below > 0)
+        std::printf("the loudest peak below it %.1f dB under\n", toDb(level) - toDb(gap.below));
+    else
+        std::printf("no peak below it\n");
     std::string line;
     for (const std::string& text : givenSet) line += (line.empty() ? "" : " ") + ("--set \"" + text + "\"");
     for (const auto& [index, value] : best.settings)
         line += (line.empty() ? "" : " ") + ("--set \"" + assignment(*probe, index, value) + "\"");
     std::printf("%s\n", line.c_str());
-
-    if (options.has("png")) {
-        PlotData plot;
-        plot.input = &input.channels[0];
-        plot.detector = &detectorPass.level;
-        plot.rate = rate;
-        plot.level = givenLevel;
-        // The suggested level belongs to the detector of the suggested filters; on another it would mislead.
-        const bool sameFilters = std::none_of(best.settings.begin(), best.settings.end(), [&](const auto& s) {
-            return s.first == params.lowCut || s.first == params.highCut;
-        });
-        plot.suggestedLevel = sameFilters ? level : 0.0f;
-        for (const ReportedHit& h : hitsPass.hits) plot.hits.push_back({h.frame, h.endFrame, h.velocity});
-        plot.from = from;
-        plot.to = to;
-        if (!writePlot(options.get("png"), plot, &error)) return usageError(error);
-    }
+    if (!writePicture(best.settings, level)) return usageError(error);
     return 0;
 }
 
