@@ -93,24 +93,29 @@ double chooseHold(const std::vector<float>& level, float threshold, const std::v
                   double sampleRate) {
     const double minHold = 0.002 * sampleRate, maxHold = 0.3 * sampleRate;
     const long long reach = std::llround(kStrokeMs * 1e-3 * sampleRate);
-    std::vector<long long> starts;  // of the strokes over the level
-    for (const Stroke& s : strokes)
-        if (s.level >= threshold) starts.push_back(s.frame);
-    // Each gap between two runs at or over the level: between hits when a stroke peaks soon after
-    // the run that ends it begins, inside a hit otherwise.
-    std::vector<std::pair<double, bool>> gaps;  // length, between hits
+    // The runs at or over the level, by where they start, and the gap before each (none before the first).
+    std::vector<long long> runStarts;
+    std::vector<double> gapBefore;
     long long last = -1;
-    size_t next = 0;
     for (size_t i = 0; i < level.size(); ++i) {
         if (!(level[i] >= threshold)) continue;
         const long long at = static_cast<long long>(i);
-        if (last >= 0 && at - last > 1) {
-            while (next < starts.size() && starts[next] < at) ++next;
-            const bool between = next < starts.size() && starts[next] <= at + reach;
-            gaps.push_back({static_cast<double>(at - last), between});
+        if (last < 0 || at - last > 1) {
+            runStarts.push_back(at);
+            gapBefore.push_back(last < 0 ? 0.0 : static_cast<double>(at - last));
         }
         last = at;
     }
+    // A gap lies between hits when the run after it is the first of those that begin within
+    // kStrokeMs before the peak of a stroke over the level; any other lies inside a hit.
+    std::vector<bool> between(runStarts.size(), false);
+    for (const Stroke& s : strokes) {
+        if (s.level < threshold) continue;
+        const auto first = std::lower_bound(runStarts.begin(), runStarts.end(), s.frame - reach);
+        if (first != runStarts.end() && *first <= s.frame) between[static_cast<size_t>(first - runStarts.begin())] = true;
+    }
+    std::vector<std::pair<double, bool>> gaps;  // length, between hits
+    for (size_t r = 1; r < runStarts.size(); ++r) gaps.push_back({gapBefore[r], between[r]});
     // The hold that misjudges the fewest gaps; of equal ones, the widest stretch of lengths, and
     // its geometric middle.
     std::vector<double> bounds = {minHold, maxHold};
