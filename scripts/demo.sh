@@ -41,6 +41,13 @@ echo "== Drumlet2's detector view after the drum loop played through the kick pr
   --set "Filter Listen=1" --in "$out/drumloop.wav"
 cp "$out/drumlet2-detector.png" docs/drumlet2-detector.png
 
+echo "== plughost analyze on the drum loop: its hits at the defaults and settings that keep the kicks alone;"
+echo "   then the loop analyzed with those settings, drawn (the README's picture)"
+"$host" analyze "$drumlet" --in "$out/drumloop.wav" | tee "$out/drumloop-analyze.txt"
+grep '^--set' "$out/drumloop-analyze.txt" | xargs "$host" analyze "$drumlet" --in "$out/drumloop.wav" \
+  --png "$out/drumlet2-analyze.png" --from 0 --to 4 > "$out/drumloop-analyze-suggested.txt"
+cp "$out/drumlet2-analyze.png" docs/drumlet2-analyze.png
+
 echo "== Prickel: a two-bar pattern at 120 BPM, sixteenths with swing, flams on the offbeats, a little humanize"
 prickel=build/release/spike/Prickel.so
 # Loop Len 32 (1), Unit "16" (0.5), Swing 40%, Flam 30%, Humanize 10%; levels of a kick-and-hat figure.

@@ -16,6 +16,7 @@ int runRender(int argc, char** argv);
 int runBench(int argc, char** argv);
 int runChunk(int argc, char** argv);
 int runEditor(int argc, char** argv);
+int runAnalyze(int argc, char** argv);
 
 // Loads the plug-in, sets rate and block size from --rate and --block; prints why on failure.
 std::unique_ptr<PluginInstance> openPlugin(const std::string& path, const Options& options);

@@ -20,7 +20,8 @@ void printUsage() {
         "      (LENGTH 0.1 s unless given), --midi a Standard MIDI File, --tempo and --start (in\n"
         "      quarter notes) set the host's transport (120 BPM from 0 unless given)\n"
         "      [--hits-out HITS.mid] the MIDI the plug-in sends, as a Standard MIDI File in time\n"
-        "      with the output\n"        "  bench PLUGIN [the options of render, without --out] [--repeat N]\n"
+        "      with the output\n"
+        "  bench PLUGIN [the options of render, without --out] [--repeat N]\n"
         "      the same processing N times over (default 1), timed: nanoseconds per frame\n"
         "  chunk PLUGIN (--save FILE | --load FILE) [--program] [--sample PATH]... [--set ...]\n"
         "      program chunks to and from files (bank chunk unless --program); --sample as for render\n"
@@ -30,7 +31,11 @@ void printUsage() {
         "  editor PLUGIN --window [--seconds S] [--calls] [--set ...] [--in IN.wav]\n"
         "      the editor in a window, idled at 30 Hz until closed or S seconds passed;\n"
         "      --calls prints automation and edit brackets, then the edited values; with --in,\n"
-        "      IN.wav plays through the plug-in once, in real time on a thread of its own\n",
+        "      IN.wav plays through the plug-in once, in real time on a thread of its own\n"
+        "  analyze PLUGIN --in TRACK.wav [--set ...] [--rate HZ] [--block N] [--png PLOT.png [--from S] [--to S]]\n"
+        "      a trigger's hits in the track (from its \"Hit Note\" MIDI), the loudest detector peaks\n"
+        "      below its level (from \"Filter Listen\"), and settings that part hits from bleed, on a\n"
+        "      line of --set options; what --set gave stays; --png draws input, detector, level, hits\n",
         stderr);
 }
 
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "bench") == 0) return plughost::runBench(argc, argv);
     if (std::strcmp(command, "chunk") == 0) return plughost::runChunk(argc, argv);
     if (std::strcmp(command, "editor") == 0) return plughost::runEditor(argc, argv);
+    if (std::strcmp(command, "analyze") == 0) return plughost::runAnalyze(argc, argv);
     printUsage();
     return 2;
 }

@@ -1,0 +1,231 @@
+// plughost analyze on a small track of known hits and bleed: the hits it prints, a suggestion that
+// renders to the hits and none of the bleed, what --set gave kept in it, its errors, and the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include "tests/plughost/RunPlughost.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/plughost/AnalyzePlot.h"
+#include "tools/plughost/AudioFiles.h"
+#include "tools/plughost/MidiFile.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr float kDefaultLevel = 0.15f;  // "Trigger Level" at its default
+
+// Bursts of a square wave at a steady level: a mono input reaches the detector unchanged, so it
+// reads that level from the burst's first sample to its last. The hits are low and loud, the bleed
+// high, shorter and above the default level.
+struct Burst {
+    int start, length, halfPeriod;
+    float level;
+};
+const std::vector<Burst> kHits = {
+    {9600, 2400, 400, 0.9f}, {33600, 2400, 400, 0.6f}, {57600, 2400, 400, 0.75f}, {81600, 2400, 400, 0.7f}};
+const std::vector<Burst> kBleed = {{21600, 960, 12, 0.25f}, {45600, 960, 12, 0.2f}, {69600, 960, 12, 0.22f}};
+
+std::string writeTrack(const ScratchFolder& folder) {
+    plughost::Audio in;
+    in.sampleRate = kRate;
+    in.channels.assign(1, std::vector<float>(100000, 0.0f));
+    for (const auto* bursts : {&kHits, &kBleed})
+        for (const Burst& b : *bursts)
+            for (int k = 0; k < b.length; ++k) in.channels[0][b.start + k] = (k / b.halfPeriod) % 2 ? -b.level : b.level;
+    std::string error;
+    const std::string path = folder.file("track.wav");
+    EXPECT_TRUE(plughost::writeFloatWav(path, in, &error)) << error;
+    return path;
+}
+
+std::string analyze(const std::string& track, const std::string& more = "") {
+    return std::string("analyze ") + DRUMLET2_PATH + " --in '" + track + "' " + more;
+}
+
+std::string suggestionLine(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("--set", 0) == 0) return line;
+    return "";
+}
+
+// The rows of the table of hits: seconds, sample, velocity.
+std::vector<std::vector<double>> hitRows(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    std::vector<std::vector<double>> rows;
+    bool inTable = false;
+    while (std::getline(lines, line)) {
+        if (line.find("hits:") != std::string::npos) {
+            inTable = true;
+            std::getline(lines, line);  // the heading
+            continue;
+        }
+        std::istringstream fields(line);
+        double seconds = 0, sample = 0, velocity = 0;
+        if (!inTable || !(fields >> seconds >> sample >> velocity)) {
+            inTable = false;
+            continue;
+        }
+        rows.push_back({seconds, sample, velocity});
+    }
+    return rows;
+}
+
+int velocityOf(float level, float threshold) {
+    return 1 + static_cast<int>(std::lround(126.0f * (level - threshold) / (1.000001f - threshold)));
+}
+
+}  // namespace
+
+TEST(Analyze, PrintsTheHitsAndSuggestsSettingsThatRenderToTheHitsAlone) {
+    ScratchFolder folder;
+    const std::string track = writeTrack(folder);
+    const PlughostResult result = runPlughost(analyze(track));
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    // At the defaults every burst is a hit, each at its first sample, with the velocity of its level.
+    const auto rows = hitRows(result.output);
+    ASSERT_EQ(rows.size(), kHits.size() + kBleed.size()) << result.output;
+    std::vector<Burst> all = kHits;
+    all.insert(all.end(), kBleed.begin(), kBleed.end());
+    std::sort(all.begin(), all.end(), [](const Burst& a, const Burst& b) { return a.start < b.start; });
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][1], all[i].start);
+        EXPECT_NEAR(rows[i][0], all[i].start / kRate, 1e-6);
+        EXPECT_EQ(rows[i][2], velocityOf(all[i].level, kDefaultLevel));
+    }
+
+    // The suggestion, rendered: a note at each hit, none for the bleed.
+    const std::string line = suggestionLine(result.output);
+    ASSERT_NE(line.find("\"Trigger Level="), std::string::npos) << result.output;
+    ASSERT_NE(line.find("\"Hold time="), std::string::npos) << line;
+    const std::string mid = folder.file("hits.mid");
+    const PlughostResult render = runPlughost(std::string("render ") + DRUMLET2_PATH + " --in '" + track + "' --out '" +
+                                              folder.file("out.wav") + "' --set 'Hit Note=0.2890625' " + line +
+                                              " --hits-out '" + mid + "'");
+    ASSERT_EQ(render.status, 0) << render.output;
+    std::ifstream file(mid, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string error;
+    std::vector<plughost::TimedMidi> notes;
+    ASSERT_TRUE(plughost::readMidiFile(bytes, notes, &error)) << error;
+    std::vector<double> onsets;
+    for (const plughost::TimedMidi& n : notes)
+        if (n.bytes[0] == 0x90 && n.bytes[2] > 0) onsets.push_back(n.seconds);
+    ASSERT_EQ(onsets.size(), kHits.size()) << line;
+    for (size_t i = 0; i < kHits.size(); ++i) EXPECT_NEAR(onsets[i], kHits[i].start / kRate, 0.003) << line;
+    // analyze says how many hits its suggestion finds.
+    EXPECT_NE(result.output.find(" " + std::to_string(kHits.size()) + " hits with it;"), std::string::npos) << result.output;
+}
+
+// What --set gave stays in the line as given, first, and is not suggested anew; the rest is.
+TEST(Analyze, KeepsWhatWasSetAndSuggestsTheRest) {
+    ScratchFolder folder;
+    const std::string track = writeTrack(folder);
+    const PlughostResult result =
+        runPlughost(analyze(track, "--set 'Trigger Level=0.3' --set 'highcut freq=1' --set Lookahead=0.5"));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string line = suggestionLine(result.output);
+    EXPECT_EQ(line.rfind("--set \"Trigger Level=0.3\" --set \"HighCut Freq=1\" --set \"Lookahead=0.5\" ", 0), 0u) << line;
+    for (const char* name : {"\"Trigger Level=", "\"HighCut Freq=", "\"Lookahead="})
+        EXPECT_EQ(line.find(name), line.rfind(name)) << name << " twice in " << line;
+    EXPECT_NE(line.find("\"Hold time="), std::string::npos) << line;
+    // The level given finds the hits and none of the bleed, and the hits are reported with it.
+    EXPECT_EQ(hitRows(result.output).size(), kHits.size()) << result.output;
+}
+
+// Silence has no hits and nothing to part: no suggestion, and still the picture.
+TEST(Analyze, SilenceGetsNoSuggestion) {
+    ScratchFolder folder;
+    plughost::Audio in;
+    in.sampleRate = kRate;
+    in.channels.assign(2, std::vector<float>(24000, 0.0f));
+    std::string error;
+    ASSERT_TRUE(plughost::writeFloatWav(folder.file("silence.wav"), in, &error)) << error;
+    const PlughostResult result =
+        runPlughost(analyze(folder.file("silence.wav"), "--png '" + folder.file("plot.png") + "'"));
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("0 hits:"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("no suggestion"), std::string::npos) << result.output;
+    EXPECT_EQ(suggestionLine(result.output), "");
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(folder.file("plot.png").c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, plughost::kPlotWidth);
+    stbi_image_free(pixels);
+}
+
+TEST(Analyze, RefusesWhatItCannotAnalyze) {
+    ScratchFolder folder;
+    const std::string track = writeTrack(folder);
+    struct Case {
+        std::string arguments, message;
+    };
+    const std::vector<Case> cases = {
+        {std::string("analyze ") + DRUMLET2_PATH, "needs --in"},
+        {analyze(folder.file("missing.wav")), "missing.wav"},
+        {analyze(track, "--from 0.5"), "--from and --to go with --png"},
+        {analyze(track, "--png '" + folder.file("p.png") + "' --from 3"), "--from must be"},
+        {analyze(track, "--png '" + folder.file("p.png") + "' --from 1 --to 0.5"), "--to must be"},
+        {analyze(track, "--png '" + folder.file("p.png") + "' --to 2.5"), "--to must be"},
+        {analyze(track, "--set 'Trigger Level=2'"), "from 0 to 1"},
+        {analyze(track, "--seconds 3"), "unknown option --seconds"},
+        {std::string("analyze ") + DELAY_TEST_PLUGIN_PATH + " --in '" + track + "'", "\"Filter Listen\""},
+    };
+    for (const Case& c : cases) {
+        const PlughostResult result = runPlughost(c.arguments);
+        EXPECT_NE(result.status, 0) << c.arguments;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(result.output.find("--set \""), std::string::npos) << result.output;
+    }
+}
+
+// The picture: its size, the level as a line across the detector, and a mark at each hit shown.
+TEST(Analyze, DrawsTheLevelAndTheHitsOfTheStretchAsked) {
+    ScratchFolder folder;
+    const std::string track = writeTrack(folder);
+    const std::string png = folder.file("plot.png");
+    const double from = 0.5, to = 1.0;  // the second hit (0.7 s) and bleed under the level (0.95 s)
+    std::ostringstream range;
+    range << "--set 'Trigger Level=0.3' --png '" << png << "' --from " << from << " --to " << to;
+    const PlughostResult result = runPlughost(analyze(track, range.str()));
+    ASSERT_EQ(result.status, 0) << result.output;
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, plughost::kPlotWidth);
+    EXPECT_EQ(height, plughost::kPlotHeight);
+    auto rgb = [&](int x, int y) {
+        const unsigned char* p = pixels + 3 * (static_cast<size_t>(y) * width + x);
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    constexpr int kLevelColour = 0xD72828, kHitColour = 0xF08C14;
+    // The level as the plug-in shows it, to a tenth of a dB: its row or the next.
+    int levelColumns = 0, hitColumns = 0;
+    for (int row : {plughost::plotRowOf(0.3f), plughost::plotRowOf(0.3f) + 1}) {
+        int columns = 0;
+        for (int x = plughost::kPlotLeft; x < plughost::kPlotRight; ++x) columns += rgb(x, row) == kLevelColour;
+        levelColumns = std::max(levelColumns, columns);
+    }
+    for (int x = plughost::kPlotLeft; x < plughost::kPlotRight; ++x)
+        hitColumns += rgb(x, (plughost::kInputTop + plughost::kInputBottom) / 2 + 30) == kHitColour;
+    EXPECT_GT(levelColumns, (plughost::kPlotRight - plughost::kPlotLeft) * 3 / 4);
+    // One hit lies in the stretch: the column of its first sample, and only that one.
+    const int hitColumn = plughost::plotColumnOf(kHits[1].start, kRate, from, to);
+    EXPECT_EQ(rgb(hitColumn, (plughost::kInputTop + plughost::kInputBottom) / 2 + 30), kHitColour);
+    EXPECT_EQ(hitColumns, 1);
+    stbi_image_free(pixels);
+}

@@ -1,0 +1,354 @@
+// plughost analyze: what a trigger's detector sees in a track, the hits it finds there with the
+// settings given, and settings that part the hits from the bleed. It drives the plug-in as any host
+// does: the hits come from its MIDI out ("Hit Note"), the detector signal from its "Filter Listen"
+// output, and the values it suggests are found through the parameters' displays.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/plughost/AnalyzePlot.h"
+#include "tools/plughost/Analysis.h"
+#include "tools/plughost/AudioFiles.h"
+#include "tools/plughost/Commands.h"
+
+namespace plughost {
+
+namespace {
+
+// The parameters analyze reads and sets, by name; -1 where the plug-in has none of that name.
+struct TriggerParams {
+    int level = -1, hold = -1, listen = -1, hitNote = -1;  // needed
+    int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1;
+
+    explicit TriggerParams(PluginInstance& plugin)
+        : level(plugin.findParam("Trigger Level")),
+          hold(plugin.findParam("Hold time")),
+          listen(plugin.findParam("Filter Listen")),
+          hitNote(plugin.findParam("Hit Note")),
+          lowCut(plugin.findParam("LowCut Freq")),
+          highCut(plugin.findParam("HighCut Freq")),
+          retrigger(plugin.findParam("Retrigger")),
+          preGain(plugin.findParam("PreTrigger Gain")) {}
+};
+
+// Note 36 (C1): what the notes' number is does not matter, only that they come.
+constexpr float kHitNoteValue = 37.0f / 128.0f;
+
+using Settings = std::vector<std::pair<int, float>>;
+
+// One render of the input: the detector level of each frame (from the output, when "Filter
+// Listen" is on) and the hits reported, both placed after the plug-in's latency as a DAW places them.
+struct Pass {
+    std::vector<float> level;
+    std::vector<ReportedHit> hits;
+    int32 latency = 0;
+};
+
+bool renderPass(const std::string& path, const Options& options, const Audio& input, const Settings& settings,
+                float preGain, Pass& pass) {
+    auto plugin = openPlugin(path, options);
+    if (!plugin) return false;
+    if (!options.has("rate")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
+    if (!applySets(*plugin, options)) return false;
+    for (const auto& [index, value] : settings) plugin->setParam(index, value);
+    plugin->inputConnected[1] = input.channels.size() > 1;
+    plugin->processLevel = 4;  // offline
+    plugin->resume();
+    const int32 latency = plugin->latency();
+    const size_t frames = input.frames();
+    const int32 block = plugin->blockSize;
+    pass.latency = latency;
+    pass.level.assign(frames, 0.0f);
+    pass.hits.clear();
+    std::vector<float> inLeft(block), inRight(block), outLeft(block), outRight(block);
+    float* inputs[2] = {inLeft.data(), inRight.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    const auto& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
+    plugin->sentMidi.clear();
+    for (size_t start = 0; start < frames + static_cast<size_t>(latency); start += static_cast<size_t>(block)) {
+        const int32 n = static_cast<int32>(std::min<size_t>(block, frames + latency - start));
+        std::fill(inLeft.begin(), inLeft.end(), 0.0f);
+        std::fill(inRight.begin(), inRight.end(), 0.0f);
+        const size_t available = start < frames ? std::min<size_t>(n, frames - start) : 0;
+        std::copy_n(input.channels[0].begin() + static_cast<std::ptrdiff_t>(start), available, inLeft.begin());
+        std::copy_n(right.begin() + static_cast<std::ptrdiff_t>(start), available, inRight.begin());
+        plugin->processReplacing(inputs, outputs, n);
+        for (int32 k = 0; k < n; ++k) {
+            const long long at = static_cast<long long>(start) + k - latency;
+            if (at >= 0 && at < static_cast<long long>(frames))
+                pass.level[static_cast<size_t>(at)] = std::min(1.0f, std::fabs(outLeft[k]) * preGain);
+        }
+        for (const SentMidi& sent : plugin->sentMidi) {
+            const long long at = std::max<long long>(
+                0, static_cast<long long>(start) + std::clamp<int32>(sent.deltaFrames, 0, n - 1) - latency);
+            const int status = sent.bytes[0] & 0xF0;
+            if (status == 0x90 && sent.bytes[2] > 0) {
+                pass.hits.push_back({at, -1, sent.bytes[2]});
+            } else if ((status == 0x80 || status == 0x90) && !pass.hits.empty() && pass.hits.back().endFrame < 0) {
+                pass.hits.back().endFrame = at;
+            }
+        }
+        plugin->sentMidi.clear();
+    }
+    return true;
+}
+
+// A parameter's display read as a number, kHz as 1000 Hz; NaN when it shows none ("off", "byp").
+double readingAt(PluginInstance& plugin, int index, float value) {
+    plugin.setParam(index, value);
+    const std::string text = plugin.paramDisplay(index);
+    char* end = nullptr;
+    double reading = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(reading)) return std::nan("");
+    if (plugin.paramLabel(index).rfind("k", 0) == 0) reading *= 1000.0;
+    return reading;
+}
+
+// The value (as --set takes it, with four significant digits) whose display reads closest to the
+// target, found by halving the range: the displays analyze reads rise or fall steadily with the value.
+float valueFor(PluginInstance& plugin, int index, double target) {
+    const float kept = plugin.getParam(index);
+    double low = 1e-4, high = 1.0 - 1e-4;
+    const bool rising = readingAt(plugin, index, static_cast<float>(high)) > readingAt(plugin, index, static_cast<float>(low));
+    for (int step = 0; step < 40; ++step) {
+        const double middle = 0.5 * (low + high);
+        const double reading = readingAt(plugin, index, static_cast<float>(middle));
+        if ((reading < target) == rising)
+            low = middle;
+        else
+            high = middle;
+    }
+    plugin.setParam(index, kept);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", 0.5 * (low + high));
+    return std::strtof(text, nullptr);
+}
+
+double toDb(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
+double fromDb(double db) { return std::pow(10.0, db / 20.0); }
+
+// The detector filters tried, in Hz; 0 is off. Off comes first, so that of two settings that part
+// the hits as well, the one with fewer filters stays.
+const double kLowCuts[] = {0, 80, 150, 300, 600};
+const double kHighCuts[] = {0, 70, 100, 150, 220, 330, 500, 800, 1500};
+// The rises after a dip that "Retrigger" is tried with, in dB.
+const double kRetriggerDb[] = {12.0, 6.0};
+
+struct Suggestion {
+    Settings settings;  // the parameters suggested, by index
+    LevelChoice level;  // on the detector of the suggested filters
+};
+
+std::string assignment(PluginInstance& plugin, int index, float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", static_cast<double>(value));
+    return plugin.paramName(index) + "=" + text;
+}
+
+void printHits(const std::vector<ReportedHit>& hits, double rate) {
+    std::printf("%zu hits:\n      seconds     sample  velocity\n", hits.size());
+    for (const ReportedHit& h : hits)
+        std::printf("  %11.6f %10lld %9d\n", static_cast<double>(h.frame) / rate, h.frame, h.velocity);
+}
+
+}  // namespace
+
+int runAnalyze(int argc, char** argv) {
+    Options options(argc, argv, 3, {});
+    if (!options.ok()) return usageError(options.errorText());
+    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to"}); !name.empty())
+        return usageError("unknown option --" + name);
+    if (!options.has("in")) return usageError("analyze needs --in TRACK.wav");
+    if ((options.has("from") || options.has("to")) && !options.has("png"))
+        return usageError("--from and --to go with --png");
+    Audio input;
+    std::string error;
+    if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
+        !readAudioFile(options.get("in"), input, &error))
+        return usageError(error);
+    if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
+    const double seconds = static_cast<double>(input.frames()) / input.sampleRate;
+    double from = 0.0, to = seconds;
+    if (options.has("from") && (!parseDouble(options.get("from"), from) || !(from >= 0.0 && from < seconds)))
+        return usageError("--from must be a time in seconds within the track (0 to " + std::to_string(seconds) + ")");
+    if (options.has("to") && (!parseDouble(options.get("to"), to) || !(to > from && to <= seconds)))
+        return usageError("--to must be a time in seconds after --from and within the track (up to " +
+                          std::to_string(seconds) + ")");
+
+    const std::string path = argv[2];
+    auto probe = openPlugin(path, options);
+    if (!probe) return 1;
+    if (!options.has("rate")) probe->setSampleRate(static_cast<float>(input.sampleRate));
+    if (!applySets(*probe, options)) return 2;
+    const double rate = probe->sampleRate;
+    const TriggerParams params(*probe);
+    for (const auto& [index, name] : {std::pair{params.level, "Trigger Level"}, std::pair{params.hold, "Hold time"},
+                                      std::pair{params.listen, "Filter Listen"}, std::pair{params.hitNote, "Hit Note"}})
+        if (index < 0) {
+            std::fprintf(stderr,
+                         "plughost: the plug-in has no parameter \"%s\"; analyze needs \"Trigger Level\", \"Hold time\", "
+                         "the detector output \"Filter Listen\" and the hit notes of \"Hit Note\"\n",
+                         name);
+            return 1;
+        }
+    // What the user set stays as set; the last --set of a parameter counts, as in render.
+    std::vector<int> given;
+    std::vector<std::string> givenSet;
+    for (const std::string& text : options.all("set")) {
+        const int index = probe->findParam(text.substr(0, text.rfind('=')));
+        if (std::find(given.begin(), given.end(), index) == given.end()) given.push_back(index);
+    }
+    for (int index : given) givenSet.push_back(assignment(*probe, index, probe->getParam(index)));
+    auto isGiven = [&](int index) { return index >= 0 && std::find(given.begin(), given.end(), index) != given.end(); };
+    const bool hitNoteOn = isGiven(params.hitNote) && probe->paramDisplay(params.hitNote) != "off";
+    const float preGain =
+        params.preGain >= 0 ? static_cast<float>(fromDb(readingAt(*probe, params.preGain, probe->getParam(params.preGain))))
+                            : 1.0f;
+    const Settings hitNote = hitNoteOn ? Settings{} : Settings{{params.hitNote, kHitNoteValue}};
+    const Settings listen = {{params.listen, 1.0f}};
+
+    // The track with the settings given: its hits, and its detector signal.
+    Pass hitsPass, detectorPass;
+    if (!renderPass(path, options, input, hitNote, preGain, hitsPass) ||
+        !renderPass(path, options, input, listen, preGain, detectorPass))
+        return 1;
+    const double givenLevelDb = readingAt(*probe, params.level, probe->getParam(params.level));
+    const float givenLevel = std::isfinite(givenLevelDb) ? static_cast<float>(fromDb(givenLevelDb)) : 0.0f;
+    const double givenHoldMs = readingAt(*probe, params.hold, probe->getParam(params.hold));
+    if (hitsPass.latency > 0) std::printf("latency %d frames, compensated\n", hitsPass.latency);
+    std::printf("Trigger Level %.1f dB, Hold time %.1f ms: ", givenLevelDb, givenHoldMs);
+    printHits(hitsPass.hits, rate);
+
+    const std::vector<Stroke> strokes = findStrokes(detectorPass.level, rate);
+    std::vector<Stroke> under;
+    for (const Stroke& s : strokes)
+        if (s.level < givenLevel) under.push_back(s);
+    std::stable_sort(under.begin(), under.end(), [](const Stroke& a, const Stroke& b) { return a.level > b.level; });
+    if (under.size() > 10) under.resize(10);
+    std::printf("loudest peaks below the level (not hits):\n      seconds     sample  level dB\n");
+    for (const Stroke& s : under)
+        std::printf("  %11.6f %10lld %9.1f\n", static_cast<double>(s.frame) / rate, s.frame, toDb(s.level));
+
+    // The picture shows the track as analyzed with the settings given; the suggested level, where
+    // there is one on the same detector.
+    auto writePicture = [&](const Settings& suggestion, float suggestedLevel) {
+        if (!options.has("png")) return true;
+        PlotData plot;
+        plot.input = &input.channels[0];
+        plot.detector = &detectorPass.level;
+        plot.rate = rate;
+        plot.level = givenLevel;
+        const bool sameFilters = std::none_of(suggestion.begin(), suggestion.end(), [&](const auto& s) {
+            return s.first == params.lowCut || s.first == params.highCut;
+        });
+        plot.suggestedLevel = sameFilters ? suggestedLevel : 0.0f;
+        for (const ReportedHit& h : hitsPass.hits) plot.hits.push_back({h.frame, h.endFrame, h.velocity});
+        plot.from = from;
+        plot.to = to;
+        return writePlot(options.get("png"), plot, &error);
+    };
+
+    // Each detector filter setting through the plug-in's own output; the one whose strokes part
+    // widest (around the level given, if one was) wins.
+    Suggestion best;
+    std::vector<float> bestLevel;
+    auto tryFilter = [&](const Settings& filters) -> bool {
+        Settings settings = listen;
+        settings.insert(settings.end(), filters.begin(), filters.end());
+        Pass pass;
+        if (!renderPass(path, options, input, settings, preGain, pass)) return false;
+        const std::vector<Stroke> found = findStrokes(pass.level, rate);
+        const LevelChoice choice = isGiven(params.level) ? measureLevel(found, givenLevel) : chooseLevel(found);
+        if (choice.found && choice.hits > 0 && (!best.level.found || choice.gapDb > best.level.gapDb)) {
+            best.level = choice;
+            best.settings = filters;
+            bestLevel = std::move(pass.level);
+        }
+        return true;
+    };
+    auto filterChoices = [&](int index, const double* hz, size_t count, float off) {
+        std::vector<std::pair<double, float>> choices;
+        if (index < 0 || isGiven(index)) return std::vector<std::pair<double, float>>{{-1.0, -1.0f}};
+        for (size_t i = 0; i < count; ++i)
+            choices.push_back({hz[i], hz[i] == 0 ? off : valueFor(*probe, index, hz[i])});
+        return choices;
+    };
+    for (const auto& [lowHz, low] : filterChoices(params.lowCut, kLowCuts, std::size(kLowCuts), 0.0f))
+        for (const auto& [highHz, high] : filterChoices(params.highCut, kHighCuts, std::size(kHighCuts), 1.0f)) {
+            if (lowHz > 0 && highHz > 0 && highHz < 2.0 * lowHz) continue;
+            Settings filters;
+            if (lowHz > 0) filters.push_back({params.lowCut, low});
+            if (highHz > 0) filters.push_back({params.highCut, high});
+            if (!tryFilter(filters)) return 1;
+        }
+    if (!best.level.found) {
+        std::printf(isGiven(params.level) ? "no suggestion: no peak of the detector reaches the level\n"
+                                          : "no suggestion: the detector shows no peaks\n");
+        return writePicture({}, 0.0f) ? 0 : usageError(error);
+    }
+
+    float levelValue = probe->getParam(params.level);
+    if (!isGiven(params.level)) {
+        levelValue = valueFor(*probe, params.level, toDb(best.level.level));
+        best.settings.push_back({params.level, levelValue});
+    }
+    const float level = static_cast<float>(fromDb(readingAt(*probe, params.level, levelValue)));
+    if (!isGiven(params.hold)) {
+        const double hold = chooseHold(bestLevel, level, findStrokes(bestLevel, rate), rate);
+        best.settings.push_back({params.hold, valueFor(*probe, params.hold, hold / rate * 1000.0)});
+    }
+
+    // The hits with the suggestion, as render would find them; with a retrigger where its hits come
+    // nearer the number of strokes over the level than without.
+    const std::vector<Stroke> bestStrokes = findStrokes(bestLevel, rate);
+    const LevelChoice gap = measureLevel(bestStrokes, level);
+    auto renderSuggestion = [&](const Settings& extra, Pass& pass) {
+        Settings withHits = best.settings;
+        withHits.insert(withHits.end(), extra.begin(), extra.end());
+        withHits.insert(withHits.end(), hitNote.begin(), hitNote.end());
+        return renderPass(path, options, input, withHits, preGain, pass);
+    };
+    Pass suggested;
+    if (!renderSuggestion({}, suggested)) return 1;
+    if (params.retrigger >= 0 && !isGiven(params.retrigger)) {
+        const long long strokesOver = gap.hits;
+        auto distance = [&](const Pass& p) { return std::llabs(static_cast<long long>(p.hits.size()) - strokesOver); };
+        float chosen = 0.0f;
+        for (double db : kRetriggerDb) {
+            const float value = valueFor(*probe, params.retrigger, db);
+            Pass pass;
+            if (!renderSuggestion({{params.retrigger, value}}, pass)) return 1;
+            if (distance(pass) < distance(suggested)) {
+                suggested = std::move(pass);
+                chosen = value;
+            }
+        }
+        if (chosen > 0.0f) best.settings.push_back({params.retrigger, chosen});
+    }
+    std::printf("suggested:");
+    for (const auto& [index, value] : best.settings) {
+        probe->setParam(index, value);
+        std::printf(" %s %s%s%s,", probe->paramName(index).c_str(), probe->paramDisplay(index).c_str(),
+                    probe->paramLabel(index).empty() ? "" : " ", probe->paramLabel(index).c_str());
+    }
+    if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
+    std::printf(" %zu hits with it; the softest %.1f dB over the level, ", suggested.hits.size(),
+                toDb(gap.above) - toDb(level));
+    if (gap.below > 0)
+        std::printf("the loudest peak below it %.1f dB under\n", toDb(level) - toDb(gap.below));
+    else
+        std::printf("no peak below it\n");
+    std::string line;
+    for (const std::string& text : givenSet) line += (line.empty() ? "" : " ") + ("--set \"" + text + "\"");
+    for (const auto& [index, value] : best.settings)
+        line += (line.empty() ? "" : " ") + ("--set \"" + assignment(*probe, index, value) + "\"");
+    std::printf("%s\n", line.c_str());
+    if (!writePicture(best.settings, level)) return usageError(error);
+    return 0;
+}
+
+}  // namespace plughost
