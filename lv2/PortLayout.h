@@ -1,8 +1,10 @@
 // The order of an adapted plug-in's LV2 ports: its audio inputs and outputs, a control port per
 // parameter, the latency it reports, the control input (the host's transport, messages of the
-// editor) and the control output (messages to the editor), then MIDI in and MIDI out for a plug-in
-// that takes or sends MIDI. MIDI has ports of its own because hosts route MIDI ports as MIDI pins:
+// editor), MIDI in and MIDI out for a plug-in that takes or sends MIDI, and last the control output
+// (messages to the editor). MIDI has ports of its own because hosts route MIDI ports as MIDI pins:
 // on a track without MIDI, Ardour hands a port that takes MIDI neither the transport nor messages.
+// MIDI out comes before the control output: Ardour 7 passes on nothing of a MIDI output that has
+// another event output before it, so the notes would not reach the track (tests/system/ardour-midi.sh).
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,10 @@ struct PortLayout {
     uint32_t firstParam() const { return inputs + outputs; }
     uint32_t latency() const { return firstParam() + params; }
     uint32_t events() const { return latency() + 1; }
-    uint32_t notify() const { return latency() + 2; }
-    uint32_t midiInput() const { return latency() + 3; }                      // when midiIn
-    uint32_t midiOutput() const { return latency() + 3 + (midiIn ? 1 : 0); }  // when midiOut
-    uint32_t count() const { return latency() + 3 + (midiIn ? 1 : 0) + (midiOut ? 1 : 0); }
+    uint32_t midiInput() const { return latency() + 2; }                      // when midiIn
+    uint32_t midiOutput() const { return latency() + 2 + (midiIn ? 1 : 0); }  // when midiOut
+    uint32_t notify() const { return latency() + 2 + (midiIn ? 1 : 0) + (midiOut ? 1 : 0); }
+    uint32_t count() const { return notify() + 1; }
 
     // The layout of the plug-in behind effect, from its pins, parameters and what it says it can do.
     static PortLayout of(AEffect* effect) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "lv2/PortLayout.h"
 #include "spike/SpikeParams.h"
 #include "trigger/engine/ParamIndex.h"
 
@@ -140,12 +141,14 @@ TEST_P(Lv2Ui, OpensInTheHostWindowAndTalksThroughPortsOnly) {
     XCloseDisplay(display);
 }
 
+// The bundles' ports: two audio inputs and outputs each, a control per parameter, the latency, the event
+// ports; Drumlet2 takes and sends MIDI, Prickel only takes it.
+const PortLayout kDrumletPorts{2, 2, kTriggerParamCount, true, true};
+const PortLayout kPrickelPorts{2, 2, kSpikeParamCount, true, false};
+
 INSTANTIATE_TEST_SUITE_P(Bundles, Lv2Ui,
-                         // The ports: four audio pins, a control per parameter, the latency, then the event input and output.
-                         ::testing::Values(Case{"Drumlet2", 4 + kTriggerParamCount + 1, 4 + kTriggerParamCount + 2,
-                                                4 + 7, 500.0f},
-                                           Case{"Prickel", 4 + kSpikeParamCount + 1, 4 + kSpikeParamCount + 2,
-                                                4 + 65, 3.0f}),
+                         ::testing::Values(Case{"Drumlet2", kDrumletPorts.events(), kDrumletPorts.notify(), 4 + 7, 500.0f},
+                                           Case{"Prickel", kPrickelPorts.events(), kPrickelPorts.notify(), 4 + 65, 3.0f}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A bundle's UI opened in a window of its own on the display, with the lilv host's URIDs so that
@@ -249,8 +252,8 @@ protected:
     std::unique_ptr<LilvWorld, lv2test::WorldDeleter> world;
 };
 
-constexpr uint32_t kDrumletNotify = 4 + kTriggerParamCount + 2;
-constexpr uint32_t kPrickelNotify = 4 + kSpikeParamCount + 2;
+const uint32_t kDrumletNotify = kDrumletPorts.notify();
+const uint32_t kPrickelNotify = kPrickelPorts.notify();
 constexpr uint32_t kHighlight = 0x0099CC;  // the hit marks
 
 TEST_F(Lv2UiLive, DrumletsDetectorViewShowsTheHitsTheAudioInstanceFound) {
@@ -340,7 +343,7 @@ TEST_F(Lv2UiLive, HoldingTheWaveformAuditionsTheSampleOnTheAudioThreadUntilRelea
     // The press from inside the loop, the release as the idle that ran the loop ends.
     ASSERT_EQ(requests.size(), 2u);
     ui.reset();
-    for (const Written& w : requests) EXPECT_EQ(w.port, kDrumletNotify - 1);
+    for (const Written& w : requests) EXPECT_EQ(w.port, kDrumletPorts.events());
 
     EXPECT_FALSE(audible(audio.render(2)));
     audio.message(requests[0].data.data());
