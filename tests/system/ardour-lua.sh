@@ -5,12 +5,16 @@
 # hung, is run again, at most 10 times in all (ARDOUR_LUA_ATTEMPTS; on a loaded machine about one export
 # process in four dies), and every retry is printed with the status and the last lines the run printed.
 # Any other status is the script's own answer and ends the run: a wrong export stays a failure.
-# usage: ardour-lua.sh [--fresh DIR] SCRIPT.lua ARGS...   (--fresh: DIR is removed before each attempt)
+# usage: ardour-lua.sh [--fresh DIR | --from SOURCE DIR] SCRIPT.lua ARGS...
+#   --fresh: DIR is removed before each attempt; --from: DIR is a new copy of SOURCE in each attempt.
 set -uo pipefail
-fresh=""
+fresh="" source=""
 if [ "${1:-}" = "--fresh" ]; then
   fresh=$2
   shift 2
+elif [ "${1:-}" = "--from" ]; then
+  source=$2 fresh=$3
+  shift 3
 fi
 attempts=${ARDOUR_LUA_ATTEMPTS:-10}
 seconds=${ARDOUR_LUA_SECONDS:-120}
@@ -20,6 +24,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 for ((attempt = 1; ; attempt++)); do
   [ -z "$fresh" ] || rm -rf "$fresh"
+  [ -z "$source" ] || cp -a "$source" "$fresh" || exit 1
   # The filter drops two kinds of noise Ardour prints on every run.
   timeout -k 10 "$seconds" ardour7-lua "$@" 2>&1 |
     grep --line-buffered -v -e '^\[ERROR\]: Ignored format' -e 'call-slot' | tee "$log"
