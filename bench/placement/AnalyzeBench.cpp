@@ -67,6 +67,7 @@ double peakFreqValue(double hz, double rate) { return std::sqrt(hz / (0.25 * rat
 double peakGainValue(double db) { return (db + 24.0) / 48.0; }
 double holdValue(double ms) { return std::sqrt(ms / 999.0); }
 double retriggerValue(double db) { return 1.0 - std::sqrt((db - 1.0) / 23.0); }
+std::string whole(double value) { return std::to_string(std::lround(value)); }
 
 struct Candidate {
     std::vector<Setting> filters;
@@ -119,8 +120,14 @@ int oracle(const Track& track, const std::string& work, const std::string& track
             if (low > 0 && high > 0 && high < 2.0 * low) continue;
             std::vector<Setting> filters;
             std::string label;
-            if (low > 0) filters.push_back({"LowCut Freq", lowCutValue(low, rate)}), label += "LowCut " + std::to_string(int(low)) + " ";
-            if (high > 0) filters.push_back({"HighCut Freq", highCutValue(high, rate)}), label += "HighCut " + std::to_string(int(high)) + " ";
+            if (low > 0) {
+                filters.push_back({"LowCut Freq", lowCutValue(low, rate)});
+                label += "LowCut " + whole(low) + " ";
+            }
+            if (high > 0) {
+                filters.push_back({"HighCut Freq", highCutValue(high, rate)});
+                label += "HighCut " + whole(high) + " ";
+            }
             if (!tryFilters(filters, label.empty() ? "no filter " : label)) return fail(error);
         }
     auto byScore = [](const Candidate& a, const Candidate& b) { return score(a.found, a.falseHits) > score(b.found, b.falseHits); };
@@ -134,7 +141,7 @@ int oracle(const Track& track, const std::string& work, const std::string& track
                 std::vector<Setting> filters = base.filters;
                 filters.push_back({"Peak Freq", peakFreqValue(hz, rate)});
                 filters.push_back({"Peak Gain", peakGainValue(db)});
-                if (!tryFilters(filters, base.label + "Peak " + std::to_string(int(hz)) + " +" + std::to_string(int(db)) + " ")) return fail(error);
+                if (!tryFilters(filters, base.label + "Peak " + whole(hz) + " +" + whole(db) + " ")) return fail(error);
             }
     std::stable_sort(candidates.begin(), candidates.end(), byScore);
     std::printf("%-20s best by strokes: %s level %.1f dB, %d found %d false\n", track.name.c_str(),
@@ -162,7 +169,7 @@ int oracle(const Track& track, const std::string& work, const std::string& track
                     const Figures f = measure(track.truth, readStarts(output, markerLength(rate)), rate);
                     char text[200];
                     std::snprintf(text, sizeof text, "%slevel %.1f dB, hold %.0f ms, retrigger %s", candidates[c].label.c_str(),
-                                  20.0 * std::log10(level), holdMs, retriggerDb > 0 ? std::to_string(int(retriggerDb)).c_str() : "off");
+                                  20.0 * std::log10(level), holdMs, retriggerDb > 0 ? whole(retriggerDb).c_str() : "off");
                     results.push_back({text, f.found, f.falseHits});
                 }
     const int hits = static_cast<int>(track.truth.size());
@@ -204,10 +211,14 @@ int main(int argc, char** argv) {
         {tomTrack, &blackPearlKit(), 44100, 13},  {kickTrack, &milloKit(), 48000, 21},
         {snareTrack, &milloKit(), 48000, 22},     {tomTrack, &milloKit(), 48000, 23},
     };
-    std::printf("Match: a replacement start within %.0f ms before to %.0f ms after a true onset, closest pairs "
-                "first.\n\n%-20s %5s %5s %6s %5s %7s %7s %8s  %s\n",
-                MatchRule{}.earlyMs, MatchRule{}.lateMs, "track", "hits", "found", "missed", "false", "found%",
-                "false%", "analyze", "suggestion");
+    if (oracleRun)
+        std::printf("What a detector filter, level, hold and retrigger reach when the true onsets are known: hits, "
+                    "found, false.\n\n");
+    else
+        std::printf("Match: a replacement start within %.0f ms before to %.0f ms after a true onset, closest pairs "
+                    "first.\n\n%-20s %5s %5s %6s %5s %7s %7s %8s  %s\n",
+                    MatchRule{}.earlyMs, MatchRule{}.lateMs, "track", "hits", "found", "missed", "false", "found%",
+                    "false%", "analyze", "suggestion");
     int totalHits = 0, totalFound = 0, totalFalse = 0, failures = 0;
     std::string error;
     for (const TrackPlan& plan : plans) {
