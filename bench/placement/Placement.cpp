@@ -31,6 +31,7 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
         size_t index;  // into starts
         double level;
     };
+    constexpr size_t kNoStart = static_cast<size_t>(-1);  // a voice read again, whose start did not count
     std::vector<VoiceStart> starts;
     std::vector<Voice> voices;  // at most two, the older first
     if (output.channels.size() < 2) return starts;
@@ -48,6 +49,25 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
             voices.push_back({t, starts.size() - 1, level});
             if (voices.size() > 2) voices.erase(voices.begin());
         };
+        // A new voice only adds level. One that would start at none or less means the voices are
+        // not the ones assumed (a third took the place of both, or a voice changed its level): the
+        // output is read again as one voice, found from where its ramp stands, and counts as a
+        // start only if that is here.
+        auto beginOrResync = [&](double level) {
+            if (level > tolerance * std::fabs(l) + silent) {
+                begin(level);
+                return;
+            }
+            voices.clear();
+            const double k = std::round(r * length / l) - 1.0;
+            if (k == 0)
+                begin(l);
+            else if (k > 0 && k < length)
+                voices.push_back({t - static_cast<std::int64_t>(k), kNoStart, l});
+        };
+        auto settle = [&](const Voice& v) {
+            if (v.index != kNoStart) starts[v.index].settled = static_cast<float>(v.level);
+        };
         if (voices.size() == 2) {
             // l = la + lb, r·length = la·(ka + 1) + lb·(kb + 1)
             Voice& a = voices[0];
@@ -58,18 +78,19 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
             const double la = l - lb;
             if (std::fabs(la) <= tolerance * std::fabs(l) + silent) {
                 voices.erase(voices.begin());  // the older one has faded out
-            } else if (lb < -tolerance * std::fabs(l) - silent || la > a.level * (1 + 1e-3) + silent) {
+            } else if (lb < -tolerance * std::fabs(l) - silent || la < -tolerance * std::fabs(l) - silent ||
+                       la > a.level * (1 + 1e-3) + silent) {
                 // neither fit: a third voice started and the older of the two gave way to it
                 voices.erase(voices.begin());
                 const double kOld = static_cast<double>(t - voices[0].start);
                 const double level = (r * length - l * (kOld + 1)) / (0 - kOld);
                 voices[0].level = l - level;
-                begin(level);
+                beginOrResync(level);
                 continue;
             } else {
                 a.level = la;
                 b.level = lb;
-                starts[b.index].settled = static_cast<float>(lb);
+                settle(b);
                 continue;
             }
         }
@@ -82,12 +103,12 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
             }
             if (std::fabs(r - l * (k + 1) / length) <= tolerance * std::fabs(l) + silent) {
                 v.level = l;
-                starts[v.index].settled = static_cast<float>(l);
+                settle(v);
                 continue;
             }
             const double level = (r * length - l * (k + 1)) / (0 - k);  // the new voice is at frame 0
             v.level = l - level;
-            begin(level);
+            beginOrResync(level);
             continue;
         }
         if (std::fabs(l) > silent) begin(l);

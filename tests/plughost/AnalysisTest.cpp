@@ -1,5 +1,6 @@
 // What analyze reads off a detector signal: strokes, the level in the widest gap between their
-// levels, and a hold that bridges the dips inside a hit but not the silence between hits.
+// levels, a hold that bridges the dips inside a hit but not the silence between hits, and how the
+// hits of a render fall on the strokes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,4 +64,32 @@ TEST(Analysis, PutsTheLevelInTheWidestGapOrMeasuresTheOneGiven) {
     EXPECT_TRUE(one.found);
     EXPECT_EQ(one.hits, 1);
     EXPECT_LT(one.level, 0.4f);
+}
+
+// The hits of a render laid on the strokes over the level: one each, the closest; a hit too early
+// or too late for any stroke, a second one on the same stroke, and one on a stroke under the level
+// are extra.
+TEST(Analysis, MatchesHitsToTheStrokesOverTheLevel) {
+    const std::vector<plughost::Stroke> strokes = {{100, 0.5f}, {300, 0.4f}, {500, 0.05f}, {700, 0.6f}};
+    auto hitsAt = [](const std::vector<long long>& frames) {
+        std::vector<plughost::ReportedHit> hits;
+        for (long long f : frames) hits.push_back({f, -1, 100});
+        return hits;
+    };
+    struct Case {
+        std::vector<long long> frames;
+        int matched, extra;
+    } cases[] = {
+        {{95, 290, 690}, 3, 0},
+        {{70, 110}, 1, 1},            // 30 ms before the peak and 10 after both reach it: the closer counts
+        {{69, 111}, 0, 2},            // just outside
+        {{95, 98, 290, 690}, 3, 1},   // two starts within one stroke
+        {{495, 690}, 1, 1},           // the stroke at 500 is under the level
+        {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const plughost::HitMatch match = plughost::matchHits(hitsAt(c.frames), strokes, 0.1f, kRate);
+        EXPECT_EQ(match.matched, c.matched) << c.frames.size();
+        EXPECT_EQ(match.extra, c.extra) << c.frames.size();
+    }
 }

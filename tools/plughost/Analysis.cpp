@@ -89,6 +89,33 @@ LevelChoice measureLevel(const std::vector<Stroke>& strokes, float level) {
     return choice;
 }
 
+HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
+                   double sampleRate) {
+    const long long before = std::llround(kRiseMs * 1e-3 * sampleRate), after = std::llround(kStrokeMs * 1e-3 * sampleRate);
+    struct Pair {
+        long long distance;
+        size_t hit, stroke;
+    };
+    std::vector<Pair> pairs;
+    for (size_t s = 0; s < strokes.size(); ++s) {
+        if (strokes[s].level < level) continue;
+        for (size_t h = 0; h < hits.size(); ++h) {
+            const long long lead = strokes[s].frame - hits[h].frame;
+            if (lead <= before && lead >= -after) pairs.push_back({std::llabs(lead), h, s});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    std::vector<bool> hitTaken(hits.size(), false), strokeTaken(strokes.size(), false);
+    HitMatch match;
+    for (const Pair& p : pairs) {
+        if (hitTaken[p.hit] || strokeTaken[p.stroke]) continue;
+        hitTaken[p.hit] = strokeTaken[p.stroke] = true;
+        ++match.matched;
+    }
+    match.extra = static_cast<int>(hits.size()) - match.matched;
+    return match;
+}
+
 double chooseHold(const std::vector<float>& level, float threshold, const std::vector<Stroke>& strokes,
                   double sampleRate) {
     const double minHold = 0.002 * sampleRate, maxHold = 0.3 * sampleRate;

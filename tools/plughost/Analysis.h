@@ -48,6 +48,17 @@ LevelChoice chooseLevel(const std::vector<Stroke>& strokes);
 // The gap around a level given: the loudest stroke under it and the softest over it.
 LevelChoice measureLevel(const std::vector<Stroke>& strokes, float level);
 
+// The hits of a render laid on the strokes at or over a level: each stroke takes the hit not yet
+// taken nearest its peak among those whose note-on lies from kRiseMs before the peak to kStrokeMs
+// after it, closest pairs first. Hits no stroke took are extra: a second start within one stroke,
+// or one on none.
+struct HitMatch {
+    int matched = 0;
+    int extra = 0;
+};
+HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
+                   double sampleRate);
+
 // The hold that bridges the dips of a hit's own waveform under the level and ends before the next
 // stroke. The runs of samples at or over the level are parted by gaps: a gap after which a stroke
 // over the level peaks within kStrokeMs lies between hits, any other inside one. The hold (in

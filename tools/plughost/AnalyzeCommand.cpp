@@ -137,6 +137,8 @@ const double kLowCuts[] = {0, 80, 150, 300, 600};
 const double kHighCuts[] = {0, 70, 100, 150, 220, 330, 500, 800, 1500};
 // The rises after a dip that "Retrigger" is tried with, in dB.
 const double kRetriggerDb[] = {12.0, 6.0};
+// A false trigger costs a user more than a missed one: it sounds where nothing was played.
+constexpr int kExtraCost = 3;
 
 struct Suggestion {
     Settings settings;  // the parameters suggested, by index
@@ -302,8 +304,8 @@ int runAnalyze(int argc, char** argv) {
         best.settings.push_back({params.hold, valueFor(*probe, params.hold, hold / rate * 1000.0)});
     }
 
-    // The hits with the suggestion, as render would find them; with a retrigger where its hits come
-    // nearer the number of strokes over the level than without.
+    // The hits with the suggestion, as render would find them; with a retrigger where its hits fall
+    // on more of the strokes over the level, less kExtraCost for each extra hit, than without.
     const std::vector<Stroke> bestStrokes = findStrokes(bestLevel, rate);
     const LevelChoice gap = measureLevel(bestStrokes, level);
     auto renderSuggestion = [&](const Settings& extra, Pass& pass) {
@@ -315,14 +317,16 @@ int runAnalyze(int argc, char** argv) {
     Pass suggested;
     if (!renderSuggestion({}, suggested)) return 1;
     if (params.retrigger >= 0 && !isGiven(params.retrigger)) {
-        const long long strokesOver = gap.hits;
-        auto distance = [&](const Pass& p) { return std::llabs(static_cast<long long>(p.hits.size()) - strokesOver); };
+        auto worth = [&](const Pass& p) {
+            const HitMatch match = matchHits(p.hits, bestStrokes, level, rate);
+            return match.matched - kExtraCost * match.extra;
+        };
         float chosen = 0.0f;
         for (double db : kRetriggerDb) {
             const float value = valueFor(*probe, params.retrigger, db);
             Pass pass;
             if (!renderSuggestion({{params.retrigger, value}}, pass)) return 1;
-            if (distance(pass) < distance(suggested)) {
+            if (worth(pass) > worth(suggested)) {
                 suggested = std::move(pass);
                 chosen = value;
             }

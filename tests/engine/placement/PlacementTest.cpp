@@ -81,6 +81,25 @@ TEST(PlacementMeasure, ReadsVoiceStartsAndMatchesThemToOnsets) {
     EXPECT_DOUBLE_EQ(quantile({3, 1, 2, 4}, 0.5), 2.5);
 }
 
+// Three starts within one marker, the third taking both voices' places, as a retrigger plays an
+// attack: three starts, and none more when the voices the reading assumed end after the real ones.
+TEST(PlacementMeasure, ReadsAThirdVoiceThatReplacesTwoAsOneStart) {
+    const int length = markerLength(48000);
+    plughost::Audio out;
+    out.sampleRate = 48000;
+    out.channels.assign(2, std::vector<float>(6000, 0.0f));
+    addVoice(out, 1000, glide(0.005f, 0.005f, 1.0f, 154), length);
+    addVoice(out, 1054, glide(0.15f, 0.15f, 1.0f, 100), length);
+    addVoice(out, 1154, glide(0.68f, 0.68f, 1.0f, length), length);
+    const std::vector<VoiceStart> starts = readStarts(out, length);
+    ASSERT_EQ(starts.size(), 3u);
+    const std::int64_t frames[] = {1000, 1054, 1154};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(starts[i].frame, frames[i]);
+        EXPECT_GT(starts[i].first, 0.0f);
+    }
+}
+
 // Steps through Drumlet2: each hit starts on the step's first sample at the velocity the step gives,
 // and the voice plays on at that level, so every figure is known.
 TEST(PlacementMeasure, Drumlet2PlacesTheMarkerOnStepsExactly) {
