@@ -197,3 +197,20 @@ TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
         expectHits(hitsOf(drumlet.render(c.in).left), c.hits);
     }
 }
+
+TEST(Retrigger, BehindAHighLowCutTheFlutterOfOneStrokeIsNoNewHit) {
+    // A 1 kHz burst whose level drops by 12 dB for 6.8 ms at a time, as a snare's noise flutters,
+    // with the low cut at 300 Hz and the retrigger at its most sensitive 3 dB: one hit, not one on
+    // each return of the level.
+    std::vector<float> in(8000, 0.0f);
+    for (int k = 0; k < 3000; ++k)
+        in[static_cast<size_t>(2000 + k)] = ((k / 300) % 2 == 0 ? 0.8f : 0.2f) *
+                                            std::sin(2.0f * 3.14159265f * 1000.0f * static_cast<float>(k) / 44100.0f);
+    for (const float lookahead : {0.0f, 0.5f}) {
+        SCOPED_TRACE(lookahead);
+        Drumlet drumlet({impulse()},
+                        {{kLookahead, lookahead}, {kRetrigger, 0.7f}, {kLowCutFreq, 0.165f}, {kTriggerLevel, 0.1f}});
+        ASSERT_TRUE(drumlet);
+        EXPECT_EQ(hitsOf(drumlet.render(in).left).size(), 1u);
+    }
+}

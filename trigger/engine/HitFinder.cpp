@@ -12,7 +12,8 @@ constexpr float kOnsetShare = 0.1f;
 constexpr float kBackgroundFactor = 2.0f;
 // The retrigger's envelope holds its peak over a half cycle of the lowest frequency the detector
 // passes (its low cut, or a low kick's 33 Hz without one), so that it bridges the gaps between the
-// crests of a drum's own ringing, and only a dip of the sound itself counts.
+// crests of a drum's own ringing, and only a dip of the sound itself counts; over 5 ms at least, so
+// that behind a high low cut the flutter of a snare's noise is no dip either.
 constexpr float kLowestDrumHz = 33.0f;
 }  // namespace
 
@@ -70,7 +71,7 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
     Settings settings = s;
     settings.latency = latency;
     const float lowest = std::max(s.lowestFrequency, kLowestDrumHz / rateHz);
-    const int32 envelopeHold = std::max<int32>(1, static_cast<int32>(0.5f / lowest));
+    const int32 envelopeHold = std::max(fiveMs, static_cast<int32>(0.5f / lowest));
     const int32 plateau = std::max(envelopeHold / 2, fiveMs);
     // The onset is searched on the input through a first-order high-pass at the detector's low cut:
     // it takes out the low bleed the low cut is there for (a kick under a snare's ghost notes) without
