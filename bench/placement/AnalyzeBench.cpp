@@ -24,17 +24,6 @@ using namespace placement;
 
 namespace {
 
-// The marker heard alone at unity, as in placement_bench; none of these touch the detection.
-const std::vector<Setting> measuring = {
-    {"Dry Level", 0.0}, {"Wet Level", 0.5}, {"Level Mod", 1.0}, {"Filter Mod", 0.0}, {"Pitch Mod", 0.5}};
-
-struct TrackPlan {
-    TrackSpec (*make)(const Kit&, double, int, std::uint64_t);
-    const Kit* kit;
-    double rate;
-    std::uint64_t seed;
-};
-
 int fail(const std::string& error) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -158,7 +147,7 @@ int oracle(const Track& track, const std::string& work, const std::string& track
             for (double holdMs : {10.0, 20.0, 40.0, 80.0})
                 for (double retriggerDb : {0.0, 12.0, 6.0}) {
                     const double level = std::min(1.0, candidates[c].level * std::pow(10.0, shiftDb / 20.0));
-                    std::vector<Setting> settings = measuring;
+                    std::vector<Setting> settings = markerAlone();
                     settings.insert(settings.end(), candidates[c].filters.begin(), candidates[c].filters.end());
                     settings.push_back({"Trigger Level", level});
                     settings.push_back({"Hold time", holdValue(holdMs)});
@@ -205,12 +194,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // The tracks of placement_bench.
-    const TrackPlan plans[] = {
-        {kickTrack, &blackPearlKit(), 44100, 11}, {snareTrack, &blackPearlKit(), 44100, 12},
-        {tomTrack, &blackPearlKit(), 44100, 13},  {kickTrack, &milloKit(), 48000, 21},
-        {snareTrack, &milloKit(), 48000, 22},     {tomTrack, &milloKit(), 48000, 23},
-    };
     if (oracleRun)
         std::printf("What a detector filter, level, hold and retrigger reach when the true onsets are known: hits, "
                     "found, false.\n\n");
@@ -221,7 +204,7 @@ int main(int argc, char** argv) {
                     "false%", "analyze", "suggestion");
     int totalHits = 0, totalFound = 0, totalFalse = 0, failures = 0;
     std::string error;
-    for (const TrackPlan& plan : plans) {
+    for (const TrackPlan& plan : benchmarkTracks()) {
         KitSamples samples;
         if (!loadKit(*plan.kit, plan.rate, work + "/kits", samples, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -257,7 +240,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        std::vector<Setting> settings = measuring;
+        std::vector<Setting> settings = markerAlone();
         settings.insert(settings.end(), suggestion.begin(), suggestion.end());
         plughost::Audio output;
         if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/analyzed-" + track.name + ".wav",

@@ -294,6 +294,15 @@ TrackSpec tomTrack(const Kit& kit, double rate, int bars, std::uint64_t seed) {
     return spec;
 }
 
+const std::vector<TrackPlan>& benchmarkTracks() {
+    static const std::vector<TrackPlan> plans = {
+        {kickTrack, &blackPearlKit(), 44100, 11}, {snareTrack, &blackPearlKit(), 44100, 12},
+        {tomTrack, &blackPearlKit(), 44100, 13},  {kickTrack, &milloKit(), 48000, 21},
+        {snareTrack, &milloKit(), 48000, 22},     {tomTrack, &milloKit(), 48000, 23},
+    };
+    return plans;
+}
+
 Track buildTrack(const TrackSpec& spec, const KitSamples& samples) {
     Track track;
     track.name = spec.name;

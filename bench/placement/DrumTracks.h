@@ -82,6 +82,15 @@ TrackSpec tomTrack(const Kit& kit, double rate, int bars, std::uint64_t seed);
 
 Track buildTrack(const TrackSpec& spec, const KitSamples& samples);
 
+// The benchmarks' tracks: kick, snare and tom of each kit at its kit's rate, each with a seed of its own.
+struct TrackPlan {
+    TrackSpec (*make)(const Kit&, double, int, std::uint64_t);
+    const Kit* kit;
+    double rate;
+    std::uint64_t seed;
+};
+const std::vector<TrackPlan>& benchmarkTracks();
+
 // index of the first sample at or above 10 % of the peak magnitude of a placed sample
 std::int64_t onsetIndex(const std::vector<float>& sample, float gain);
 

@@ -204,6 +204,12 @@ Figures measure(const std::vector<TruthHit>& truth, const std::vector<VoiceStart
     return figures;
 }
 
+const std::vector<Setting>& markerAlone() {
+    static const std::vector<Setting> settings = {
+        {"Dry Level", 0.0}, {"Wet Level", 0.5}, {"Level Mod", 1.0}, {"Filter Mod", 0.0}, {"Pitch Mod", 0.5}};
+    return settings;
+}
+
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
                     plughost::Audio& output, std::string* error) {

@@ -61,6 +61,11 @@ struct Setting {
     double value;
 };
 
+// What every measuring render shares: the marker heard alone at unity, its level following the
+// velocity fully, no tone filter (which would smear the marker's edges; it shapes the sound, not the
+// timing). None of these touch the detection.
+const std::vector<Setting>& markerAlone();
+
 // Renders a track through Drumlet2 with the marker as its one sample and the dry sound off.
 // False with plughost's own message (an unknown parameter name among them) in `error`.
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,

@@ -25,18 +25,6 @@ double lowCut(double frequency, double rate) { return hz(frequency, rate, 0.25);
 double highCut(double frequency, double rate) { return hz(frequency, rate, 0.5); }   // v² · 0.5 of fs
 double holdMs(double ms) { return std::sqrt(ms / 999.0); }                            // 999 v² ms
 
-// What every row shares: the marker heard alone at unity, its level following the velocity fully,
-// no tone filter (which would smear the marker's edges; it shapes the sound, not the timing).
-const std::vector<Setting> measuring = {
-    {"Dry Level", 0.0}, {"Wet Level", 0.5}, {"Level Mod", 1.0}, {"Filter Mod", 0.0}, {"Pitch Mod", 0.5}};
-
-struct TrackPlan {
-    TrackSpec (*make)(const Kit&, double, int, std::uint64_t);
-    const Kit* kit;
-    double rate;
-    std::uint64_t seed;
-};
-
 // Per track, as a mixing engineer would set it: the filter that keeps the drum and loses most of the
 // bleed, a level that finds the soft strokes and stays clear of the bleed, and a hold that bridges the
 // dips of the drum's own waveform.
@@ -197,14 +185,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const TrackPlan plans[] = {
-        {kickTrack, &blackPearlKit(), 44100, 11}, {snareTrack, &blackPearlKit(), 44100, 12},
-        {tomTrack, &blackPearlKit(), 44100, 13},  {kickTrack, &milloKit(), 48000, 21},
-        {snareTrack, &milloKit(), 48000, 22},     {tomTrack, &milloKit(), 48000, 23},
-    };
     std::string error;
     std::vector<Track> tracks;
-    for (const TrackPlan& plan : plans) {
+    for (const TrackPlan& plan : benchmarkTracks()) {
         KitSamples samples;
         if (!loadKit(*plan.kit, plan.rate, work + "/kits", samples, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -236,7 +219,7 @@ int main(int argc, char** argv) {
             if (startsWith(track.name, t.track)) tuning = &t;
         if (!tuning) continue;
         for (const Config& c : configs) {
-            std::vector<Setting> settings = measuring;
+            std::vector<Setting> settings = markerAlone();
             for (const Setting& s : tuned(*tuning, track.rate)) settings.push_back(s);
             settings.insert(settings.end(), c.settings.begin(), c.settings.end());
             plughost::Audio output;
