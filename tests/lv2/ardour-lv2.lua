@@ -3,7 +3,6 @@
 --        ardour-lv2.lua export WORK FRAMES N TRACK   (drums, then spikes; N = 1: spikes then saves the
 --                                                     session; N = 2: after reloading)
 local phase, work, frames, pass, track = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
-local exportPreset = "6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13"
 
 -- Prickel's pattern through the host, in the units of its LV2 ports, by control index: step levels
 -- (0 to 1), a flam, loop length 11, unit "16" (index 4 of the menu), flam amount 50 %.
@@ -11,71 +10,11 @@ local prickelSettings = {
   {0, 1.0}, {3, 0.5}, {6, 0.75}, {10, 0.25}, {38, 1.0}, {64, 11}, {66, 4}, {68, 50},
 }
 
-local function fail(text)
-  print("FAIL: " .. text)
-  io.stdout:flush()
-  os.exit(1)
-end
-
-local function plugin(track)
-  local route = Session:route_by_name(track)
-  if route:isnil() then fail("no track " .. track) end
-  local proc = route:nth_plugin(0)
-  if proc:isnil() then fail("no plug-in on track " .. track) end
-  return proc
-end
-
-local function addTrack(name)
-  local tracks = Session:new_audio_track(2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
-    ARDOUR.TrackMode.Normal, false)
-  if tracks:size() ~= 1 then fail("cannot add track " .. name) end
-  return tracks:front()
-end
-
-local function insert(track, uri)
-  local proc = ARDOUR.LuaAPI.new_plugin(Session, uri, ARDOUR.PluginType.LV2, "")
-  if proc:isnil() then fail(uri .. " is not among Ardour's LV2 plug-ins") end
-  if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then fail("cannot insert " .. uri) end
-end
-
-local function waitForMasterConnection(track)
-  local output, master = Session:route_by_name(track):output(), Session:master_out():input()
-  local function connected()
-    for c = 0, 1 do
-      if not output:audio(c):connected_to(master:audio(c):name()) then return false end
-    end
-    return true
-  end
-  for _ = 1, 500 do
-    if connected() then return end
-    ARDOUR.LuaAPI.usleep(10000)
-  end
-  fail("track " .. track .. " is not connected to the master bus")
-end
-
-local function mute(track, on)
-  local control = Session:route_by_name(track):mute_control()
-  control:set_value(on and 1 or 0, PBD.GroupControlDisposition.NoGroup)
-  for _ = 1, 500 do
-    if (control:get_value() ~= 0) == on then return end
-    ARDOUR.LuaAPI.usleep(10000)
-  end
-  fail("track " .. track .. " did not " .. (on and "mute" or "unmute"))
-end
-
-local function export(track, folder)
-  local other = track == "drums" and "spikes" or "drums"
-  mute(other, true)
-  local e = Session:simple_export()
-  e:set_name(track)
-  e:set_folder(folder)
-  e:set_range(0, frames)
-  if not e:set_preset(exportPreset) then fail("no export preset " .. exportPreset) end
-  -- A file left by a process that died is never taken for this one's export.
-  os.remove(folder .. "/" .. track .. ".wav")
-  if not e:run_export() then fail("export of " .. track .. " failed") end
-  mute(other, false)
-end
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$") .. "/../system/ardour-common.lua")
+local fail, plugin, addTrack, waitForMasterConnection = common.fail, common.plugin, common.addTrack,
+  common.waitForMasterConnection
+local function insert(track, name) common.insert(track, name, "LV2") end
+local function export(track, folder) common.export(track, folder, frames) end
 
 local function dumpParameters(path)
   local f = assert(io.open(path, "w"))

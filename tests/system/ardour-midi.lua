@@ -16,21 +16,8 @@ local phase, work, frames = arg[1], arg[2], tonumber(arg[3])
 -- 1/960, and a note captured a process cycle (1024 samples) early or late must not pass.
 local tolerance = 64
 
-local function fail(text)
-  print("FAIL: " .. text)
-  io.stdout:flush()
-  os.exit(1)
-end
-
--- Polls until ready() holds, every 10 ms for at most `seconds`: the process thread and the butler act on
--- requests in cycles of their own, later on a loaded machine. what() tells what did not happen.
-local function waitFor(seconds, what, ready)
-  for _ = 1, seconds * 100 do
-    if ready() then return end
-    ARDOUR.LuaAPI.usleep(10000)
-  end
-  fail("after " .. seconds .. " s, " .. (type(what) == "function" and what() or what))
-end
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$") .. "/ardour-common.lua")
+local fail, waitFor = common.fail, common.waitFor
 
 -- The note-ons and note-offs of a Standard MIDI File of one track, as notes with their start and end in
 -- samples at `rate`: {note, velocity, channel, on, off}, in the order of their note-ons.
@@ -110,19 +97,17 @@ AudioEngine:start(false)
 
 if phase == "create" then
   if not create_session(work .. "/session", "session", 44100) then fail("cannot create the session") end
-  local drums = Session:new_audio_track(2, 2, nil, 1, "drums", ARDOUR.PresentationInfo.max_order,
-    ARDOUR.TrackMode.Normal, false):front()
+  local drums = common.addTrack("drums")
   local region = drums:bounce_range(0, frames, ARDOUR.InterThreadInfo(), ARDOUR.LuaAPI.nil_proc(), false, "")
   if region:isnil() then fail("cannot bounce the placeholder region") end
   region:to_audioregion():set_fade_in_active(false)
   region:to_audioregion():set_fade_out_active(false)
   drums:playlist():add_region(region, Temporal.timepos_t(0), 1, false, 0, 0, false)
-  local kinds = {lxvst = {"Drumlet2", ARDOUR.PluginType.LXVST}, lv2 = {"urn:morvane:lv2:Drumlet2", ARDOUR.PluginType.LV2}}
+  local kinds = {lxvst = {"Drumlet2", "LXVST"}, lv2 = {"urn:morvane:lv2:Drumlet2", "LV2"}}
   local kind = kinds[arg[5]]
   if not kind then fail("unknown plug-in kind " .. tostring(arg[5])) end
-  local drumlet = ARDOUR.LuaAPI.new_plugin(Session, kind[1], kind[2], "")
-  if drumlet:isnil() then fail(kind[1] .. " is not among Ardour's " .. arg[5] .. " plug-ins") end
-  if drums:add_processor_by_index(drumlet, 0, nil, true) ~= 0 then fail("cannot insert Drumlet2") end
+  common.insert(drums, kind[1], kind[2])
+  local drumlet = common.plugin("drums")
   if not ARDOUR.LuaAPI.set_processor_param(drumlet, 24, (tonumber(arg[4]) + 1) / 128) then
     fail("cannot set Hit Note")
   end

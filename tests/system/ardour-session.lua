@@ -5,7 +5,6 @@
 -- heap at the end of an export and when it closes a session, so each process exports one track and
 -- leaves with os.exit(0), without closing the session, once everything it must leave is written.
 local phase, work, frames, pass, track = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
-local exportPreset = "6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13"
 
 -- Prickel's pattern as a user sets it through the host, normalized values by parameter index:
 -- loop length 11, step offset 1, swing 50 %, flam amount 50 %, unit "16". The offset puts the empty
@@ -21,76 +20,11 @@ local prickelSettings = {
   {64, 10 / 31}, {70, 1 / 31}, {67, 0.5}, {68, 0.5}, {66, 0.5},
 }
 
-local function fail(text)
-  print("FAIL: " .. text)
-  io.stdout:flush()
-  os.exit(1)
-end
-
-local function plugin(track)
-  local route = Session:route_by_name(track)
-  if route:isnil() then fail("no track " .. track) end
-  local proc = route:nth_plugin(0)
-  if proc:isnil() then fail("no plug-in on track " .. track) end
-  return proc
-end
-
--- The inputs stay unconnected, so that nothing but the track's region reaches its plug-in.
-local function addTrack(name)
-  local tracks = Session:new_audio_track(2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
-    ARDOUR.TrackMode.Normal, false)
-  if tracks:size() ~= 1 then fail("cannot add track " .. name) end
-  return tracks:front()
-end
-
-local function insert(track, name)
-  local proc = ARDOUR.LuaAPI.new_plugin(Session, name, ARDOUR.PluginType.LXVST, "")
-  if proc:isnil() then fail(name .. " is not among Ardour's LXVST plug-ins") end
-  if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then fail("cannot insert " .. name) end
-end
-
--- Ardour connects a new track's outputs to the master bus on a thread of its own: wait for it, so that
--- the session is not saved before.
-local function waitForMasterConnection(track)
-  local output, master = Session:route_by_name(track):output(), Session:master_out():input()
-  local function connected()
-    for c = 0, 1 do
-      if not output:audio(c):connected_to(master:audio(c):name()) then return false end
-    end
-    return true
-  end
-  for _ = 1, 500 do
-    if connected() then return end
-    ARDOUR.LuaAPI.usleep(10000)
-  end
-  fail("track " .. track .. " is not connected to the master bus")
-end
-
--- Mute is applied by the process thread in its next cycle: wait for it, so that neither an export nor
--- a save can come first.
-local function mute(track, on)
-  local control = Session:route_by_name(track):mute_control()
-  control:set_value(on and 1 or 0, PBD.GroupControlDisposition.NoGroup)
-  for _ = 1, 500 do
-    if (control:get_value() ~= 0) == on then return end
-    ARDOUR.LuaAPI.usleep(10000)
-  end
-  fail("track " .. track .. " did not " .. (on and "mute" or "unmute"))
-end
-
-local function export(track, folder)
-  local other = track == "drums" and "spikes" or "drums"
-  mute(other, true)
-  local e = Session:simple_export()
-  e:set_name(track)
-  e:set_folder(folder)
-  e:set_range(0, frames)
-  if not e:set_preset(exportPreset) then fail("no export preset " .. exportPreset) end
-  -- A file left by a process that died is never taken for this one's export.
-  os.remove(folder .. "/" .. track .. ".wav")
-  if not e:run_export() then fail("export of " .. track .. " failed") end
-  mute(other, false)
-end
+local common = dofile(debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$") .. "/ardour-common.lua")
+local fail, plugin, addTrack, waitForMasterConnection = common.fail, common.plugin, common.addTrack,
+  common.waitForMasterConnection
+local function insert(track, name) common.insert(track, name, "LXVST") end
+local function export(track, folder) common.export(track, folder, frames) end
 
 -- Drumlet2's latency as Ardour sees it, every parameter as the plug-ins report it, and Prickel's
 -- pattern B seen by switching to it and back.

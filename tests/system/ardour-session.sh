@@ -32,22 +32,7 @@ done
 
 # Export through the stock "BWAV 32float Export" format: float samples, no dither, no normalizing.
 mkdir -p "$HOME/.config/ardour7/export"
-cat >"$HOME/.config/ardour7/export/float.preset" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="6a1c3f0e-9d62-4d7b-8a51-2f0c9b7e4d13" name="Float WAV for tests">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="label" enabled="0"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="1"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-EOF
+cp "$here/ardour-float-export.preset" "$HOME/.config/ardour7/export/float.preset"
 
 # The material: the demo's drum loop and kick, and a short mono snap as the second sample.
 material=$work/material
