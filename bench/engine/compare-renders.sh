@@ -260,19 +260,21 @@ render() {
   local args=()
   eval "args=($setting)"
   local attempt status
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4 5; do
     rm -f "$out"
     status=0
     run "$exe" render "$dll" --in "$input" --out "$out" "${args[@]}" >/dev/null 2>errors.txt || status=$?
     [ "$status" -eq 0 ] && [ -s "$out" ] && return 0
-    # plughost's own failures (1 and 2) are final. Wine itself now and then fails to start a
-    # process on a loaded machine, which is no fault of the build: such a run is tried again.
-    [[ $exe == *.exe ]] && [ "$status" -ne 1 ] && [ "$status" -ne 2 ] && [ "$attempt" -lt 3 ] || break
+    # plughost's own failures, which it always explains in a line that starts with "plughost:",
+    # are final. Wine itself now and then fails to start a process on a loaded machine, with any
+    # status (1 among them) and none of plughost's lines, which is no fault of the build: such a run
+    # is tried again.
+    [[ $exe == *.exe ]] && ! grep -q '^plughost: ' errors.txt && [ "$attempt" -lt 5 ] || break
     echo "retrying $name with $exe (attempt $attempt ended with status $status):"
-    grep -v -i -e 'fixme' errors.txt | tail -n 5 | sed 's/^/  /'
+    tail -n 5 errors.txt | sed 's/^/  /'
   done
   echo "could not render $name with $exe (status $status):"
-  grep -v -i -e 'fixme' errors.txt | tail -n 5 | sed 's/^/  /'
+  tail -n 5 errors.txt | sed 's/^/  /'
   return 1
 }
 
