@@ -16,22 +16,9 @@ local fail, plugin, addTrack, waitForMasterConnection = common.fail, common.plug
 local function insert(track, name) common.insert(track, name, "LV2") end
 local function export(track, folder) common.export(track, folder, frames) end
 
-local function dumpParameters(path)
-  local f = assert(io.open(path, "w"))
-  local function dump(tag, proc, count)
-    for i = 0, count - 1 do
-      f:write(string.format("%s %d %.9g\n", tag, i, ARDOUR.LuaAPI.get_processor_param(proc, i, true)))
-    end
-  end
-  local drumlet, prickel = plugin("drums"), plugin("spikes")
-  f:write(string.format("Latency 0 %d\n", drumlet:signal_latency()))
-  dump("Drumlet2", drumlet, 22)
-  dump("Prickel", prickel, 71)
-  f:close()
-end
+local dumpParameters = common.dumpParameters
 
-if not AudioEngine:set_backend("None (Dummy)", "", "") then fail("no dummy backend") end
-AudioEngine:start(false)
+common.startDummyBackend()
 
 if phase == "create" then
   if not create_session(work .. "/session", "session", 44100) then fail("cannot create the session") end

@@ -88,4 +88,28 @@ function common.export(track, folder, frames)
   common.mute(other, false)
 end
 
+-- Writes Drumlet2's latency as Ardour sees it and every parameter of the plug-ins on the tracks
+-- "drums" and "spikes" as Ardour reports them, one "TAG INDEX VALUE" a line; more(dump, drumlet,
+-- prickel), when given, writes more lines through dump(tag, proc, count) before the file is closed.
+function common.dumpParameters(path, more)
+  local f = assert(io.open(path, "w"))
+  local function dump(tag, proc, count)
+    for i = 0, count - 1 do
+      f:write(string.format("%s %d %.9g\n", tag, i, ARDOUR.LuaAPI.get_processor_param(proc, i, true)))
+    end
+  end
+  local drumlet, prickel = common.plugin("drums"), common.plugin("spikes")
+  f:write(string.format("Latency 0 %d\n", drumlet:signal_latency()))
+  dump("Drumlet2", drumlet, 22)
+  dump("Prickel", prickel, 71)
+  if more then more(dump, drumlet, prickel) end
+  f:close()
+end
+
+-- The dummy audio backend every headless run uses, started.
+function common.startDummyBackend()
+  if not AudioEngine:set_backend("None (Dummy)", "", "") then fail("no dummy backend") end
+  AudioEngine:start(false)
+end
+
 return common

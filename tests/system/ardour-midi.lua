@@ -92,8 +92,7 @@ local function readHits(path, rate)
   return notes
 end
 
-if not AudioEngine:set_backend("None (Dummy)", "", "") then fail("no dummy backend") end
-AudioEngine:start(false)
+common.startDummyBackend()
 
 if phase == "create" then
   if not create_session(work .. "/session", "session", 44100) then fail("cannot create the session") end

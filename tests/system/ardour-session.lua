@@ -29,25 +29,15 @@ local function export(track, folder) common.export(track, folder, frames) end
 -- Drumlet2's latency as Ardour sees it, every parameter as the plug-ins report it, and Prickel's
 -- pattern B seen by switching to it and back.
 local function dumpParameters(path)
-  local f = assert(io.open(path, "w"))
-  local function dump(tag, proc, count)
-    for i = 0, count - 1 do
-      f:write(string.format("%s %d %.9g\n", tag, i, ARDOUR.LuaAPI.get_processor_param(proc, i, true)))
-    end
-  end
-  local drumlet, prickel = plugin("drums"), plugin("spikes")
-  f:write(string.format("Latency 0 %d\n", drumlet:signal_latency()))
-  dump("Drumlet2", drumlet, 22)
-  dump("Prickel", prickel, 71)
-  local current = ARDOUR.LuaAPI.get_processor_param(prickel, 65, true)
-  ARDOUR.LuaAPI.set_processor_param(prickel, 65, 1 / 15)
-  dump("PrickelB", prickel, 64)
-  ARDOUR.LuaAPI.set_processor_param(prickel, 65, current)
-  f:close()
+  common.dumpParameters(path, function(dump, _, prickel)
+    local current = ARDOUR.LuaAPI.get_processor_param(prickel, 65, true)
+    ARDOUR.LuaAPI.set_processor_param(prickel, 65, 1 / 15)
+    dump("PrickelB", prickel, 64)
+    ARDOUR.LuaAPI.set_processor_param(prickel, 65, current)
+  end)
 end
 
-if not AudioEngine:set_backend("None (Dummy)", "", "") then fail("no dummy backend") end
-AudioEngine:start(false)
+common.startDummyBackend()
 
 if phase == "create" then
   if not create_session(work .. "/session", "session", 44100) then fail("cannot create the session") end
