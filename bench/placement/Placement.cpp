@@ -181,6 +181,7 @@ Figures measure(const std::vector<TruthHit>& truth, const std::vector<VoiceStart
     }
     Figures figures;
     figures.hits = static_cast<int>(truth.size());
+    figures.startOf.assign(truth.size(), -1);
     std::vector<double> velocities, levels;
     for (size_t h = 0; h < truth.size(); ++h) {
         const TruthHit& hit = truth[h];
@@ -193,6 +194,7 @@ Figures measure(const std::vector<TruthHit>& truth, const std::vector<VoiceStart
         if (!found) continue;
         ++figures.found;
         const VoiceStart& start = starts[static_cast<size_t>(startOf[h])];
+        figures.startOf[h] = start.frame;
         figures.errorMs[band].push_back(1000.0 * static_cast<double>(std::llabs(start.frame - hit.onset)) / rate);
         velocities.push_back(hit.velocity);
         levels.push_back(start.settled);

@@ -47,6 +47,7 @@ struct Figures {
     double spearman = 0;             // true velocity against settled level, matched hits
     std::vector<double> firstOverSettled;
     int flamMains = 0, flamMainsFound = 0, seconds = 0, secondsFound = 0;
+    std::vector<std::int64_t> startOf;  // per hit, the frame of its matched start, or -1
 };
 
 Figures measure(const std::vector<TruthHit>& truth, const std::vector<VoiceStart>& starts, double rate,

@@ -2,7 +2,11 @@
 // samples with known onsets: hits found, missed and false, timing error by velocity band, velocity
 // rank correlation, and the first-sample level over the settled level.
 //
-//   placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE]
+//   placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE] [--lookahead MS] [--hits] [--no-lsp]
+//
+// --lookahead sets the window of the look-ahead rows (5 ms by default); --hits adds a line per true
+// hit after each track: its onset, kind and velocity, and where each row started its replacement.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -50,14 +54,55 @@ std::vector<Setting> tuned(const Tuning& t, double rate) {
 // rows with their parameters, which plughost refuses by name (and the table says so) until the
 // plug-in has them.
 struct Config {
-    const char* name;
+    std::string name;
     std::vector<Setting> settings;
 };
-const Config configs[] = {
-    {"off", {}},
-    {"lookahead 5 ms", {{"Lookahead", 0.5}}},
-    {"lookahead+retrigger", {{"Lookahead", 0.5}, {"Retrigger", 0.5}}},
-};
+std::vector<Config> configs(double lookaheadMs) {
+    char name[32];
+    std::snprintf(name, sizeof name, "lookahead %g ms", lookaheadMs);
+    const double lookahead = lookaheadMs / 10.0;  // 0..1 for 0..10 ms
+    return {{"off", {}},
+            {name, {{"Lookahead", lookahead}}},
+            {"lookahead+retrigger", {{"Lookahead", lookahead}, {"Retrigger", 0.5}}}};
+}
+
+// The least timing error any placement reaches with a window of `lookaheadMs`: a hit is decided where
+// the detector crosses the level, where the "off" row starts it, and its voice can start at most the
+// window before that. Printed in the timing columns, over the hits the "off" row found.
+void printWindowBound(const Track& track, const Figures& off, double lookaheadMs) {
+    std::vector<double> bound[3];
+    for (size_t h = 0; h < track.truth.size(); ++h) {
+        if (off.startOf[h] < 0) continue;
+        const TruthHit& hit = track.truth[h];
+        int band = 0;
+        while (hit.velocity >= velocityBands[band].below) ++band;
+        const double lateMs = 1000.0 * static_cast<double>(off.startOf[h] - hit.onset) / track.rate - lookaheadMs;
+        bound[band].push_back(std::max(lateMs, 0.0));
+    }
+    char config[40];
+    std::snprintf(config, sizeof config, "bound of a %g ms window", lookaheadMs);
+    std::printf("%-22s %-24s %5s %5s %6s %5s |", track.name.c_str(), config, "", "", "", "");
+    for (int b = 0; b < 3; ++b)
+        std::printf(" %3zu/%-3d %5.2f %5.2f %5.2f |", bound[b].size(), off.bandHits[b], quantile(bound[b], 0.5),
+                    quantile(bound[b], 0.95), quantile(bound[b], 1.0));
+    std::printf("\n");
+}
+
+// A line per true hit: its onset, and each row's start less the onset in ms ("-" where none matched).
+void printHits(const Track& track, const std::vector<Figures>& rows) {
+    for (size_t h = 0; h < track.truth.size(); ++h) {
+        const TruthHit& hit = track.truth[h];
+        std::printf("  %-22s %9lld %-13s %.2f", track.name.c_str(), static_cast<long long>(hit.onset), hit.kind.c_str(),
+                    hit.velocity);
+        for (const Figures& f : rows) {
+            if (f.startOf[h] < 0)
+                std::printf("       -");
+            else
+                std::printf(" %7.2f", 1000.0 * static_cast<double>(f.startOf[h] - hit.onset) / track.rate);
+        }
+        std::printf("\n");
+    }
+}
 
 // LSP Trigger's values by the names of its chunk entries, in their own units: the same filter and
 // release time, in its default detection mode (RMS), with the detection level at half Drumlet2's
@@ -176,12 +221,18 @@ bool renderLsp(const Track& track, const std::string& work, const std::vector<Ch
 int main(int argc, char** argv) {
     std::string work = "placement-work";
     std::vector<std::string> only;
+    double lookaheadMs = 5.0;
+    bool hits = false, lsp = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--work") && i + 1 < argc) work = argv[++i];
         else if (!std::strcmp(argv[i], "--track") && i + 1 < argc) only.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "--lsp-level") && i + 1 < argc) lspLevelScale = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--lookahead") && i + 1 < argc) lookaheadMs = std::clamp(std::atof(argv[++i]), 0.0, 10.0);
+        else if (!std::strcmp(argv[i], "--hits")) hits = true;
+        else if (!std::strcmp(argv[i], "--no-lsp")) lsp = false;
         else {
-            std::fprintf(stderr, "usage: placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE]\n");
+            std::fprintf(stderr, "usage: placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE] "
+                                 "[--lookahead MS] [--hits] [--no-lsp]\n");
             return 2;
         }
     }
@@ -218,7 +269,9 @@ int main(int argc, char** argv) {
         for (const Tuning& t : tunings)
             if (startsWith(track.name, t.track)) tuning = &t;
         if (!tuning) continue;
-        for (const Config& c : configs) {
+        std::vector<Figures> rows;
+        std::vector<std::string> rowNames;
+        for (const Config& c : configs(lookaheadMs)) {
             std::vector<Setting> settings = markerAlone();
             for (const Setting& s : tuned(*tuning, track.rate)) settings.push_back(s);
             settings.insert(settings.end(), c.settings.begin(), c.settings.end());
@@ -229,8 +282,13 @@ int main(int argc, char** argv) {
                 std::printf("%-22s %-24s not measured: %s\n", track.name.c_str(), config.c_str(), error.c_str());
                 continue;
             }
-            printFigures(track.name, config, measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate));
+            rows.push_back(measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate));
+            rowNames.push_back(c.name);
+            printFigures(track.name, config, rows.back());
         }
+        if (!rows.empty() && rowNames[0] == "off") printWindowBound(track, rows[0], lookaheadMs);
+        if (hits) printHits(track, rows);
+        if (!lsp) continue;
         std::vector<VoiceStart> starts;
         int latency = 0;
         if (!renderLsp(track, work, lspValues(*tuning), starts, latency, &error)) {
