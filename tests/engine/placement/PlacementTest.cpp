@@ -74,6 +74,8 @@ TEST(PlacementMeasure, ReadsVoiceStartsAndMatchesThemToOnsets) {
     EXPECT_EQ(f.falseHits, 1);
     EXPECT_EQ(f.flamMainsFound, 1);
     EXPECT_EQ(f.secondsFound, 0);
+    // each hit's own start, or none: what the per-hit lines and the window bound read
+    EXPECT_EQ(f.startOf, (std::vector<std::int64_t>{1000, 3000, 3300, -1, -1}));
     ASSERT_EQ(f.errorMs[2].size(), 1u);
     EXPECT_NEAR(f.errorMs[2][0], 88 / 44.1, 1e-9);
     EXPECT_DOUBLE_EQ(f.spearman, 1.0);
