@@ -2,9 +2,11 @@
 // samples with known onsets: hits found, missed and false, timing error by velocity band, velocity
 // rank correlation, and the first-sample level over the settled level.
 //
-//   placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE] [--lookahead MS] [--hits] [--no-lsp]
+//   placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE] [--lookahead MS] [--retrigger V]
+//                   [--hits] [--no-lsp]
 //
-// --lookahead sets the window of the look-ahead rows (5 ms by default); --hits adds a line per true
+// --lookahead sets the window of the look-ahead rows (5 ms by default), --retrigger the "Retrigger"
+// value of the retrigger rows (0.5, 6.75 dB, by default); --hits adds a line per true
 // hit after each track: its onset, kind and velocity, and where each row started its replacement.
 #include <algorithm>
 #include <climits>
@@ -57,13 +59,14 @@ struct Config {
     std::string name;
     std::vector<Setting> settings;
 };
-std::vector<Config> configs(double lookaheadMs) {
+std::vector<Config> configs(double lookaheadMs, double retrigger) {
     char name[32];
     std::snprintf(name, sizeof name, "lookahead %g ms", lookaheadMs);
     const double lookahead = lookaheadMs / 10.0;  // 0..1 for 0..10 ms
     return {{"off", {}},
+            {"retrigger", {{"Retrigger", retrigger}}},
             {name, {{"Lookahead", lookahead}}},
-            {"lookahead+retrigger", {{"Lookahead", lookahead}, {"Retrigger", 0.5}}}};
+            {"lookahead+retrigger", {{"Lookahead", lookahead}, {"Retrigger", retrigger}}}};
 }
 
 // The least timing error any placement reaches with a window of `lookaheadMs`: a hit is decided where
@@ -221,18 +224,19 @@ bool renderLsp(const Track& track, const std::string& work, const std::vector<Ch
 int main(int argc, char** argv) {
     std::string work = "placement-work";
     std::vector<std::string> only;
-    double lookaheadMs = 5.0;
+    double lookaheadMs = 5.0, retrigger = 0.5;
     bool hits = false, lsp = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--work") && i + 1 < argc) work = argv[++i];
         else if (!std::strcmp(argv[i], "--track") && i + 1 < argc) only.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "--lsp-level") && i + 1 < argc) lspLevelScale = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--lookahead") && i + 1 < argc) lookaheadMs = std::clamp(std::atof(argv[++i]), 0.0, 10.0);
+        else if (!std::strcmp(argv[i], "--retrigger") && i + 1 < argc) retrigger = std::clamp(std::atof(argv[++i]), 0.0, 1.0);
         else if (!std::strcmp(argv[i], "--hits")) hits = true;
         else if (!std::strcmp(argv[i], "--no-lsp")) lsp = false;
         else {
             std::fprintf(stderr, "usage: placement_bench [--work DIR] [--track NAME]... [--lsp-level SCALE] "
-                                 "[--lookahead MS] [--hits] [--no-lsp]\n");
+                                 "[--lookahead MS] [--retrigger V] [--hits] [--no-lsp]\n");
             return 2;
         }
     }
@@ -271,7 +275,7 @@ int main(int argc, char** argv) {
         if (!tuning) continue;
         std::vector<Figures> rows;
         std::vector<std::string> rowNames;
-        for (const Config& c : configs(lookaheadMs)) {
+        for (const Config& c : configs(lookaheadMs, retrigger)) {
             std::vector<Setting> settings = markerAlone();
             for (const Setting& s : tuned(*tuning, track.rate)) settings.push_back(s);
             settings.insert(settings.end(), c.settings.begin(), c.settings.end());

@@ -3,6 +3,7 @@
 // window, and a new hit where the detector rises again after a dip within the hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/DrumletRig.h"
@@ -196,6 +197,20 @@ TEST(Retrigger, ANewHitWhereTheDetectorRisesAgainAfterADipWithinTheHold) {
         ASSERT_TRUE(drumlet);
         expectHits(hitsOf(drumlet.render(c.in).left), c.hits);
     }
+}
+
+TEST(Retrigger, WithoutLookaheadAStrokeRisesAsWithItOff) {
+    // Strokes that rise over 300 samples, with no dip in them: "Retrigger" alone starts no other hit,
+    // and each voice follows its stroke's rise as it does with "Retrigger" off, to the same sound.
+    std::vector<float> in = ramp(12000, 1000, 300, 0.9f, 1500);
+    const std::vector<float> soft = ramp(12000, 6000, 300, 0.4f, 1500);
+    for (size_t i = 0; i < in.size(); ++i) in[i] += soft[i];
+    Drumlet off({constant(0.5f)}, {{kTriggerLevel, 0.15f}});
+    Drumlet on({constant(0.5f)}, {{kRetrigger, 0.5f}, {kTriggerLevel, 0.15f}});
+    ASSERT_TRUE(off && on);
+    const Output heard = off.render(in);
+    ASSERT_GT(*std::max_element(heard.left.begin() + 1400, heard.left.begin() + 2000), 0.4f);  // risen to 0.9
+    EXPECT_EQ(on.render(in).left, heard.left);
 }
 
 TEST(Retrigger, BehindAHighLowCutTheFlutterOfOneStrokeIsNoNewHit) {

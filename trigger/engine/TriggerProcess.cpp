@@ -594,9 +594,10 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         hold = placement ? std::max(hold, holdSamples) : holdSamples;
         if (peak >= a) {
             // the hit goes on
-        } else if (placement && external <= 0.0f) {
+        } else if (placement && latency > 0 && external <= 0.0f) {
             // A hit the finder marked started at the velocity of its peak in the window, and keeps it;
             // a crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
+            // Without a window (retrigger alone) a hit follows its rise as any other.
             peak = a;
         } else if (peak >= threshold) {
             followHit(i, v);
