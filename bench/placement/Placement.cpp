@@ -11,6 +11,12 @@ namespace placement {
 
 const Band velocityBands[3] = {{"soft", 0.4f}, {"medium", 0.7f}, {"loud", 2.0f}};
 
+int bandOf(float velocity) {
+    int band = 0;
+    while (band < 2 && velocity >= velocityBands[band].below) ++band;
+    return band;
+}
+
 int markerLength(double rate) { return static_cast<int>(std::lround(rate * 0.020)); }
 
 plughost::Audio markerSample(double rate) {
@@ -185,8 +191,7 @@ Figures measure(const std::vector<TruthHit>& truth, const std::vector<VoiceStart
     std::vector<double> velocities, levels;
     for (size_t h = 0; h < truth.size(); ++h) {
         const TruthHit& hit = truth[h];
-        int band = 0;
-        while (hit.velocity >= velocityBands[band].below) ++band;
+        const int band = bandOf(hit.velocity);
         ++figures.bandHits[band];
         const bool found = startOf[h] >= 0;
         if (hit.kind == "flam-main") ++figures.flamMains, figures.flamMainsFound += found;

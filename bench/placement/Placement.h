@@ -39,6 +39,7 @@ struct Band {
     float below;  // velocity bound
 };
 extern const Band velocityBands[3];  // soft < 0.4 <= medium < 0.7 <= loud
+int bandOf(float velocity);          // the index of its band
 
 struct Figures {
     int hits = 0, found = 0, missed = 0, falseHits = 0;

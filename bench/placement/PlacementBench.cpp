@@ -77,8 +77,7 @@ void printWindowBound(const Track& track, const Figures& off, double lookaheadMs
     for (size_t h = 0; h < track.truth.size(); ++h) {
         if (off.startOf[h] < 0) continue;
         const TruthHit& hit = track.truth[h];
-        int band = 0;
-        while (hit.velocity >= velocityBands[band].below) ++band;
+        const int band = bandOf(hit.velocity);
         const double lateMs = 1000.0 * static_cast<double>(off.startOf[h] - hit.onset) / track.rate - lookaheadMs;
         bound[band].push_back(std::max(lateMs, 0.0));
     }
