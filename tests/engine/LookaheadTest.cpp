@@ -141,6 +141,31 @@ TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
     expectHits(hitsOf(drumlet.render(blipped).left), {{onset + kLatency44k, velocityOf(0.5f, 0.149f)}});
 }
 
+TEST(Lookahead, OverTheRingingOfTheStrokeBeforeTheOnsetIsWhereTheSignalDepartsFromIt) {
+    // A tom's stroke ringing at 100 Hz, still at 0.07 when the next, softer stroke (150 Hz, peak 0.5)
+    // comes 120 ms later, after the first hit has ended: the second one's onset, its tenth of a peak,
+    // lies deep under the ringing's crests, and is found where the signal parts from the ringing.
+    const double rate = 44100.0, pi = 3.141592653589793;
+    std::vector<float> first(12000, 0.0f), second(12000, 0.0f);
+    for (int k = 0; k + 1000 < 12000; ++k)
+        first[static_cast<size_t>(1000 + k)] = static_cast<float>(0.8 * std::sin(2 * pi * 100 * k / rate) * std::exp(-k / (0.05 * rate)));
+    const int at = 1000 + static_cast<int>(0.12 * rate);
+    for (int k = 0; at + k < 12000; ++k)
+        second[static_cast<size_t>(at + k)] =
+            static_cast<float>(0.5 * std::min(1.0, k / 88.0) * std::sin(2 * pi * 150 * k / rate) * std::exp(-k / (0.1 * rate)));
+    float peak = 0.0f;
+    for (float v : second) peak = std::max(peak, std::fabs(v));
+    int onset = at;
+    while (std::fabs(second[static_cast<size_t>(onset)]) < 0.1f * peak) ++onset;
+    std::vector<float> in(12000);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = first[i] + second[i];
+    Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kTriggerLevel, 0.2f}});
+    ASSERT_TRUE(drumlet);
+    const auto hits = hitsOf(drumlet.render(in).left);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_NEAR(hits[1].first, onset + kLatency44k, 4);  // 0.1 ms
+}
+
 TEST(Lookahead, UnderLowBleedTheOnsetIsFoundThroughTheLowCut) {
     // A snare-like burst at 1 kHz over a kick's 60 Hz bleed twice its onset's level, with the low
     // cut at 300 Hz: the onset is the burst's own (10 % of its peak), not where the sum first stands

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -15,22 +16,32 @@ constexpr float kBackgroundFactor = 2.0f;
 // crests of a drum's own ringing, and only a dip of the sound itself counts; over 5 ms at least, so
 // that behind a high low cut the flutter of a snare's noise is no dip either.
 constexpr float kLowestDrumHz = 33.0f;
+// A ringing is taken for one when the stretch before the window matches itself a period later this
+// well (a normalized correlation), at a pitch up to kHighestRingHz; noise, a snare's wires or bleed of
+// other drums do not, and the onset is then searched on the signal itself.
+constexpr float kHighestRingHz = 400.0f;
+constexpr double kRingLikeness = 0.9;
 }  // namespace
 
 bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
     const float rate = sampleRate > 1.0f ? sampleRate : 44100.0f;
     backgroundSpan = std::max<int32>(1, static_cast<int32>(rate * 0.002f));
+    shortestPeriod = std::max<int32>(2, static_cast<int32>(rate / kHighestRingHz));
+    longestPeriod = std::max<int32>(shortestPeriod, static_cast<int32>(rate / kLowestDrumHz));
+    sumStride = std::max<int32>(1, static_cast<int32>(rate / 48000.0f));
     rateHz = rate;
     fiveMs = std::max<int32>(1, static_cast<int32>(rate * 0.005f));
     envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
-    // The window, an onset that the peak keeps moving after the crossing, and the background.
-    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * std::uint64_t(backgroundSpan) + 64;
+    // The window, an onset that the peak keeps moving after the crossing, the background, and the two
+    // longest periods before it that tell a ringing.
+    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * std::uint64_t(backgroundSpan) +
+                                 3 * std::uint64_t(longestPeriod) + 64;
     std::uint64_t size = 1;
     while (size < needed) size <<= 1;
-    if (size - 1 != mask || !raws) {
+    if (size - 1 != mask || !signals) {
         std::unique_ptr<float[]> fresh(new (std::nothrow) float[size]);
         if (!fresh) return false;
-        raws = std::move(fresh);
+        signals = std::move(fresh);
         mask = size - 1;
     }
     capacityLatency = std::max(maxLatency, 0);
@@ -39,11 +50,12 @@ bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
 }
 
 void HitFinder::reset() {
-    if (raws) std::fill_n(raws.get(), mask + 1, 0.0f);
+    if (signals) std::fill_n(signals.get(), mask + 1, 0.0f);
     now = 0;
     on = false;
     hold = 0;
     lastOnset = -1;
+    lastRingSearch = std::numeric_limits<std::int64_t>::min() / 2;
     pendingCount = 0;
     envelope = top = dip = 0.0f;
     held = 0;
@@ -51,22 +63,96 @@ void HitFinder::reset() {
     lastRaw = onsetHighPass = 0.0f;
 }
 
+// The period and decay of a ringing in the stretch before `end`, after the last onset: the upward
+// zero crossings of the last two periods give the period roughly; the best match of the last period
+// with the one before, within a sixteenth of that, gives it exactly, found coarsely first and then to
+// the sample, so that a search costs some tens of thousands of products at most (its sums take every
+// sample up to 48 kHz, every second at 96 kHz and so on).
+HitFinder::Ring HitFinder::findRing(std::int64_t end) const {
+    const std::int64_t start = std::max<std::int64_t>({end - 2 * longestPeriod, lastOnset + 1, 0});
+    if (end - start < 2 * shortestPeriod) return {};
+    float top = 0.0f;
+    for (std::int64_t u = start; u < end; ++u) top = std::max(top, rawAt(u));
+    if (!(top > 0.0f)) return {};
+    const float hysteresis = 0.25f * top;
+    std::int64_t crossings[3] = {-1, -1, -1};  // the last three, the latest first
+    bool armed = false;
+    for (std::int64_t u = start; u < end; ++u) {
+        const float x = signalAt(u);
+        if (x < -hysteresis) armed = true;
+        if (armed && x > 0.0f) {
+            armed = false;
+            crossings[2] = crossings[1];
+            crossings[1] = crossings[0];
+            crossings[0] = u;
+        }
+    }
+    if (crossings[2] < 0) return {};
+    const auto rough = static_cast<int32>((crossings[0] - crossings[2]) / 2);
+    const int32 lowest = rough - rough / 16, highest = rough + rough / 16;
+    if (rough < shortestPeriod || rough > longestPeriod || end - 2 * highest < start) return {};
+    Ring best;
+    double bestLikeness = kRingLikeness;
+    auto match = [&](int32 period) {
+        double cross = 0.0, now = 0.0, before = 0.0;
+        for (std::int64_t u = end - period; u < end; u += sumStride) {
+            const double x = signalAt(u), y = signalAt(u - period);
+            cross += x * y;
+            now += x * x;
+            before += y * y;
+        }
+        if (!(before > 0.0) || !(now > 0.0)) return;
+        const double likeness = cross / std::sqrt(now * before);
+        if (likeness > bestLikeness) {
+            bestLikeness = likeness;
+            best = {period, static_cast<float>(cross / before)};
+        }
+    };
+    // In strides of a 64th of the period, then an eighth of that around the best, then single samples.
+    int32 stride = std::max(1, rough / 64);
+    for (int32 period = lowest; period <= highest; period += stride) match(period);
+    while (best.period > 0 && stride > 1) {
+        const int32 around = best.period, finer = std::max(1, stride / 8);
+        for (int32 period = std::max(lowest, around - stride + finer); period < std::min(highest + 1, around + stride); period += finer)
+            if (period != around) match(period);
+        stride = finer;
+    }
+    return best;
+}
+
 void HitFinder::begin(const Settings& s, std::int64_t t) {
     if (pendingCount == static_cast<int32>(sizeof pending / sizeof pending[0])) return;
     const std::int64_t windowStart = std::max(t - s.latency, lastOnset + 1);
-    float background = 0.0f;
-    for (std::int64_t u = std::max<std::int64_t>(windowStart - 2 * backgroundSpan, 0); u < windowStart - backgroundSpan; ++u)
-        background = std::max(background, rawAt(u));
+    const std::int64_t backgroundEnd = windowStart - backgroundSpan;
+    auto highest = [&](std::int64_t from, auto measure) {
+        float top = 0.0f;
+        for (std::int64_t u = std::max<std::int64_t>(from, 0); u < backgroundEnd; ++u) top = std::max(top, measure(u));
+        return top;
+    };
+    Pending p{};
+    p.background = kBackgroundFactor * highest(backgroundEnd - backgroundSpan, [&](std::int64_t u) { return rawAt(u); });
     // The raw amplitude rises sooner than the filtered detector: its peak so far counts from the
     // window's start, so that bleed early in the window stays under the hit's share.
-    float peakRaw = 0.0f;
-    for (std::int64_t u = windowStart; u < t; ++u) peakRaw = std::max(peakRaw, rawAt(u));
-    pending[pendingCount++] = {t, windowStart, 0.0f, peakRaw, kBackgroundFactor * background, windowStart, 0, 0.0f};
+    for (std::int64_t u = windowStart; u < t; ++u) p.peakRaw = std::max(p.peakRaw, rawAt(u));
+    // Where what came before stands over the hit's share, it may be a ringing: the onset is then also
+    // where the signal first departs from it by twice what it departed before the window. Searched
+    // once in 5 ms at most, so that a level crossed again and again costs no more.
+    if (s.latency > 0 && p.background > kOnsetShare * p.peakRaw && t - lastRingSearch >= fiveMs) {
+        lastRingSearch = t;
+        p.ring = findRing(backgroundEnd);
+        if (p.ring.period > 0) {
+            p.ringBackground = kBackgroundFactor *
+                               highest(backgroundEnd - backgroundSpan, [&](std::int64_t u) { return departureAt(p.ring, u); });
+        }
+    }
+    p.crossing = t;
+    p.cursor = p.scan = windowStart;
+    pending[pendingCount++] = p;
 }
 
 int32 HitFinder::process(const Settings& s, const float* raw, const float* level, int32 n, Mark* marks) {
     int32 count = 0;
-    if (!raws) return 0;
+    if (!signals) return 0;
     const int32 latency = std::clamp(s.latency, 0, capacityLatency);
     Settings settings = s;
     settings.latency = latency;
@@ -85,8 +171,9 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
             lastRaw = x;
             x = onsetHighPass;
         }
-        const float r = std::min(std::fabs(x), 1.0f);
-        raws[static_cast<size_t>(t) & mask] = r;
+        x = std::clamp(x, -1.0f, 1.0f);
+        signals[static_cast<size_t>(t) & mask] = x;
+        const float r = std::fabs(x);
         const float a = level[i];
 
         // The detection, as the processing does it, on the undelayed signal.
@@ -139,18 +226,18 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
             Pending& p = pending[k];
             p.peakLevel = std::max(p.peakLevel, a);
             p.peakRaw = std::max(p.peakRaw, r);
-            const float onsetLevel = std::max(kOnsetShare * p.peakRaw, p.background);
-            while (p.cursor < t && rawAt(p.cursor) < onsetLevel) ++p.cursor;
+            const float share = kOnsetShare * p.peakRaw;
+            while (p.cursor < t && !risen(p, p.cursor, share)) ++p.cursor;
             // What rose before the crossing and fell quiet again for a background span (a blip of
             // bleed) is not the hit's own rise: the onset comes after it. The scan starts again when
             // the share has grown by a tenth, so it costs a few passes over the window at most.
-            if (onsetLevel > 1.1f * p.scanLevel) {
+            if (share > 1.1f * p.scanShare) {
                 p.scan = p.cursor;
                 p.quiet = 0;
-                p.scanLevel = onsetLevel;
+                p.scanShare = share;
             }
             for (const std::int64_t end = std::min(t, p.crossing); p.scan < end; ++p.scan) {
-                if (rawAt(p.scan) < p.scanLevel) {
+                if (!risen(p, p.scan, p.scanShare)) {
                     ++p.quiet;
                 } else {
                     if (p.quiet >= backgroundSpan) p.cursor = std::max(p.cursor, p.scan);

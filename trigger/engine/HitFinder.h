@@ -5,6 +5,8 @@
 // still above the level or in its hold time.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -38,21 +40,45 @@ public:
     int32 process(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks);
 
 private:
+    // What came before a hit may be the ringing of a drum, the hit before or another: a stretch that
+    // repeats itself a period later, a little softer. The hit's rise then shows sooner where the signal
+    // departs from what it was a period before, times that decay, than where it stands out of the
+    // ringing's crests; the onset is where either shows first.
+    struct Ring {
+        int32 period = 0;  // 0: none found
+        float decay = 0.0f;
+    };
     struct Pending {
-        std::int64_t crossing;  // undelayed time of the crossing, or of the retrigger
-        std::int64_t cursor;    // the onset so far: the first sample that rose out of the background
-        float peakLevel, peakRaw, background;
-        std::int64_t scan;  // how far the search for a quiet span after the cursor has come
-        int32 quiet;        // the samples under the share that end there
-        float scanLevel;    // the share that search measures against
+        std::int64_t crossing = 0;  // undelayed time of the crossing, or of the retrigger
+        std::int64_t cursor = 0;    // the onset so far: the first sample that rose out of the background
+        float peakLevel = 0.0f, peakRaw = 0.0f;
+        float background = 0.0f;      // what the signal must stand over, from what came before
+        Ring ring;
+        float ringBackground = 0.0f;  // what its departure from the ringing must stand over
+        std::int64_t scan = 0;  // how far the search for a quiet span after the cursor has come
+        int32 quiet = 0;        // the samples under the share that end there
+        float scanShare = 0.0f; // the share that search measures against
     };
     void begin(const Settings& s, std::int64_t t);
-    float rawAt(std::int64_t t) const { return raws[static_cast<size_t>(t) & mask]; }
+    Ring findRing(std::int64_t end) const;
+    float signalAt(std::int64_t t) const { return signals[static_cast<size_t>(t) & mask]; }
+    float rawAt(std::int64_t t) const { return std::fabs(signalAt(t)); }
+    // how far the onset signal at t departs from the ringing
+    float departureAt(const Ring& ring, std::int64_t t) const {
+        return std::fabs(signalAt(t) - ring.decay * signalAt(t - ring.period));
+    }
+    // whether the pending hit has risen at t: over its share and what came before
+    bool risen(const Pending& p, std::int64_t t, float share) const {
+        return rawAt(t) >= std::max(share, p.background) ||
+               (p.ring.period > 0 && departureAt(p.ring, t) >= std::max(share, p.ringBackground));
+    }
 
-    std::unique_ptr<float[]> raws;  // the last samples of the onset signal, as amplitudes, by time & mask
+    std::unique_ptr<float[]> signals;  // the last samples of the onset signal, by time & mask
     std::uint64_t mask = 0;
     int32 capacityLatency = 0;
     int32 backgroundSpan = 1;  // the samples before a window that tell what came before the hit
+    int32 shortestPeriod = 1, longestPeriod = 1;  // of a ringing, from its highest and lowest pitch
+    int32 sumStride = 1;                          // the samples its match takes, one in sumStride
     float rateHz = 44100.0f;
     int32 fiveMs = 1;
     float envelopeDecay = 0.0f;
@@ -61,6 +87,7 @@ private:
     bool on = false;
     int32 hold = 0;
     std::int64_t lastOnset = -1;
+    std::int64_t lastRingSearch = 0;
     Pending pending[4];
     int32 pendingCount = 0;
     // The retrigger's envelope, its highest value in the hit and its lowest since the hit peaked.
