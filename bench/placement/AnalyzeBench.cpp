@@ -204,26 +204,11 @@ int main(int argc, char** argv) {
                     "false%", "analyze", "suggestion");
     int totalHits = 0, totalFound = 0, totalFalse = 0, failures = 0;
     std::string error;
-    for (const TrackPlan& plan : benchmarkTracks()) {
-        KitSamples samples;
-        if (!loadKit(*plan.kit, plan.rate, work + "/kits", samples, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        const Track track = buildTrack(plan.make(*plan.kit, plan.rate, bars, plan.seed), samples);
-        bool wanted = only.empty();
-        for (const std::string& name : only) wanted |= track.name == name;
-        if (!wanted) continue;
-        if (!writeTrack(track, work + "/tracks", &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        const std::string trackWav = work + "/tracks/" + track.name + ".wav";
-        const std::string marker = work + "/marker-" + std::to_string(static_cast<int>(track.rate)) + ".wav";
-        if (!plughost::writeFloatWav(marker, markerSample(track.rate), &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
+    std::vector<Track> tracks;
+    if (!prepareTracks(work, bars, only, tracks, &error)) return fail(error);
+    for (const Track& track : tracks) {
+        const std::string trackWav = trackPath(work, track);
+        const std::string marker = markerPath(work, track.rate);
         if (oracleRun) {
             if (oracle(track, work, trackWav, marker) != 0) return 1;
             continue;

@@ -211,6 +211,30 @@ Figures measure(const std::vector<TruthHit>& truth, const std::vector<VoiceStart
     return figures;
 }
 
+std::string trackPath(const std::string& work, const Track& track) { return work + "/tracks/" + track.name + ".wav"; }
+
+std::string markerPath(const std::string& work, double rate) {
+    return work + "/marker-" + std::to_string(static_cast<int>(rate)) + ".wav";
+}
+
+bool prepareTracks(const std::string& work, int bars, const std::vector<std::string>& only, std::vector<Track>& tracks,
+                   std::string* error) {
+    tracks.clear();
+    for (const TrackPlan& plan : benchmarkTracks()) {
+        KitSamples samples;
+        if (!loadKit(*plan.kit, plan.rate, work + "/kits", samples, error)) return false;
+        Track track = buildTrack(plan.make(*plan.kit, plan.rate, bars, plan.seed), samples);
+        bool wanted = only.empty();
+        for (const std::string& name : only) wanted |= track.name == name;
+        if (!wanted) continue;
+        if (!writeTrack(track, work + "/tracks", error) ||
+            !plughost::writeFloatWav(markerPath(work, track.rate), markerSample(track.rate), error))
+            return false;
+        tracks.push_back(std::move(track));
+    }
+    return true;
+}
+
 const std::vector<Setting>& markerAlone() {
     static const std::vector<Setting> settings = {
         {"Dry Level", 0.0}, {"Wet Level", 0.5}, {"Level Mod", 1.0}, {"Filter Mod", 0.0}, {"Pitch Mod", 0.5}};

@@ -63,6 +63,14 @@ struct Setting {
     double value;
 };
 
+// The benchmarks' tracks of `bars` bars (all, or those named in `only`) built and written with their
+// truth files to WORK/tracks, and the marker of each of their rates to WORK/marker-RATE.wav (markerPath).
+// False with the reason in `error`.
+bool prepareTracks(const std::string& work, int bars, const std::vector<std::string>& only, std::vector<Track>& tracks,
+                   std::string* error);
+std::string trackPath(const std::string& work, const Track& track);
+std::string markerPath(const std::string& work, double rate);
+
 // What every measuring render shares: the marker heard alone at unity, its level following the
 // velocity fully, no tone filter (which would smear the marker's edges; it shapes the sound, not the
 // timing). None of these touch the detection.

@@ -164,7 +164,7 @@ bool renderLsp(const Track& track, const std::string& work, const std::vector<Ch
     }
     std::ifstream in(defaults, std::ios::binary);
     std::vector<std::uint8_t> chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string marker = absolute(work) + "/marker-" + std::to_string(static_cast<int>(track.rate)) + ".wav";
+    const std::string marker = markerPath(absolute(work), track.rate);
     std::vector<ChunkValue> all = {{"sf_0", 0, marker}, {"dry", 0}};
     all.insert(all.end(), values.begin(), values.end());
     if (!editLspChunk(chunk, all, error)) return false;
@@ -241,23 +241,9 @@ int main(int argc, char** argv) {
     }
     std::string error;
     std::vector<Track> tracks;
-    for (const TrackPlan& plan : benchmarkTracks()) {
-        KitSamples samples;
-        if (!loadKit(*plan.kit, plan.rate, work + "/kits", samples, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        Track track = buildTrack(plan.make(*plan.kit, plan.rate, 16, plan.seed), samples);
-        bool wanted = only.empty();
-        for (const std::string& name : only) wanted |= track.name == name;
-        if (!wanted) continue;
-        if (!writeTrack(track, work + "/tracks", &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        const std::string marker = work + "/marker-" + std::to_string(static_cast<int>(track.rate)) + ".wav";
-        if (!writeAudio(marker, markerSample(track.rate))) return 1;
-        tracks.push_back(std::move(track));
+    if (!prepareTracks(work, 16, only, tracks, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
     std::printf("Match: a replacement start within %.0f ms before to %.0f ms after a true onset, closest pairs "
                 "first.\nTiming errors |start - onset| in ms; bands by true velocity: soft < %.1f <= medium < %.1f <= loud.\n\n",
@@ -266,8 +252,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     std::vector<int> lspLatencies;
     for (const Track& track : tracks) {
-        const std::string trackWav = work + "/tracks/" + track.name + ".wav";
-        const std::string marker = work + "/marker-" + std::to_string(static_cast<int>(track.rate)) + ".wav";
+        const std::string trackWav = trackPath(work, track);
+        const std::string marker = markerPath(work, track.rate);
         const Tuning* tuning = nullptr;
         for (const Tuning& t : tunings)
             if (startsWith(track.name, t.track)) tuning = &t;

@@ -280,13 +280,19 @@ TEST_F(Lv2HostTest, PrickelFollowsTheHostTransportAsTheVstBuild) {
 
 namespace {
 
-// What a plug-in reports and sends reaches the host: its latency on the latency port as it changes,
-// its MIDI on the event output at the frames it names.
-TEST(Lv2Adapter, LatencyAndMidiTheVstPluginSendsReachTheHost) {
+// The test bundle of a VST plug-in that echoes its MIDI an octave up and reports the latency it is set to.
+std::unique_ptr<LilvWorld, WorldDeleter> midiEchoWorld() {
     std::unique_ptr<LilvWorld, WorldDeleter> world(lilv_world_new());
     LilvNode* bundle = lilv_new_uri(world.get(), "file://" LV2_TEST_BUNDLES_DIR "/MidiEcho.lv2/");
     lilv_world_load_bundle(world.get(), bundle);
     lilv_node_free(bundle);
+    return world;
+}
+
+// What a plug-in reports and sends reaches the host: its latency on the latency port as it changes,
+// its MIDI on the event output at the frames it names.
+TEST(Lv2Adapter, LatencyAndMidiTheVstPluginSendsReachTheHost) {
+    const auto world = midiEchoWorld();
     Lv2Host lv2(world.get(), "urn:morvane:lv2:MidiEcho");
     ASSERT_TRUE(lv2.ok());
     EXPECT_EQ(lv2.symbol(lv2.latencyPort()), "latency");
@@ -312,10 +318,7 @@ TEST(Lv2Adapter, LatencyAndMidiTheVstPluginSendsReachTheHost) {
 // sent whole or in parts as the editor sends it; one that cannot arrive whole is not loaded, and the
 // editor is shown the chunk the plug-in holds.
 TEST(Lv2Adapter, ChunksOfAnySizeArriveWholeOrNotAtAll) {
-    std::unique_ptr<LilvWorld, WorldDeleter> world(lilv_world_new());
-    LilvNode* bundle = lilv_new_uri(world.get(), "file://" LV2_TEST_BUNDLES_DIR "/MidiEcho.lv2/");
-    lilv_world_load_bundle(world.get(), bundle);
-    lilv_node_free(bundle);
+    const auto world = midiEchoWorld();
     Lv2Host lv2(world.get(), "urn:morvane:lv2:MidiEcho");
     ASSERT_TRUE(lv2.ok());
     auto pattern = [](size_t size, int seed) {
