@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "host/CoreEffect.h"
 #include "lv2/LiveValues.h"
 #include "trigger/engine/TriggerEffect.h"
 
@@ -18,7 +19,7 @@ void raise(std::atomic<float>& meter, float value) {
     meter.store(held == kNothingNew ? value : std::max(held, value), std::memory_order_relaxed);
 }
 
-TriggerEffect* trigger(AudioEffect* effect) { return static_cast<TriggerEffect*>(effect); }
+TriggerEffect* trigger(AudioEffect* effect) { return &static_cast<TriggerEffect&>(static_cast<CoreEffect*>(effect)->plugin()); }
 
 }  // namespace
 

@@ -37,7 +37,7 @@ public:
     // Longest path display before it is cut to ".." and the end of the path.
     static constexpr int kShownPathLength = 50;
 
-    explicit TriggerEditor(AudioEffect* effect);
+    explicit TriggerEditor(TriggerEffect* effect);
     ~TriggerEditor() override;
 
     bool open(void* ptr) override;
