@@ -23,10 +23,15 @@
 #include <vector>
 
 #include "kit/AEffGUIEditor.h"
+#include "host/CoreEffect.h"
 #include "lv2/ChunkParts.h"
+#include "host/CoreEffect.h"
 #include "lv2/HostShim.h"
+#include "host/CoreEffect.h"
 #include "lv2/LiveValues.h"
+#include "host/CoreEffect.h"
 #include "lv2/ParamSurvey.h"
+#include "host/CoreEffect.h"
 #include "lv2/PortLayout.h"
 
 #ifndef ADAPTER_URI
