@@ -138,7 +138,7 @@ void TriggerEffect::applyPendingWhileSuspended() {
     // Again while another thread, finding the guard taken, left a change pending for us.
     while (!resumed.load() && pendingSideEffects.load() != 0) {
         const AudioGuardTryScope inside(voiceGuard);
-        if (!inside.entered()) return;  // the holder applies it before leaving
+        if (!inside.held()) return;  // the holder applies it before leaving
         applyPendingSideEffects();
     }
 }
@@ -208,13 +208,13 @@ void TriggerEffect::refreshEditor() {
 int32 TriggerEffect::selectedSlot() { return truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1); }
 
 void TriggerEffect::enterVoiceGuard() {
-    voiceGuard.enter();
+    voiceGuard.lock();
     applyPendingSideEffects();
 }
 
 void TriggerEffect::leaveVoiceGuard() {
     applyPendingSideEffects();
-    voiceGuard.leave();
+    voiceGuard.unlock();
     // While suspended, a change another thread deferred while we held the guard is applied now: no
     // block is coming to apply it. While processing, the audio thread's next block does.
     applyPendingWhileSuspended();

@@ -230,7 +230,7 @@ private:
     struct Piece;  // its stages, in TriggerProcess.cpp
     void refreshEditor();
 
-    ShortLock pathLock;
+    SpinLock pathLock;
     char currentSamplePath[256] = {};
     ProgramRecord programs[1];
     // The slots with their paths and overviews; it keeps the program's sample settings and splits.

@@ -62,7 +62,7 @@ void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate)
     // When another thread is swapping the sample set, this block plays without the voices:
     // detection goes on, the wet part is silent, and a hit found in it starts at the next block.
     const AudioGuardTryScope voicesIn(voiceGuard);
-    const bool withVoices = voicesIn.entered();
+    const bool withVoices = voicesIn.held();
     beginBlock(withVoices);
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
     const bool placement = placementActive();
