@@ -89,9 +89,11 @@ core::ParamContext TriggerEffect::parameterContext() const {
 
 float TriggerEffect::getParameterReal(int32 index) {
     if (!isValidParam(index)) return 0.0f;
-    // The frequencies are fractions of the rate here, as the filters take them.
+    // The frequencies are fractions of the rate here, as the filters take them, and the panorama
+    // the value itself, as the voices take it.
     const float v = paramValues[index];
     switch (index) {
+        case kSamplePanorama: return v;
         case kLowCutFreq: return v * v * 0.25f;
         case kHighCutFreq: return v * v * 0.5f;
         case kPeakFreq: return (v + 0.05f) * (v + 0.05f) * 0.25f;

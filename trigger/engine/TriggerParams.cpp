@@ -47,6 +47,9 @@ float levelReal(float v, const ParamContext&) { return 20.0f * std::log10(v); }
 float fromLevel(float db, const ParamContext&) { return clampUnit(std::pow(10.0f, db / 20.0f)); }
 float playModeReal(float v, const ParamContext&) { return 2.0f * v; }
 float fromPlayMode(float mode, const ParamContext&) { return clampUnit(mode / 2.0f); }
+// Left of the middle is negative, in percent of the way to the side.
+float panoramaReal(float v, const ParamContext&) { return (v - 0.5f) * 200.0f; }
+float fromPanorama(float percent, const ParamContext&) { return clampUnit(percent / 200.0f + 0.5f); }
 float sampleSelectReal(float v, const ParamContext& c) {
     const float slot = std::floor(8.0f * v + 0.5f);
     return static_cast<float>(truncToIndex(slot, 0, c.itemCount));
@@ -223,14 +226,14 @@ const ParamInfo kRows[kTriggerParamCount] = {
      NAMED(kLevelOff)},
     {"play_mode", "Play Mode", Unit::index, 0.5f, 2, true, true, playModeReal, fromPlayMode, showPlayMode, noLabel,
      NAMED(kPlayModes)},
-    {"sample_select", "Sample Select", Unit::index, 0.0f, 8, true, true, sampleSelectReal, fromSampleSelect,
+    {"sample_select", "Sample Select", Unit::none, 0.0f, 8, true, true, sampleSelectReal, fromSampleSelect,
      showSampleSelect, noLabel, UNNAMED},
     {"sample_pitch", "Sample Pitch", Unit::octaves, 0.5f, 0, true, true, octavesReal, fromOctaves, showOctaves,
      octLabel, UNNAMED},
     {"sample_level", "Sample Level", Unit::decibels, 0.5f, 0, true, true, sampleLevelReal, fromSampleLevel,
      showSampleLevel, dbLabel, UNNAMED},
-    {"sample_panorama", "Sample Panorama", Unit::none, 0.5f, 0, true, true, plain, fromPlain, showPanorama, noLabel,
-     UNNAMED},
+    {"sample_panorama", "Sample Panorama", Unit::percent, 0.5f, 0, true, true, panoramaReal, fromPanorama, showPanorama,
+     noLabel, UNNAMED},
     {"level_mod", "Level Mod", Unit::percent, 0.5f, 0, true, true, percentReal, fromPercent,
      showOffOrTenth<percentReal>, percentLabel, NAMED(kOff)},
     {"filter_mod", "Filter Mod", Unit::percent, 0.2f, 0, true, true, percentReal, fromPercent,
