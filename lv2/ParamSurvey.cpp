@@ -297,7 +297,8 @@ std::vector<PortParam> surveyParameters(AEffect* effect) {
         p.name = dispatchText(effect, effGetParamName, i);
         if (p.name.empty()) p.name = "Parameter " + std::to_string(i);
         p.symbol = symbolOf(p.name);
-        while (!symbols.insert(p.symbol).second) p.symbol += "_" + std::to_string(i);
+        // Appended piecewise: g++ 12 at -O3 warns falsely (-Wrestrict) on "_" + std::to_string(i).
+        while (!symbols.insert(p.symbol).second) p.symbol.append("_").append(std::to_string(i));
         p.pluginDefault = effect->getParameter(effect, i);
         for (const Reading& r : readings[i])
             if (!r.label.empty()) p.unit = r.label == "kHz" ? "Hz" : r.label;
