@@ -96,7 +96,8 @@ function(drumlet_install_rules)
     # Every file the README links to in docs/ (its pictures, the chunk layout), where the links
     # expect them; read off the README, so that a picture added to it is installed with it.
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-    # Matched on the whole text: a list of its lines would be split wrongly at their brackets.
+    # The link targets, "(docs/...)", matched on the whole text and without the bracket before
+    # them: CMake splits a list wrongly where its items hold square brackets.
     file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
     string(REGEX MATCHALL "\\(docs/[^)#]+" links "${readme}")
     set(linked)

@@ -44,7 +44,7 @@ constexpr CColor kDetectorPeak = controls::kFrameGrey;
 constexpr CColor kLevelLine = controls::kDarkText;
 constexpr CColor kHitMark = controls::kHighlight;
 constexpr CColor kHeldBand = controls::kMeterBar;
-// The scale: lines faint enough to read the trace through, texts as the captions around.
+// The scale's names in the grey of the captions around the view.
 constexpr CColor kScaleText = controls::kDimText;
 
 // A dB line every kScaleStepDb under 0 dB; a time tick every kTickSeconds back from the newest
@@ -74,7 +74,7 @@ int CWaveDisplay::rowOfDb(float db, int height) {
 }
 
 void CWaveDisplay::drawScaleLines(CDrawContext* context, int width, int height) {
-    context->setFillColor(CWaveDisplay::kScaleLine);
+    context->setFillColor(kScaleLine);
     for (int db = -kScaleStepDb; db > kFloorDb; db -= kScaleStepDb) {
         const int row = rowOfDb(static_cast<float>(db), height);
         fillCells(context, 0, row, width, row + 1);
