@@ -65,14 +65,14 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
 }
 
 // --hits-out asks for the hits a trigger sends as notes; with its "Hit Note" off it sends none, and
-// the file would hold the tempo alone. Note 36 (C1, the General MIDI kick) is what it sends then.
-void sendHitNotes(PluginInstance& plugin) {
+// the file holds the tempo alone. That is said, with the setting that sends them.
+void warnWithoutHitNotes(PluginInstance& plugin, const std::string& hitsPath) {
     const int hitNote = plugin.findParam("Hit Note");
-    if (hitNote < 0 || plugin.getParam(hitNote) != 0.0f) return;
-    plugin.setParam(hitNote, 37.0f / 128.0f);
-    std::fprintf(stderr, "plughost: --hits-out: \"Hit Note\" was off, so the hits go out as note %s; set \"Hit Note\" "
-                         "for another note\n",
-                 plugin.paramDisplay(hitNote).c_str());
+    if (hitNote < 0 || plugin.paramDisplay(hitNote) != "off") return;
+    std::fprintf(stderr,
+                 "plughost: --hits-out: \"Hit Note\" is off, so the plug-in sends no hits and %s will hold the tempo "
+                 "alone; --set \"Hit Note=0.2890625\" sends them as note 36 (C1)\n",
+                 hitsPath.c_str());
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
     if (!applyChunkOptions(*plugin, options)) return 1;
     if (!applySampleOptions(*plugin, options)) return 2;
     if (!applySets(*plugin, options)) return 2;
-    if (!timing && options.has("hits-out")) sendHitNotes(*plugin);
+    if (!timing && options.has("hits-out")) warnWithoutHitNotes(*plugin, options.get("hits-out"));
     std::vector<FramedMidi> midi;
     if (!collectMidi(options, plugin->sampleRate, midi)) return 2;
     plugin->transport.tempo = tempo;
