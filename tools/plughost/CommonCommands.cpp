@@ -114,6 +114,13 @@ bool readInputFile(const std::string& path, std::int64_t maxBytes, const char* k
 
 namespace {
 
+// A path as a POSIX shell reads it whole, for the commands plughost proposes.
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // A sample file read as Drumlet2 reads it: its rate, or false with what is wrong with it and what to do.
 bool readSampleRate(const std::string& path, double& rate, std::string& error) {
     Audio audio;
@@ -138,13 +145,8 @@ bool readSampleRate(const std::string& path, double& rate, std::string& error) {
         to.replace_filename(from.stem().string() + "-stereo.wav");
     else if (to == from)
         to.replace_filename(from.stem().string() + "-pcm.wav");
-    const auto quoted = [](const std::string& text) {
-        std::string q = "'";
-        for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    };
     error += ". Samples are read from WAV and AIFF files (integer or float samples, one or two channels): convert "
-             "it with sox, for example sox " + quoted(from.string()) + " " + quoted(to.string()) +
+             "it with sox, for example sox " + shellQuoted(from.string()) + " " + shellQuoted(to.string()) +
              (problem.tooManyChannels ? " remix 1 2 (the first two channels)" : "");
     return false;
 }
@@ -221,14 +223,13 @@ bool applyChunkOptions(PluginInstance& plugin, const Options& options) {
 bool inputRateMatches(const std::string& inputPath, double inputRate, double renderRate) {
     if (std::fabs(inputRate - renderRate) <= 1e-6 * renderRate) return true;
     const double ratio = inputRate / renderRate;
-    char text[600];
-    std::snprintf(text, sizeof text,
-                  "%s is at %.0f Hz; played at --rate %.0f it would come out %.2f times as long and %s. plughost "
-                  "does not convert rates: leave out --rate to render at the file's own rate, or convert the file "
-                  "first, for example sox '%s' -r %.0f converted.wav",
-                  inputPath.c_str(), inputRate, renderRate, ratio, ratio > 1.0 ? "lower" : "higher", inputPath.c_str(),
-                  renderRate);
-    usageError(text);
+    char times[32];
+    std::snprintf(times, sizeof times, "%.2f", ratio);
+    const std::string hz = std::to_string(std::llround(renderRate));
+    usageError(inputPath + " is at " + std::to_string(std::llround(inputRate)) + " Hz; played at --rate " + hz +
+               " it would come out " + times + " times as long and " + (ratio > 1.0 ? "lower" : "higher") +
+               ". plughost does not convert rates: leave out --rate to render at the file's own rate, or convert the "
+               "file first, for example sox " + shellQuoted(inputPath) + " -r " + hz + " converted.wav");
     return false;
 }
 

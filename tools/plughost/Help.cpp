@@ -33,7 +33,7 @@ constexpr OptionHelp kStrict = {"--strict",
                                 "named either way; without it their slots play silence)"};
 constexpr OptionHelp kSample = {"--sample PATH",
                                 "a sample for Drumlet2 (WAV or AIFF), up to nine, in slot order, with the "
-                                "velocity zones that loading them in the editor gives"};
+                                "velocity zones and the pitch that loading them in the editor gives"};
 constexpr OptionHelp kHelp = {"--help", "this text"};
 
 const CommandHelp kCommands[] = {
@@ -61,8 +61,8 @@ const CommandHelp kCommands[] = {
       {"--midi FILE.mid", "the channel messages of a Standard MIDI File (formats 0 and 1); repeatable"},
       {"--tempo BPM", "the host's tempo (120)"},
       {"--start PPQ", "the song position of the first frame, in quarter notes (0)"},
-      {"--hits-out HITS.mid", "the MIDI the plug-in sends (Drumlet2's \"Hit Note\"), as a Standard MIDI File "
-                              "in time with the output"},
+      {"--hits-out HITS.mid", "the MIDI the plug-in sends (Drumlet2's \"Hit Note\", off by default), as a "
+                              "Standard MIDI File in time with the output"},
       {"--raw-latency", "the output as the plug-in gives it, not moved by its latency"},
       kHelp}},
     {"bench", "plughost bench PLUGIN (--in IN.wav | --seconds S) [options] [--repeat N]",
