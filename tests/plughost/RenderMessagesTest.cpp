@@ -1,6 +1,6 @@
 // What render says while and before it works: an input at another rate than --rate is refused
 // rather than rendered longer, --hits-out with "Hit Note" off says that no hits will come, and the
-// progress line on a terminal is redrawn at most ten times a second.
+// progress lines of render and analyze on a terminal are redrawn at most ten times a second.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,26 +70,48 @@ TEST(RenderMessages, HitsOutWithHitNoteOffSaysNoHitsWillCome) {
     EXPECT_EQ(on.output.find("Hit Note"), std::string::npos) << on.output;
 }
 
-TEST(RenderMessages, TheProgressLineIsRedrawnAtMostTenTimesASecond) {
-    ScratchFolder folder;
-    // Five minutes in blocks of 512 frames: a line per block would be 25,840 lines. script gives
-    // plughost a terminal, as a person at one sees it.
-    const std::string log = folder.file("terminal.log");
-    const std::string command = "script -qec \"" + std::string(PLUGHOST_PATH) + " render " + DRUMLET2_PATH +
-                                " --seconds 300 --out " + inQuotes(folder.file("out.wav")) + "\" /dev/null > " +
+// Runs plughost on a terminal, as a person at one sees it (script gives it one): what the terminal
+// got, and how long it took.
+std::string onATerminal(const std::string& arguments, const std::string& log, double& seconds) {
+    const std::string command = "script -qec \"" + std::string(PLUGHOST_PATH) + " " + arguments + "\" /dev/null > " +
                                 inQuotes(log) + " 2>&1";
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ifstream in(log, std::ios::binary);
-    const std::string terminal{std::istreambuf_iterator<char>(in), {}};
-    size_t lines = 0;
-    for (size_t at = terminal.find("\rrendering"); at != std::string::npos; at = terminal.find("\rrendering", at + 1))
-        ++lines;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(RenderMessages, TheProgressLineIsRedrawnAtMostTenTimesASecond) {
+    ScratchFolder folder;
+    // Five minutes in blocks of 512 frames: a line per block would be 25,840 lines.
+    double seconds = 0.0;
+    const std::string rendering = onATerminal(std::string("render ") + DRUMLET2_PATH + " --seconds 300 --out " +
+                                                  inQuotes(folder.file("out.wav")),
+                                              folder.file("render.log"), seconds);
     // The first line, the last (100 %) and one a tenth of a second at most between them.
-    EXPECT_GE(lines, 2u) << terminal;
-    EXPECT_LE(static_cast<double>(lines), 2.0 + std::ceil(seconds * 10.0)) << terminal;
-    EXPECT_NE(terminal.find("\rrendering 100%"), std::string::npos) << terminal;
+    const size_t lines = count(rendering, "\rrendering");
+    EXPECT_GE(lines, 2u) << rendering;
+    EXPECT_LE(static_cast<double>(lines), 2.0 + std::ceil(seconds * 10.0)) << rendering;
+    EXPECT_NE(rendering.find("\rrendering 100%"), std::string::npos) << rendering;
+
+    // analyze makes many passes over the track: a line for each, wiped before what it prints.
+    const std::string track = folder.file("track.wav");
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 1 " + inQuotes(track) + " synth 0.05 sine 60 pad 0 0.45 repeat 59").c_str()), 0);
+    const std::string analyzing =
+        onATerminal(std::string("analyze ") + DRUMLET2_PATH + " --in " + inQuotes(track), folder.file("analyze.log"), seconds);
+    size_t passes = 0;
+    while (analyzing.find("\ranalyzing, pass " + std::to_string(passes + 1) + ":", 0) != std::string::npos) ++passes;
+    EXPECT_GE(passes, 3u) << analyzing;
+    EXPECT_LE(static_cast<double>(count(analyzing, "\ranalyzing")), 2.0 * passes + std::ceil(seconds * 10.0)) << analyzing;
+    EXPECT_NE(analyzing.find("\rTrigger Level"), std::string::npos) << analyzing;
+    EXPECT_NE(analyzing.find("\rsuggested:"), std::string::npos) << analyzing;
 }
 
 }  // namespace
