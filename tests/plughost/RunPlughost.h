@@ -14,9 +14,11 @@ struct PlughostResult {
 };
 
 // Under a time limit, so that a read that blocks or never ends fails the test instead of hanging it.
-inline PlughostResult runPlughost(const std::string& arguments) {
+// environment: NAME=VALUE settings for the run, as the shell takes them.
+inline PlughostResult runPlughost(const std::string& arguments, const std::string& environment = "") {
     PlughostResult result;
-    const std::string command = "timeout 60 " + std::string(PLUGHOST_PATH) + " " + arguments + " 2>&1 </dev/null";
+    const std::string command =
+        environment + " timeout 60 " + std::string(PLUGHOST_PATH) + " " + arguments + " 2>&1 </dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) return result;
     std::array<char, 256> buffer{};

@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Terminal.h"
 #include "tools/plughost/AnalyzePlot.h"
 #include "tools/plughost/Analysis.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/ProgressLine.h"
 
 namespace plughost {
 
@@ -48,6 +50,13 @@ struct Pass {
     int32 latency = 0;
 };
 
+// On a terminal, a line for each pass over the track, numbered, as the passes over a long track take
+// a while; it is wiped when the pass is done, so that what analyze prints between passes stands alone.
+ProgressLine passProgress() {
+    static int passes = 0;
+    return ProgressLine("analyzing, pass " + std::to_string(++passes) + ":", platform::isTerminal(stderr));
+}
+
 bool renderPass(const std::string& path, const Options& options, const Audio& input, const Settings& settings,
                 float preGain, Pass& pass) {
     auto plugin = openPlugin(path, options);
@@ -69,6 +78,7 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
     float* outputs[2] = {outLeft.data(), outRight.data()};
     const auto& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
     plugin->sentMidi.clear();
+    ProgressLine progress = passProgress();
     for (size_t start = 0; start < frames + static_cast<size_t>(latency); start += static_cast<size_t>(block)) {
         const int32 n = static_cast<int32>(std::min<size_t>(block, frames + latency - start));
         std::fill(inLeft.begin(), inLeft.end(), 0.0f);
@@ -93,7 +103,9 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
             }
         }
         plugin->sentMidi.clear();
+        progress.show(std::min(start + n, frames), frames);
     }
+    progress.end(false);
     return true;
 }
 

@@ -230,7 +230,12 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
 std::vector<std::uint8_t> writeMidiFile(const std::vector<FramedMessage>& messages, double sampleRate, double tempo,
                                         long long endFrame) {
     constexpr int kTicksPerQuarter = 960;
-    const double ticksPerFrame = tempo / 60.0 * kTicksPerQuarter / sampleRate;
+    // The file states its tempo in whole microseconds per quarter note, in 24 bits. The ticks are
+    // placed at the tempo it states rather than the one asked for, so that a reader finds each
+    // message at its frame even where a quarter note is no whole number of microseconds.
+    const auto microsecondsPerQuarter =
+        static_cast<std::uint32_t>(std::clamp<long long>(std::llround(60.0e6 / tempo), 1, 0xFFFFFF));
+    const double ticksPerFrame = kTicksPerQuarter * 1.0e6 / (static_cast<double>(microsecondsPerQuarter) * sampleRate);
     // Ticks of a variable-length quantity stay within 28 bits.
     auto tickOf = [&](long long frame) {
         const double ticks = std::round(static_cast<double>(std::max(0LL, frame)) * ticksPerFrame);
@@ -244,7 +249,6 @@ std::vector<std::uint8_t> writeMidiFile(const std::vector<FramedMessage>& messag
         lastTick = tick;
         track.insert(track.end(), bytes);
     };
-    const auto microsecondsPerQuarter = static_cast<std::uint32_t>(std::llround(60.0e6 / tempo));
     event(0, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microsecondsPerQuarter >> 16),
               static_cast<std::uint8_t>(microsecondsPerQuarter >> 8), static_cast<std::uint8_t>(microsecondsPerQuarter)});
     bool on[16][128] = {};

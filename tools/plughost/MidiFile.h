@@ -28,9 +28,10 @@ struct FramedMessage {
     std::uint8_t bytes[3];
 };
 
-// A Standard MIDI File of format 0 with 960 ticks per quarter note: a tempo event, then the messages
-// (in the order given, which must be by frame) at their frames, at that tempo and sample rate. A note
-// still on at endFrame ends there, so that every note in the file has its end.
+// A Standard MIDI File of format 0 with 960 ticks per quarter note: a tempo event (the tempo in whole
+// microseconds per quarter note), then the messages (in the order given, which must be by frame) at
+// their frames, at the tempo the event states and the sample rate. A note still on at endFrame ends
+// there, so that every note in the file has its end.
 std::vector<std::uint8_t> writeMidiFile(const std::vector<FramedMessage>& messages, double sampleRate, double tempo,
                                         long long endFrame);
 

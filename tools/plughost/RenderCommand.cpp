@@ -8,16 +8,11 @@
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
 #include "tools/plughost/MidiFile.h"
+#include "tools/plughost/ProgressLine.h"
 
 namespace plughost {
 
 namespace {
-
-void showProgress(size_t done, size_t total, bool terminal) {
-    if (!terminal || total == 0) return;
-    std::fprintf(stderr, "\rrendering %3d%%", static_cast<int>(done * 100 / total));
-    std::fflush(stderr);
-}
 
 // The MIDI messages of --note and --midi, in the order they are due, with their frames.
 struct FramedMidi {
@@ -69,15 +64,26 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
     return true;
 }
 
+// --hits-out asks for the hits a trigger sends as notes; with its "Hit Note" off it sends none, and
+// the file holds the tempo alone. That is said, with the setting that sends them.
+void warnWithoutHitNotes(PluginInstance& plugin, const std::string& hitsPath) {
+    const int hitNote = plugin.findParam("Hit Note");
+    if (hitNote < 0 || plugin.paramDisplay(hitNote) != "off") return;
+    std::fprintf(stderr,
+                 "plughost: --hits-out: \"Hit Note\" is off, so the plug-in sends no hits and %s will hold the tempo "
+                 "alone; --set \"Hit Note=0.2890625\" sends them as note 36 (C1)\n",
+                 hitsPath.c_str());
+}
+
 }  // namespace
 
 // render writes the output to --out; bench times the same processing instead, --repeat times over.
 int renderOrTime(int argc, char** argv, bool timing) {
     const char* command = timing ? "bench" : "render";
-    Options options(argc, argv, 3, {"raw-latency"});
+    Options options(argc, argv, 3, {"raw-latency", "strict"});
     if (!options.ok()) return usageError(options.errorText());
     if (auto name = options.unknown({"in", timing ? "repeat" : "out", "set", "rate", "block", "tempo", "start", "seconds",
-                                     "chunk", "program-chunk", "note", "midi", "sample", "raw-latency",
+                                     "chunk", "program-chunk", "note", "midi", "sample", "raw-latency", "strict",
                                      timing ? "repeat" : "hits-out"});
         !name.empty())
         return usageError("unknown option --" + name);
@@ -109,10 +115,13 @@ int renderOrTime(int argc, char** argv, bool timing) {
     auto plugin = openPlugin(argv[2], options);
     if (!plugin) return 1;
     if (!options.has("rate") && options.has("in")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
+    if (options.has("rate") && options.has("in") && !inputRateMatches(options.get("in"), input.sampleRate, plugin->sampleRate))
+        return 2;
     // The chunk first, so that --set changes what it holds.
     if (!applyChunkOptions(*plugin, options)) return 1;
     if (!applySampleOptions(*plugin, options)) return 2;
     if (!applySets(*plugin, options)) return 2;
+    if (!timing && options.has("hits-out")) warnWithoutHitNotes(*plugin, options.get("hits-out"));
     std::vector<FramedMidi> midi;
     if (!collectMidi(options, plugin->sampleRate, midi)) return 2;
     plugin->transport.tempo = tempo;
@@ -159,7 +168,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
     std::vector<FramedMessage> hits;
     plugin->sentMidi.clear();
 
-    const bool terminal = platform::isTerminal(stderr) && !timing;
+    ProgressLine progress("rendering", platform::isTerminal(stderr) && !timing);
     double processingSeconds = 0.0;
     for (long pass = 0; pass < repeat; ++pass) {
         if (pass > 0) plugin->transport.locate(startPosition, plugin->sampleRate);
@@ -213,10 +222,10 @@ int renderOrTime(int argc, char** argv, bool timing) {
                 output.channels[0][static_cast<size_t>(at)] = outLeft[k];
                 output.channels[1][static_cast<size_t>(at)] = outRight[k];
             }
-            showProgress(std::min(start + n, frames), frames, terminal);
+            progress.show(std::min(start + n, frames), frames);
         }
     }
-    if (terminal) std::fputc('\n', stderr);
+    progress.end(true);
 
     if (timing) {
         // Only the plug-in's processing calls are timed, not the host's copying around them.
