@@ -103,8 +103,9 @@ bool checkElf(Image& image, const unsigned char ident[16]) {
     return true;
 }
 
-// A DOS header whose e_lfanew leads to "PE\0\0", the COFF header, the optional header (whose
-// SizeOfHeaders counts every header), the section table and each section's raw data.
+// A DOS header whose e_lfanew leads to "PE\0\0", the COFF header, the optional header, the section
+// table, all the headers as the optional header's SizeOfHeaders counts them, each section's raw data,
+// and a symbol table where the COFF header gives one.
 bool checkPe(Image& image) {
     unsigned char dos[64];
     if (!image.get(0, dos, sizeof dos, "its DOS header")) return false;
@@ -114,14 +115,14 @@ bool checkPe(Image& image) {
     if (std::memcmp(coff, "PE\0\0", 4) != 0) return true;  // a DOS program: the loader refuses it
     const std::uint64_t sections = field(coff + 6, 2, false), optionalBytes = field(coff + 20, 2, false);
     if (!image.holds(pe + 24, optionalBytes, "its optional header")) return false;
+    const std::uint64_t table = pe + 24 + optionalBytes;
+    if (!image.table(table, sections, 40, 40, "its section table")) return false;
     if (optionalBytes >= 64) {
         unsigned char sizeOfHeaders[4];
         if (!image.get(pe + 24 + 60, sizeOfHeaders, 4, "its optional header") ||
             !image.holds(0, field(sizeOfHeaders, 4, false), "its headers"))
             return false;
     }
-    const std::uint64_t table = pe + 24 + optionalBytes;
-    if (!image.table(table, sections, 40, 40, "its section table")) return false;
     for (std::uint64_t k = 0; k < sections; ++k) {
         unsigned char entry[40];
         if (!image.get(table + k * 40, entry, sizeof entry, "its section table")) return false;
@@ -130,7 +131,14 @@ bool checkPe(Image& image) {
         std::memcpy(name, entry, 8);
         if (bytes > 0 && !image.holds(offset, bytes, "the raw data of section " + std::string(name))) return false;
     }
-    return true;
+    // A COFF symbol table (MinGW's linker keeps one) and the string table after it, whose first four
+    // bytes count themselves and the names.
+    const std::uint64_t symbols = field(coff + 12, 4, false), symbolCount = field(coff + 16, 4, false);
+    if (symbols == 0) return true;
+    unsigned char namesSize[4];
+    return image.table(symbols, symbolCount, 18, 18, "its symbol table") &&
+           image.get(symbols + symbolCount * 18, namesSize, 4, "its symbol names") &&
+           image.holds(symbols + symbolCount * 18, field(namesSize, 4, false), "its symbol names");
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace plughost {
 using ReadAt = std::function<bool(std::uint64_t offset, void* out, std::size_t size)>;
 
 // ELF: the program and section header tables, and every segment and section with bytes in the file.
-// PE: the headers, the section table and every section's raw data. Each within fileSize bytes; a file
+// PE: the headers, the section table, every section's raw data and the COFF symbol table where there
+// is one. Each within fileSize bytes; a file
 // of another kind passes, for the loader to judge. False with what lies past the end in why.
 bool checkPluginImage(const ReadAt& read, std::uint64_t fileSize, std::string& why);
 

@@ -43,7 +43,8 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
         }
         if (tracks.held < tracks.declared) {
             const std::string cut = path + " is cut short: its header declares " + std::to_string(tracks.declared) +
-                                    " tracks, it holds " + std::to_string(tracks.held);
+                                    (tracks.declared == 1 ? " track" : " tracks") + ", it holds " +
+                                    std::to_string(tracks.held);
             if (options.has("strict")) {
                 usageError(cut + " (refused with --strict)");
                 return false;

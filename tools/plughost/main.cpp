@@ -35,7 +35,10 @@ void printUsage() {
         "  analyze PLUGIN --in TRACK.wav [--set ...] [--rate HZ] [--block N] [--png PLOT.png [--from S] [--to S]]\n"
         "      a trigger's hits in the track (from its \"Hit Note\" MIDI), the loudest detector peaks\n"
         "      below its level (from \"Filter Listen\"), and settings that part hits from bleed, on a\n"
-        "      line of --set options; what --set gave stays; --png draws input, detector, level, hits\n",
+        "      line of --set options; what --set gave stays; --png draws input, detector, level, hits\n"
+        "  --strict (render, analyze, editor): refuse an input that holds less than its header\n"
+        "      promises (an audio file cut short, a MIDI file short of its tracks) instead of warning\n"
+        "  Every file written appears whole or not at all; a write that fails exits non-zero.\n",
         stderr);
 }
 
