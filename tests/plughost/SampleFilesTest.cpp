@@ -134,7 +134,7 @@ TEST(SampleFiles, ASampleAtAnotherRatePlaysAtItsOwnSpeedAsThePluginLoadsIt) {
                                               " --sample " + inQuotes(paths[0]) + " --sample " + inQuotes(paths[1]) +
                                               " --sample " + inQuotes(paths[2]));
     ASSERT_EQ(result.status, 0) << result.output;
-    TriggerEffect editor(nullptr);
+    TriggerEffect editor;
     editor.setSampleRate(44100.0f);
     for (int k = 0; k < 3; ++k) {
         editor.setParameter(kSampleSelect, static_cast<float>(k) / 8.0f);
@@ -142,7 +142,7 @@ TEST(SampleFiles, ASampleAtAnotherRatePlaysAtItsOwnSpeedAsThePluginLoadsIt) {
     }
     editor.setParameter(kSampleSelect, 0.0f);
     void* data = nullptr;
-    const int32 size = editor.getChunk(&data, true);
+    const int32 size = editor.saveState(&data, true);
     EXPECT_EQ(readBytes(saved), Bytes(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size));
 }
 

@@ -16,6 +16,7 @@
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
 #include "tools/plughost/ProgressLine.h"
+#include "tools/plughost/WholeFile.h"
 
 namespace plughost {
 
@@ -172,9 +173,9 @@ void printHits(const std::vector<ReportedHit>& hits, double rate) {
 }  // namespace
 
 int runAnalyze(int argc, char** argv) {
-    Options options(argc, argv, 3, {});
+    Options options(argc, argv, 3, {"strict"});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to"}); !name.empty())
+    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to", "strict"}); !name.empty())
         return usageError("unknown option --" + name);
     if (!options.has("in")) return usageError("analyze needs --in TRACK.wav");
     if ((options.has("from") || options.has("to")) && !options.has("png"))
@@ -182,7 +183,7 @@ int runAnalyze(int argc, char** argv) {
     Audio input;
     std::string error;
     if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
-        !readAudioFile(options.get("in"), input, &error))
+        !readInputAudio(options.get("in"), input, options.has("strict"), &error))
         return usageError(error);
     if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
     const double seconds = static_cast<double>(input.frames()) / input.sampleRate;
@@ -192,6 +193,9 @@ int runAnalyze(int argc, char** argv) {
     if (options.has("to") && (!parseDouble(options.get("to"), to) || !(to > from && to <= seconds)))
         return usageError("--to must be a time in seconds after --from and within the track (up to " +
                           std::to_string(seconds) + ")");
+
+    // Before the renders, that the picture has a place to go.
+    if (options.has("png") && !checkOutputPlace(options.get("png"), 0, error)) return usageError(error);
 
     const std::string path = argv[2];
     auto probe = openPlugin(path, options);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/WholeFile.h"
 
 namespace plughost {
 
@@ -35,11 +36,8 @@ int runChunk(int argc, char** argv) {
         std::fprintf(stderr, "plughost: the plug-in gave no chunk\n");
         return 1;
     }
-    const std::string path = options.get("save");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return usageError("cannot write " + path);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) return usageError("cannot write " + path);
+    std::string error;
+    if (!writeWholeFile(options.get("save"), bytes, error)) return usageError(error);
     std::printf("saved %zu bytes\n", bytes.size());
     return 0;
 }

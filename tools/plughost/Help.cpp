@@ -29,8 +29,9 @@ constexpr OptionHelp kBlock = {"--block N", "frames per processing call, 1 to 65
 constexpr OptionHelp kChunk = {"--chunk FILE", "a bank chunk (as chunk --save writes it) loaded first"};
 constexpr OptionHelp kProgramChunk = {"--program-chunk FILE", "a program chunk loaded first"};
 constexpr OptionHelp kStrict = {"--strict",
-                                "fail where a chunk names samples that are missing or unreadable (they are "
-                                "named either way; without it their slots play silence)"};
+                                "fail where an input holds less than it promises: a chunk naming samples that "
+                                "are missing or unreadable, an audio file cut short, a MIDI file short of its "
+                                "tracks (each is named either way; without it, what is there is used)"};
 constexpr OptionHelp kSample = {"--sample PATH",
                                 "a sample for Drumlet2 (WAV or AIFF), up to nine, in slot order, with the "
                                 "velocity zones and the pitch that loading them in the editor gives"};
@@ -112,6 +113,7 @@ const CommandHelp kCommands[] = {
       kSet,
       kChunk,
       kProgramChunk,
+      kStrict,
       kHelp}},
     {"analyze", "plughost analyze PLUGIN --in TRACK.wav [options]",
      "a trigger's hits and detector in a track, and settings that part hits from bleed",
@@ -125,6 +127,7 @@ const CommandHelp kCommands[] = {
       {"--png PLOT.png", "draw input, detector, level and hits into a picture"},
       {"--from S", "the picture's start, in seconds (the track's start)"},
       {"--to S", "the picture's end, in seconds (the track's end)"},
+      kStrict,
       kHelp}},
 };
 

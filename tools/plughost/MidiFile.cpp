@@ -128,8 +128,10 @@ bool readTrack(ByteReader track, std::vector<TickedMidi>& out, std::map<std::uin
 
 }  // namespace
 
-bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>& messages, std::string* error) {
+bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>& messages, std::string* error,
+                  MidiTrackCount* tracks) {
     messages.clear();
+    if (tracks) *tracks = {};
     ByteReader file(data.data(), data.size());
     std::uint32_t tag, headerLength, format, trackCount, division;
     if (!file.bigEndian(4, tag) || tag != 0x4D546864)  // "MThd"
@@ -139,6 +141,8 @@ bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>&
         return fail(error, "the MIDI file header is cut short");
     if (format > 1) return fail(error, "MIDI file format 2 (independent sequences) is not supported");
     if (division == 0) return fail(error, "the MIDI file gives no time division");
+
+    if (tracks) tracks->declared = trackCount;
 
     std::vector<TickedMidi> ticked;
     std::map<std::uint64_t, std::uint32_t> tempos;
@@ -153,6 +157,7 @@ bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>&
             continue;
         }
         if (!readTrack(chunk, ticked, tempos, error)) return false;
+        if (tracks) ++tracks->held;
     }
     std::stable_sort(ticked.begin(), ticked.end(),
                      [](const TickedMidi& a, const TickedMidi& b) { return a.tick < b.tick; });

@@ -1,6 +1,7 @@
 #include "tools/plughost/PluginInstance.h"
 
 #include "platform/EditorWindow.h"
+#include "tools/plughost/PluginFile.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -40,6 +41,10 @@ std::unique_ptr<PluginInstance> PluginInstance::load(const std::string& path, st
         return nullptr;
     }
     std::string message;
+    if (!checkPluginFile(path, message)) {
+        if (error) *error = "cannot load " + path + ": " + message;
+        return nullptr;
+    }
     if (!instance->library.open(path, &message)) {
         if (error) *error = "cannot load " + path + ": " + message;
         return nullptr;

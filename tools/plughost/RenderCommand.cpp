@@ -9,6 +9,7 @@
 #include "tools/plughost/Commands.h"
 #include "tools/plughost/MidiFile.h"
 #include "tools/plughost/ProgressLine.h"
+#include "tools/plughost/WholeFile.h"
 
 namespace plughost {
 
@@ -26,13 +27,24 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
     for (const std::string& path : options.all("midi")) {
         std::vector<std::uint8_t> bytes;
         std::vector<TimedMidi> fromFile;
+        MidiTrackCount tracks;
         if (!readInputFile(path, kMaxMidiFileBytes, "a MIDI file", bytes, error)) {
             usageError(error);
             return false;
         }
-        if (!readMidiFile(bytes, fromFile, &error)) {
+        if (!readMidiFile(bytes, fromFile, &error, &tracks)) {
             usageError(path + ": " + error);
             return false;
+        }
+        if (tracks.held < tracks.declared) {
+            const std::string cut = path + " is cut short: its header declares " + std::to_string(tracks.declared) +
+                                    (tracks.declared == 1 ? " track" : " tracks") + ", it holds " +
+                                    std::to_string(tracks.held);
+            if (options.has("strict")) {
+                usageError(cut + " (refused with --strict)");
+                return false;
+            }
+            std::fprintf(stderr, "plughost: warning: %s; those are read\n", cut.c_str());
         }
         messages.insert(messages.end(), fromFile.begin(), fromFile.end());
     }
@@ -107,7 +119,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
     std::string error;
     if (options.has("in")) {
         if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
-            !readAudioFile(options.get("in"), input, &error))
+            !readInputAudio(options.get("in"), input, options.has("strict"), &error))
             return usageError(error);
         if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
     }
@@ -131,10 +143,14 @@ int renderOrTime(int argc, char** argv, bool timing) {
     const size_t frames = options.has("seconds")
                               ? std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * plugin->sampleRate)))
                               : input.frames();
-    // The output's sizes are 32-bit fields: two float channels after a 44-byte header.
-    if (!timing && frames > (0xFFFFFFFFull - 36) / 8)
+    // The output's sizes are 32-bit fields.
+    if (!timing && frames > kMaxStereoFloatWavFrames)
         return usageError("the render would be longer than a WAV file can hold (at most " +
-                          std::to_string((0xFFFFFFFFull - 36) / 8) + " frames)");
+                          std::to_string(kMaxStereoFloatWavFrames) + " frames)");
+    // Before the work, that its results have a place to go.
+    if (!timing && (!checkOutputPlace(options.get("out"), floatWavBytes(2, frames), error) ||
+                    (options.has("hits-out") && !checkOutputPlace(options.get("hits-out"), 0, error))))
+        return usageError(error);
     const int32 block = plugin->blockSize;
     // A mono file feeds the first input only; the second is reported as unconnected.
     plugin->inputConnected[1] = input.channels.size() > 1;
@@ -243,11 +259,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
                          [](const FramedMessage& a, const FramedMessage& b) { return a.frame < b.frame; });
         const std::vector<std::uint8_t> file =
             writeMidiFile(hits, plugin->sampleRate, tempo, static_cast<long long>(frames));
-        const std::string path = options.get("hits-out");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        const bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
-        if (f && std::fclose(f) != 0) return usageError("cannot write " + path);
-        if (!written) return usageError("cannot write " + path);
+        if (!writeWholeFile(options.get("hits-out"), file, error)) return usageError(error);
     }
     return 0;
 }
