@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "lv2/LiveValues.h"
-#include "spike/SpikeEffect.h"
+#include "spike/Prickel.h"
 
 #include <new>
 
@@ -22,4 +22,4 @@ void showLiveWords(core::PluginCore*, const std::uint32_t*, int) {}
 int takeEditorValues(core::PluginCore*, float*) { return 0; }
 void applyEditorValues(core::PluginCore*, const float*, int) {}
 
-std::unique_ptr<core::PluginCore> makeBundleCore() { return std::unique_ptr<core::PluginCore>(new (std::nothrow) SpikeEffect()); }
+std::unique_ptr<core::PluginCore> makeBundleCore() { return makePrickel(); }

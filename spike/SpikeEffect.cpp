@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/Text.h"
-#include "spike/SpikeEditor.h"
 
 namespace {
 
@@ -63,10 +62,11 @@ SpikeEffect::SpikeEffect() {
     setParameter(kFlamAmount, 0.5f);
     setParameter(kHumanize, 0.0f);
 
-    setEditor(std::unique_ptr<core::Editor>(new (std::nothrow) SpikeEditor(this)));
 }
 
 SpikeEffect::~SpikeEffect() = default;
+
+void SpikeEffect::setEditorLink(std::unique_ptr<EditorLink> link) { editorLink = std::move(link); }
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -110,7 +110,7 @@ void SpikeEffect::setParameter(int32 index, float value) {
         }
         refreshEditor();
     }
-    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(editor())) spikeEditor->setParameter(index, value);
+    if (editorLink) editorLink->parameterChanged(index, value);
 }
 
 // Outside the table too, as always.
@@ -178,5 +178,5 @@ void SpikeEffect::activate() {
 }
 
 void SpikeEffect::refreshEditor() {
-    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(editor())) spikeEditor->refreshControls();
+    if (editorLink) editorLink->refreshControls();
 }

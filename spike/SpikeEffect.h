@@ -46,6 +46,17 @@ public:
     float getParameterReal(int32 index) override;
     float getParameterDefault(int32 index) override;
 
+    // What the effect tells its editor: a parameter's new value, or that every control must be read
+    // again. Whoever puts the two together gives it (makePrickel); the effect knows no editor class.
+    class EditorLink {
+    public:
+        virtual ~EditorLink() = default;
+        virtual void parameterChanged(int32 index, float value) = 0;
+        virtual void refreshControls() = 0;
+    };
+    // Once, before a host sees the effect.
+    void setEditorLink(std::unique_ptr<EditorLink> link);
+
     // The pattern step being played, -1 while the transport is taken as stopped; any thread.
     int32 getCurrentStep() const { return currentStep.load(std::memory_order_relaxed); }
     // For an instance that processes no audio and shows another's step (an editor apart from the
@@ -58,6 +69,7 @@ private:
     int currentPattern() { return static_cast<int>(getParameterReal(kPattern)); }
     void refreshEditor();
     float sampleRate = 44100.0f;
+    std::unique_ptr<EditorLink> editorLink;
 
     // Sequencer steps of processReplacing.
     struct BlockTiming;

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "host/CoreEffect.h"
-#include "spike/SpikeEffect.h"
+#include "spike/Prickel.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ public:
 }  // namespace
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-    std::unique_ptr<SpikeEffect> core(new (std::nothrow) SpikeEffect());
+    std::unique_ptr<SpikeEffect> core = makePrickel();
     if (!core) return nullptr;
     return new (std::nothrow) PrickelVst(audioMaster, std::move(core));
 }

@@ -14,7 +14,7 @@
 #include "spike/CFlamDot.h"
 #include "spike/CLevelBar.h"
 #include "spike/SpikeEditor.h"
-#include "spike/SpikeEffect.h"
+#include "spike/Prickel.h"
 #include "tests/support/CoreVst.h"
 
 namespace spikeeditortest {
@@ -111,7 +111,7 @@ protected:
     }
 
     HostState state;
-    CoreVst<SpikeEffect> vst{recordingHost, std::make_unique<SpikeEffect>()};
+    CoreVst<SpikeEffect> vst{recordingHost, makePrickel()};
     SpikeEffect& effect = vst.core();
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(kWidth * kHeight * 4);
     platform::HeadlessParent parent{};
