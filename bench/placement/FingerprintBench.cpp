@@ -212,13 +212,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    std::printf("The hit finder at %.0f dB, hold %.0f ms, retrigger %s, look-ahead %.1f ms (%d of %d frames of %.2f ms "
-                "described); the fingerprint judged at %.2f.\nA found stroke: an onset within %.0f ms before to %.0f ms "
+    std::printf("The hit finder at %.0f dB, hold %.0f ms, retrigger %s, look-ahead %.1f ms (a whole description takes "
+                "%.1f ms); the fingerprint judged at %.2f.\nA found stroke: an onset within %.0f ms before to %.0f ms "
                 "after a true one.\n\n",
                 o.levelDb, o.holdMs, o.retriggerDb > 0 ? (std::to_string(static_cast<int>(o.retriggerDb)) + " dB").c_str() : "off",
-                o.lookaheadMs,
-                std::min(StrokeFingerprint::kFrames, static_cast<int>(o.lookaheadMs / StrokeFingerprint::kFrameMs + 1e-6)),
-                StrokeFingerprint::kFrames, StrokeFingerprint::kFrameMs, o.match, MatchRule{}.earlyMs, MatchRule{}.lateMs);
+                o.lookaheadMs, StrokeFingerprint::windowMs(), o.match, MatchRule{}.earlyMs, MatchRule{}.lateMs);
     std::printf("%-22s %5s | %-25s | %-25s | %-30s | %-30s\n", "", "", "candidates", "fingerprint", "level alone",
                 "both");
     std::printf("%-22s %5s", "track", "hits");

@@ -20,8 +20,7 @@ constexpr float kLoudest = 64.0f;
 bool StrokeFingerprint::prepare(float sampleRate, int32 longestPiece, float longestDelayMs) {
     const float r = sampleRate > 1.0f && sampleRate < 1.0e7f ? sampleRate : 44100.0f;
     rate = r;
-    frameLength = std::max<int32>(1, static_cast<int32>(std::lround(r * kFrameMs / 1000.0f)));
-    beforeLength = std::max<int32>(1, static_cast<int32>(std::lround(r * kBeforeMs / 1000.0f)));
+    slice = std::max<int32>(1, static_cast<int32>(r * kSliceMs / 1000.0f));
     const double ratio = std::pow(static_cast<double>(kHighestHz) / kLowestHz, 1.0 / (kBands - 1));
     for (int band = 0; band < kBands; ++band) {
         // Bands the rate cannot hold sit just under its half, where they still hear what is there.
@@ -35,10 +34,11 @@ bool StrokeFingerprint::prepare(float sampleRate, int32 longestPiece, float long
         g.cosine[band % 4] = static_cast<float>(std::cos(w0));
         g.overSine[band % 4] = static_cast<float>(1.0 / std::sin(w0));
     }
+    // The slices of a piece, of the delay, of the stretch before and the frames after an onset.
     const double delay = std::clamp<double>(longestDelayMs, 0.0, 1000.0);
-    const std::uint64_t needed = static_cast<std::uint64_t>(std::max(longestPiece, 0)) +
-                                 static_cast<std::uint64_t>(std::ceil(r * delay / 1000.0)) +
-                                 static_cast<std::uint64_t>(beforeLength) + kFrames * static_cast<std::uint64_t>(frameLength) + 64;
+    const std::uint64_t samples = static_cast<std::uint64_t>(std::max(longestPiece, 0)) +
+                                  static_cast<std::uint64_t>(std::ceil(r * delay / 1000.0));
+    const std::uint64_t needed = samples / static_cast<std::uint64_t>(slice) + kSlicesBefore + kFrames * kSlicesPerFrame + 4;
     std::uint64_t size = 1;
     while (size < needed) size <<= 1;
     if (size > capacity || !energies) {
@@ -55,58 +55,78 @@ bool StrokeFingerprint::prepare(float sampleRate, int32 longestPiece, float long
 void StrokeFingerprint::reset() {
     if (energies) std::fill_n(energies.get(), capacity * kBands, 0.0f);
     for (BandGroup& g : groups) g.s1 = g.s2 = g.last = Lanes{};
+    for (Lanes& s : sliceSums) s = Lanes{};
     now = 0;
+    filled = 0;
 }
 
 void StrokeFingerprint::push(const float* raw, int32 n) {
     if (!energies || !raw) return;
     const DenormalGuard flushDenormals;  // the bands ring down into denormals after every stroke
-    BandGroup bank[kGroups];
-    std::copy(groups, groups + kGroups, bank);
-    for (int32 i = 0; i < n; ++i, ++now) {
+    // The recursions in locals, the loop over the groups unrolled, so that the states stay in
+    // registers and only the slices' sums go to memory.
+    Lanes s1[kGroups], s2[kGroups], last[kGroups], sums[kGroups];
+    for (int k = 0; k < kGroups; ++k) s1[k] = groups[k].s1, s2[k] = groups[k].s2, last[k] = groups[k].last, sums[k] = sliceSums[k];
+    std::int64_t t = now;
+    int32 inSlice = filled;
+    for (int32 i = 0; i < n; ++i) {
         const float x = raw[i] == raw[i] ? std::clamp(raw[i], -kLoudest, kLoudest) : 0.0f;
         const Lanes in = Lanes{} + x;
-        float* to = energies.get() + (static_cast<std::uint64_t>(now) & mask) * kBands;
+#pragma GCC unroll 4
         for (int k = 0; k < kGroups; ++k) {
-            BandGroup& g = bank[k];
-            const Lanes y = g.b0 * in + g.s1;
-            g.s1 = g.s2 - g.a1 * y;
-            g.s2 = Lanes{} - g.b0 * in - g.a2 * y;
-            const Lanes quadrature = (y - g.cosine * g.last) * g.overSine;
-            storeLanes(to + 4 * k, quadrature * quadrature + g.last * g.last);
-            g.last = y;
+            const BandGroup& g = groups[k];
+            const Lanes fed = g.b0 * in;
+            const Lanes y = fed + s1[k];
+            s1[k] = s2[k] - g.a1 * y;
+            s2[k] = Lanes{} - fed - g.a2 * y;
+            const Lanes quadrature = (y - g.cosine * last[k]) * g.overSine;
+            sums[k] += quadrature * quadrature + last[k] * last[k];
+            last[k] = y;
+        }
+        ++t;
+        if (++inSlice == slice) {
+            float* to = energies.get() + (static_cast<std::uint64_t>(t / slice - 1) & mask) * kBands;
+            for (int k = 0; k < kGroups; ++k) {
+                storeLanes(to + 4 * k, sums[k]);
+                sums[k] = Lanes{};
+            }
+            inSlice = 0;
         }
     }
-    std::copy(bank, bank + kGroups, groups);
+    for (int k = 0; k < kGroups; ++k) groups[k].s1 = s1[k], groups[k].s2 = s2[k], groups[k].last = last[k], sliceSums[k] = sums[k];
+    now = t;
+    filled = inSlice;
 }
 
-void StrokeFingerprint::sum(std::int64_t from, std::int64_t to, Lanes* out) const {
-    for (int k = 0; k < kGroups; ++k) out[k] = Lanes{};
-    for (std::int64_t t = from; t < to; ++t) {
-        const float* at = energies.get() + (static_cast<std::uint64_t>(t) & mask) * kBands;
-        for (int k = 0; k < kGroups; ++k) out[k] += loadLanes(at + 4 * k);
+void StrokeFingerprint::measure(std::int64_t from, std::int64_t to, float* density) const {
+    Lanes sums[kGroups] = {};
+    for (std::int64_t m = from; m < to; ++m) {
+        const float* at = energies.get() + (static_cast<std::uint64_t>(m) & mask) * kBands;
+        for (int k = 0; k < kGroups; ++k) sums[k] += loadLanes(at + 4 * k);
     }
+    const float scale = 1.0f / static_cast<float>((to - from) * slice);
+    for (int band = 0; band < kBands; ++band) density[band] = sums[band / 4][band % 4] * scale;
+}
+
+int StrokeFingerprint::framesHeld(std::int64_t onset) const {
+    const std::int64_t first = sliceOf(onset), done = now / slice;
+    if (!energies || onset < 0 || first - kSlicesBefore < 0 || done <= first) return 0;
+    if (static_cast<std::uint64_t>(done - (first - kSlicesBefore)) > capacity) return 0;  // overwritten
+    return static_cast<int>(std::min<std::int64_t>(kFrames, (done - first) / kSlicesPerFrame));
 }
 
 int StrokeFingerprint::describe(std::int64_t onset, float* features, float* strength) const {
-    if (!energies || onset - beforeLength < 0 || onset >= now) return 0;
-    if (static_cast<std::uint64_t>(now - (onset - beforeLength)) > capacity) return 0;  // overwritten
-    const int frames = static_cast<int>(std::min<std::int64_t>(kFrames, (now - onset) / frameLength));
+    const int frames = framesHeld(onset);
     if (frames == 0) return 0;
     // Mean energy per sample of each band in the stretch before; in each frame after the onset,
     // what it adds over that.
-    auto measure = [&](std::int64_t from, std::int64_t to, float* density) {
-        Lanes sums[kGroups];
-        sum(from, to, sums);
-        const float scale = 1.0f / static_cast<float>(to - from);
-        for (int band = 0; band < kBands; ++band) density[band] = sums[band / 4][band % 4] * scale;
-    };
+    const std::int64_t first = sliceOf(onset);
     float before[kBands] = {}, added[kFeatures] = {};
-    measure(onset - beforeLength, onset, before);
+    measure(first - kSlicesBefore, first, before);
     float total = 0.0f;
     for (int k = 0; k < frames; ++k) {
         float* frame = added + index(k, 0);
-        measure(onset + k * frameLength, onset + (k + 1) * frameLength, frame);
+        measure(first + k * kSlicesPerFrame, first + (k + 1) * kSlicesPerFrame, frame);
         for (int band = 0; band < kBands; ++band) {
             frame[band] = std::max(frame[band] - before[band], 0.0f);
             total += frame[band];

@@ -6,9 +6,10 @@
 // stroke alone decides nothing. Bands in Hz and frames in ms, so that a stroke looks the same at
 // every rate.
 //
-// The band filters run over every sample pushed and keep their energies for the last stretch of
-// the input; a stroke is described from them once the frames after its onset have been pushed. The
-// memory is taken by prepare, off the audio thread; push and describe neither allocate nor wait.
+// The band filters run over every sample pushed and keep their energies, summed over slices of
+// about 0.3 ms, for the last stretch of the input; a stroke is described from the slices nearest its
+// onset once the frames after it have been pushed. The memory is taken by prepare, off the audio
+// thread; push and describe neither allocate nor wait.
 #pragma once
 
 #include <cstdint>
@@ -21,21 +22,26 @@ class StrokeFingerprint {
 public:
     static constexpr int kBands = 12;
     static constexpr int kFrames = 4;  // after the onset
-    static constexpr float kFrameMs = 2.5f;
-    static constexpr float kBeforeMs = 5.0f;  // the stretch before the onset
+    // A slice is the most whole samples that 0.3 ms holds (13 at 44.1 kHz, 14 at 48, 28 at 96), so
+    // that four frames and the half slice an onset may lie off the slices' grid fit into a look-ahead
+    // of 10 ms at every rate.
+    static constexpr float kSliceMs = 0.3f;
+    static constexpr int kSlicesPerFrame = 8;   // a frame: about 2.4 ms
+    static constexpr int kSlicesBefore = 16;    // the stretch before the onset: about 4.7 ms
     static constexpr float kLowestHz = 50.0f, kHighestHz = 12000.0f;
     // Frame by frame, band by band: the first frames of a description are its first entries, so
     // that a description of fewer frames is the start of a whole one.
     static constexpr int kFeatures = kFrames * kBands;
     static constexpr int index(int frame, int band) { return frame * kBands + band; }
 
-    // The milliseconds after the onset that a whole description takes.
-    static constexpr float windowMs() { return kFrames * kFrameMs; }
+    // The milliseconds after the onset that a whole description takes at most.
+    static constexpr float windowMs() { return (kFrames * kSlicesPerFrame + 0.5f) * kSliceMs; }
 
     // Host thread, while the host does not process: the band filters for the rate and room for the
     // input of `longestPiece` samples pushed at once plus `longestDelayMs` by which the onsets asked
     // for may lie behind the newest sample pushed before it. Takes memory only when it needs more
-    // than it holds, so that preparing once for the highest rate leaves later calls free of it.
+    // than it holds. The room is counted in slices, which are shorter at lower rates: preparing once
+    // with the lowest rate and the longest piece a host will use leaves later calls free of it.
     bool prepare(float sampleRate, int32 longestPiece, float longestDelayMs);
     void reset();
 
@@ -43,6 +49,8 @@ public:
     void push(const float* raw, int32 n);
     // The samples pushed since the last reset: the onsets asked for lie on this timeline.
     std::int64_t pushed() const { return now; }
+    // The frames after the onset that describe would hold now (before it looks at the sound).
+    int framesHeld(std::int64_t onset) const;
 
     // Writes the description of the stroke with its onset at `onset` and returns the frames after
     // the onset it holds, all of them once kFrames frames have been pushed since the onset, fewer
@@ -52,8 +60,10 @@ public:
     // frames held: how loud the stroke itself is, whatever it sounds over.
     int describe(std::int64_t onset, float* features, float* strength = nullptr) const;
 
-    int32 frameSamples() const { return frameLength; }
-    int32 beforeSamples() const { return beforeLength; }
+    int32 sliceSamples() const { return slice; }
+    int32 frameSamples() const { return kSlicesPerFrame * slice; }
+    // The samples after an onset by which its whole description has been pushed.
+    int32 windowSamples() const { return kFrames * kSlicesPerFrame * slice + slice / 2; }
     float sampleRate() const { return rate; }
 
 private:
@@ -69,14 +79,17 @@ private:
         Lanes cosine{}, overSine{};
         Lanes s1{}, s2{}, last{};
     };
-    // the energies of the samples from..to (exclusive), summed per band into four lanes each
-    void sum(std::int64_t from, std::int64_t to, Lanes* out) const;
+    // the slice whose start lies nearest the onset
+    std::int64_t sliceOf(std::int64_t onset) const { return (onset + slice / 2) / slice; }
+    // the mean energy per sample of each band over the slices from..to (exclusive)
+    void measure(std::int64_t from, std::int64_t to, float* density) const;
 
     BandGroup groups[kGroups];
-    std::unique_ptr<float[]> energies;  // kBands per sample, by time & mask
-    std::uint64_t capacity = 0;         // samples the ring holds, a power of two
+    Lanes sliceSums[kGroups] = {};       // of the slice being filled
+    std::unique_ptr<float[]> energies;   // kBands per slice, by slice & mask
+    std::uint64_t capacity = 0;          // slices the ring holds, a power of two
     std::uint64_t mask = 0;
-    std::int64_t now = 0;
-    int32 frameLength = 1, beforeLength = 1;
+    std::int64_t now = 0;                // samples pushed
+    int32 slice = 1, filled = 0;         // samples per slice, and in the slice being filled
     float rate = 44100.0f;
 };

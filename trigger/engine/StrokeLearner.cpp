@@ -68,7 +68,6 @@ void StrokeLearner::addTrack(const float* raw, std::int64_t n, float sampleRate,
     StrokeFingerprint fingerprint;
     constexpr int32 kPiece = 4096;
     if (!raw || !fingerprint.prepare(sampleRate, kPiece, 0.0f)) return;
-    const std::int64_t window = StrokeFingerprint::kFrames * static_cast<std::int64_t>(fingerprint.frameSamples());
     float features[kFeatures];
     float strength = 0.0f;
     size_t next = 0;
@@ -76,7 +75,7 @@ void StrokeLearner::addTrack(const float* raw, std::int64_t n, float sampleRate,
         const auto length = static_cast<int32>(std::min<std::int64_t>(kPiece, n - start));
         fingerprint.push(raw + start, length);
         // Each onset whose frames are in, while the stretch before it is still held.
-        while (next < onsets.size() && onsets[next] + window <= fingerprint.pushed()) {
+        while (next < onsets.size() && onsets[next] + fingerprint.windowSamples() <= fingerprint.pushed()) {
             if (fingerprint.describe(onsets[next], features, &strength) == StrokeFingerprint::kFrames) add(features, strength);
             ++next;
         }

@@ -208,7 +208,7 @@ std::vector<float> judge(const Track& track, double rate, const StrokeModel& mod
     for (size_t start = 0; start < track.audio.size(); start += 256) {
         const auto n = static_cast<int32>(std::min<size_t>(256, track.audio.size() - start));
         fingerprint.push(track.audio.data() + start, n);
-        while (next < track.onsets.size() && track.onsets[next] + frames * fingerprint.frameSamples() <= fingerprint.pushed()) {
+        while (next < track.onsets.size() && fingerprint.framesHeld(track.onsets[next]) >= frames) {
             const int held = fingerprint.describe(track.onsets[next], features);
             EXPECT_GE(held, frames);
             scores.push_back(model.score(features, std::min(held, frames)));
@@ -314,8 +314,10 @@ TEST(StrokeFingerprint, DescribesOnlyWhatItHolds) {
     // A frame and a half in: one frame to describe; all of it: every frame.
     const int32 frame = fingerprint.frameSamples();
     fingerprint.push(stroke.data(), frame + frame / 2);
+    EXPECT_EQ(fingerprint.framesHeld(512), 1);
     EXPECT_EQ(fingerprint.describe(512, features), 1);
     fingerprint.push(stroke.data() + frame + frame / 2, 512 - frame - frame / 2);
+    ASSERT_GE(512, fingerprint.windowSamples());
     EXPECT_EQ(fingerprint.describe(512, features), StrokeFingerprint::kFrames);
     for (float v : features) EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << v;
 
@@ -391,13 +393,13 @@ TEST(StrokeModel, UnlearnedLetsEveryHitThrough) {
 }
 
 // The judge on the audio thread: the band filters over every block and a stroke described and
-// scored when its mark falls due, at the highest rate and then at a lower one it was prepared for
-// first, allocate nothing.
+// scored when its mark falls due allocate nothing; nor does preparing again for another rate, once
+// prepared for the lowest.
 TEST(StrokeFingerprint, TheJudgeAllocatesNothing) {
     if (!COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in this build";
     const StrokeModel model = learnFrom(makeTrack(48000.0), 48000.0);
     StrokeFingerprint fingerprint;
-    ASSERT_TRUE(fingerprint.prepare(192000.0f, 4096, 10.0f));
+    ASSERT_TRUE(fingerprint.prepare(44100.0f, 4096, 10.0f));
     for (double rate : {96000.0, 44100.0}) {
         const Track track = makeTrack(rate, 1);
         std::vector<float> scores(track.onsets.size(), -1.0f);
@@ -409,7 +411,7 @@ TEST(StrokeFingerprint, TheJudgeAllocatesNothing) {
         for (size_t start = 0; start < track.audio.size(); start += 4096) {
             const auto n = static_cast<int32>(std::min<size_t>(4096, track.audio.size() - start));
             fingerprint.push(track.audio.data() + start, n);
-            for (; next < track.onsets.size() && track.onsets[next] + 4 * fingerprint.frameSamples() <= fingerprint.pushed(); ++next)
+            for (; next < track.onsets.size() && track.onsets[next] + fingerprint.windowSamples() <= fingerprint.pushed(); ++next)
                 scores[next] = model.score(features, fingerprint.describe(track.onsets[next], features));
         }
         counting = false;
