@@ -53,7 +53,7 @@ public:
     int framesHeld(std::int64_t onset) const;
 
     // Writes the description of the stroke with its onset at `onset` and returns the frames after
-    // the onset it holds, all of them once kFrames frames have been pushed since the onset, fewer
+    // the onset it holds: all of them once windowSamples() have been pushed after the onset, fewer
     // before, and 0 when the onset lies too far back, has not yet been pushed, or adds nothing over
     // what came before. Entries of frames it does not hold are left as they were. `strength`, when
     // given, is the root of the mean energy per sample and band that the new sound adds in the

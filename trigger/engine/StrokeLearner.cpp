@@ -56,10 +56,13 @@ double cosine(const Vector& a, const float* b) {
 void StrokeLearner::add(const float* features, float strength) {
     if (!(strength > 0.0f) || !(strength < 1e30f)) return;
     Stroke s;
+    float sum = 0.0f;
     for (int i = 0; i < kFeatures; ++i) {
         if (!(features[i] >= 0.0f) || !(features[i] <= 1.0f)) return;
         s.features[i] = features[i];
+        sum += features[i];
     }
+    if (!(sum > 0.0f)) return;
     s.strength = strength;
     strokes.push_back(s);
 }

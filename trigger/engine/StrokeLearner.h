@@ -19,8 +19,8 @@ public:
         float features[kFeatures];
         float strength;  // as StrokeFingerprint::describe gives it: picks the loudest
     };
-    // Whole descriptions only (kFrames frames after the onset); one whose strength is not above 0
-    // or that holds what is not a number is left out.
+    // Whole descriptions only (kFrames frames after the onset); one whose strength is not above 0,
+    // that holds nothing or what is not a number is left out.
     void add(const float* features, float strength);
     void clear() { strokes.clear(); }
     std::size_t count() const { return strokes.size(); }
