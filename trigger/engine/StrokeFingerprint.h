@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/vst2.h"
+#include "core/Types.h"
 #include "trigger/engine/Lanes.h"
 
 class StrokeFingerprint {
