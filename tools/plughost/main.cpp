@@ -1,4 +1,4 @@
-// plughost: a command-line VST 2.x host. It loads a plug-in file as a DAW does and prints what a
+// plughost: a command-line VST 2.x and CLAP host. It loads a plug-in file as a DAW does and prints what a
 // host sees, renders audio through it, times it, saves and loads its program chunks and shows its editor.
 #include <cstdio>
 #include <cstring>
@@ -10,6 +10,7 @@ namespace {
 void printUsage() {
     std::fputs(
         "usage: plughost COMMAND PLUGIN [options]\n"
+        "  PLUGIN: a VST 2.x library, or a CLAP file (NAME.clap: its first plug-in)\n"
         "  info PLUGIN [--rate HZ] [--set NAME_OR_INDEX=VALUE]...\n"
         "      names, ids, flags, ins and outs, and every parameter\n"
         "  render PLUGIN --out OUT.wav [--in IN.wav] [--seconds S] [--set NAME_OR_INDEX=VALUE]...\n"
