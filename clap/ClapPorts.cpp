@@ -60,7 +60,7 @@ bool ClapPlugin::notePortInfo(std::uint32_t index, bool input, clap_note_port_in
     info.supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
     // The core reads MIDI (controllers and bend too); it sends notes alone.
     info.preferred_dialect = input ? CLAP_NOTE_DIALECT_MIDI : CLAP_NOTE_DIALECT_CLAP;
-    copyName(info.name, input ? "MIDI In" : "Hit Notes");
+    copyName(info.name, input ? "MIDI In" : "MIDI Out");
     return true;
 }
 

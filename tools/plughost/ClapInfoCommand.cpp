@@ -23,7 +23,7 @@ std::string paramFlagNames(std::uint32_t flags) {
     for (const auto& [bit, name] : {std::pair{CLAP_PARAM_IS_STEPPED, "stepped"}, std::pair{CLAP_PARAM_IS_ENUM, "enum"},
                                     std::pair{CLAP_PARAM_IS_AUTOMATABLE, "automatable"},
                                     std::pair{CLAP_PARAM_IS_HIDDEN, "hidden"}, std::pair{CLAP_PARAM_IS_READONLY, "readonly"}})
-        if (flags & bit) text += std::string(" ") + name;
+        if (flags & bit) text += std::string(", ") + name;
     return text;
 }
 
