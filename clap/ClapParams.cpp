@@ -40,13 +40,19 @@ bool trimmed(const char* text, char* out, std::size_t room) {
     return true;
 }
 
+// The display with the label after it when it shows a number ("3.33 kHz"); a named position shows
+// alone ("byp", "off"). Padding the display holds for narrow VST 2.x fields is dropped.
 void displayAndLabel(const core::ParamInfo& info, float value, const core::ParamContext& context, char* out) {
     char display[kTextRoom] = {};
     char label[kTextRoom] = {};
     info.display(value, context, display);
     info.label(value, context, label);
+    std::size_t n = std::strlen(display);
+    while (n > 0 && display[n - 1] == ' ') display[--n] = 0;
     copyInto(out, kTextRoom, display);
-    if (label[0]) {
+    char* end = nullptr;
+    std::strtod(display, &end);
+    if (label[0] && end != display) {
         const std::size_t used = std::strlen(out);
         if (used + 1 < kTextRoom) {
             out[used] = ' ';

@@ -10,8 +10,8 @@ namespace clapadapter {
 
 namespace {
 
-// Room for the events of one piece of a block: a block with more input is played in pieces; what
-// comes out has twice the room, for a core that answers every event and sends its own.
+// Room for the MIDI passed to the core at once (a longer delivery goes in parts), and twice that for
+// what a block sends, for a core that answers every event and sends its own.
 constexpr std::size_t kEventRoom = 1024;
 
 bool CLAP_CALL pluginInit(const clap_plugin* p) { return ClapPlugin::of(p)->init(); }
@@ -133,13 +133,24 @@ void ClapPlugin::parameterEdited(int32 index, float value) {
     requestFlush();
 }
 
-void ClapPlugin::beginEdit(int32 index) {
+void ClapPlugin::beginEditing(int32 index) {
     edits.push({Edit::Kind::begin, index, 0.0f});
     requestFlush();
 }
 
-void ClapPlugin::endEdit(int32 index) {
+void ClapPlugin::endEditing(int32 index) {
     edits.push({Edit::Kind::end, index, 0.0f});
+    requestFlush();
+}
+
+void ClapPlugin::sendEvents(const core::EventList& list) {
+    {
+        const SpinLockScope hold(lateLock);
+        for (int32 i = 0; i < list.count && lateCount < kLateRoom; ++i) {
+            lateEvents[lateCount] = list.events[i];
+            lateEvents[lateCount++].frame = 0;
+        }
+    }
     requestFlush();
 }
 

@@ -15,6 +15,7 @@
 #include "clap/abi/Process.h"
 #include "clap/abi/State.h"
 #include "core/PluginCore.h"
+#include "core/SpinLock.h"
 
 namespace clapadapter {
 
@@ -41,6 +42,7 @@ public:
     bool audioPortInfo(std::uint32_t index, bool input, clap_audio_port_info& info) const;
     std::uint32_t notePortCount(bool input) const;
     bool notePortInfo(std::uint32_t index, bool input, clap_note_port_info& info) const;
+    bool hasMainInput() const;
 
     // clap.params.
     const ClapParams& parameters() const { return params; }
@@ -67,8 +69,9 @@ public:
     // core::HostLink.
     void latencyChanged() override;
     void parameterEdited(int32 index, float value) override;
-    void beginEdit(int32 index) override;
-    void endEdit(int32 index) override;
+    void beginEditing(int32 index) override;
+    void endEditing(int32 index) override;
+    void sendEvents(const core::EventList& list) override;
     void displayChanged() override;
 
     // core::EditorHost.
@@ -80,18 +83,20 @@ private:
     // The longest block the core is told of; a longer one from the host is played in pieces.
     static constexpr std::uint32_t kLongestBlock = 65536;
 
-    // Events of the core's kind from a CLAP list: MIDI from notes and MIDI events of the note input,
-    // parameter changes from parameter values. Returns the index of the first event not taken.
-    // The piece of the block from start ends where an event would no longer fit, or at the end.
-    std::int32_t pieceEnd(const clap_input_events& in, std::uint32_t from, std::int32_t start, std::int32_t frames) const;
-    std::uint32_t readEvents(const clap_input_events& in, std::uint32_t from, std::int32_t start, std::int32_t end,
-                             core::EventList& list) const;
+    // An event of the core's kind from a CLAP one: MIDI from the note input's notes and MIDI
+    // messages, a parameter change from a parameter value; false for anything else.
     bool toCoreEvent(const clap_event_header& header, core::Event& event) const;
+    // The piece of the block from start ends where a parameter changes, or at the block's end.
+    std::int32_t pieceEnd(const clap_input_events& in, std::uint32_t from, std::int32_t start, std::int32_t frames) const;
+    // Sets the parameters and delivers the MIDI of the events before end; returns the index of the
+    // first event left.
+    std::uint32_t takeEvents(const clap_input_events& in, std::uint32_t from, std::int32_t start, std::int32_t end);
     // Parameter values straight into the core, outside processing.
     void applyParameterEvents(const clap_input_events& in);
     // The editor's gestures and values, then the block's MIDI out, onto the host's list.
     void sendEdits(const clap_output_events& out);
     void sendMidi(const core::EventList& list, std::int32_t offset, const clap_output_events& out) const;
+    void sendLateEvents(const clap_output_events& out);
     void requestFlush();
 
     clap_plugin plugin;
@@ -113,6 +118,11 @@ private:
     bool notesAsClap = true;  // the host reads note events; else MIDI alone
 
     std::vector<core::Event> eventsIn, eventsOut;
+    // MIDI the core sent outside a block (a note off as it stops), for the next block or flush.
+    static constexpr int32 kLateRoom = 64;
+    core::Event lateEvents[kLateRoom];
+    int32 lateCount = 0;
+    SpinLock lateLock;
     EditQueue edits;
     std::vector<bool> gestureOpen;  // the consumer's view, for the queue's overflow
     std::atomic<bool> rescanText{false};

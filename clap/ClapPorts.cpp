@@ -32,9 +32,12 @@ bool CLAP_CALL notePortGet(const clap_plugin* p, std::uint32_t index, bool input
 const clap_plugin_audio_ports kAudioPortsExtension = {audioPortCount, audioPortGet};
 const clap_plugin_note_ports kNotePortsExtension = {notePortCount, notePortGet};
 
+// An instrument has no main input, though VST 2.x hosts are shown its two unused pins.
+bool ClapPlugin::hasMainInput() const { return facts.inputs > 0 && !facts.synth; }
+
 std::uint32_t ClapPlugin::audioPortCount(bool input) const {
     if (!input) return facts.outputs > 0 ? 1 : 0;
-    return (facts.inputs > 0 ? 1 : 0) + (facts.keyInputs > 0 ? 1 : 0);
+    return (hasMainInput() ? 1 : 0) + (facts.keyInputs > 0 ? 1 : 0);
 }
 
 bool ClapPlugin::audioPortInfo(std::uint32_t index, bool input, clap_audio_port_info& info) const {
@@ -42,7 +45,7 @@ bool ClapPlugin::audioPortInfo(std::uint32_t index, bool input, clap_audio_port_
     std::memset(&info, 0, sizeof info);
     info.id = index;
     info.in_place_pair = CLAP_INVALID_ID;
-    const bool key = input && (index == 1 || facts.inputs <= 0);
+    const bool key = input && (index == 1 || !hasMainInput());
     const int32 channels = key ? facts.keyInputs : input ? facts.inputs : facts.outputs;
     info.channel_count = static_cast<std::uint32_t>(channels);
     info.port_type = portTypeOf(channels);

@@ -104,24 +104,21 @@ std::int32_t ClapPlugin::pieceEnd(const clap_input_events& in, std::uint32_t fro
     constexpr std::int32_t longest = static_cast<std::int32_t>(kLongestBlock);
     std::int32_t end = frames - start > longest ? start + longest : frames;
     const std::uint32_t count = eventCount(in);
-    std::size_t fitting = 0;
-    core::Event event;
     for (std::uint32_t i = from; i < count; ++i) {
         const clap_event_header* header = eventAt(in, i);
-        if (!header || !toCoreEvent(*header, event)) continue;
-        if (timeOf(*header) >= end) break;
-        if (fitting == eventsIn.size()) {
-            // At least a frame, so that the block moves on even under a pile of events at one time.
-            return std::max(start + 1, std::min(end, timeOf(*header)));
-        }
-        ++fitting;
+        if (!header || header->space_id != CLAP_CORE_EVENT_SPACE_ID || header->type != CLAP_EVENT_PARAM_VALUE) continue;
+        const std::int32_t time = timeOf(*header);
+        if (time >= end) break;
+        if (time > start) return time;
     }
     return end;
 }
 
-std::uint32_t ClapPlugin::readEvents(const clap_input_events& in, std::uint32_t from, std::int32_t start,
-                                     std::int32_t end, core::EventList& list) const {
+std::uint32_t ClapPlugin::takeEvents(const clap_input_events& in, std::uint32_t from, std::int32_t start,
+                                     std::int32_t end) {
     const std::uint32_t count = eventCount(in);
+    core::EventList part{eventsIn.data(), 0, static_cast<int32>(eventsIn.size())};
+    bool more = false;
     std::int32_t last = start;
     std::uint32_t i = from;
     for (; i < count; ++i) {
@@ -130,26 +127,38 @@ std::uint32_t ClapPlugin::readEvents(const clap_input_events& in, std::uint32_t 
         // Hosts sort by time; one that does not still gets a list the core can play in order.
         const std::int32_t time = std::max(last, timeOf(*header));
         if (time >= end) break;
+        last = time;
         core::Event event;
         if (!toCoreEvent(*header, event)) continue;
-        if (list.count >= list.capacity) break;
+        if (event.kind == core::Event::Kind::parameter) {
+            // The cores take a change between blocks: the piece begins where it lies.
+            core->setParameter(event.index, event.value);
+            continue;
+        }
         event.frame = time - start;
-        list.push(event);
-        last = time;
+        part.push(event);
+        if (part.count == part.capacity) {
+            core->receiveEvents(part, more);
+            part.count = 0;
+            more = true;
+        }
     }
+    // As VST 2.x delivers them: a piece without MIDI has no delivery at all.
+    if (part.count > 0) core->receiveEvents(part, more);
     return i;
 }
 
 clap_process_status ClapPlugin::process(const clap_process& block) {
     if (!active) return CLAP_PROCESS_ERROR;
     const std::int32_t frames = static_cast<std::int32_t>(std::min<std::uint32_t>(block.frames_count, INT32_MAX));
-    if (block.out_events) sendEdits(*block.out_events);
+    if (block.out_events) {
+        sendEdits(*block.out_events);
+        sendLateEvents(*block.out_events);
+    }
     if (frames == 0) return CLAP_PROCESS_CONTINUE;
 
-    const std::uint32_t mainIndex = 0;
-    const std::uint32_t keyIndex = facts.inputs > 0 ? 1 : 0;
-    const clap_audio_buffer* mainIn =
-        facts.inputs > 0 && block.audio_inputs_count > mainIndex ? &block.audio_inputs[mainIndex] : nullptr;
+    const std::uint32_t keyIndex = hasMainInput() ? 1 : 0;
+    const clap_audio_buffer* mainIn = hasMainInput() && block.audio_inputs_count > 0 ? &block.audio_inputs[0] : nullptr;
     const clap_audio_buffer* keyIn =
         facts.keyInputs > 0 && block.audio_inputs_count > keyIndex ? &block.audio_inputs[keyIndex] : nullptr;
     clap_audio_buffer* out = facts.outputs > 0 && block.audio_outputs_count > 0 ? &block.audio_outputs[0] : nullptr;
@@ -158,11 +167,12 @@ clap_process_status ClapPlugin::process(const clap_process& block) {
 
     static const clap_input_events kNoEvents = {nullptr, nullptr, nullptr};
     const clap_input_events& in = block.in_events ? *block.in_events : kNoEvents;
+    // The block is played in pieces where a parameter changes within it, each piece with the
+    // parameters set and the MIDI delivered before it; most blocks are one piece.
     std::uint32_t next = 0;
     for (std::int32_t start = 0; start < frames;) {
         const std::int32_t end = pieceEnd(in, next, start, frames);
-        core::EventList eventList{eventsIn.data(), 0, static_cast<int32>(eventsIn.size())};
-        next = readEvents(in, next, start, end, eventList);
+        next = takeEvents(in, next, start, end);
         core::EventList sent{eventsOut.data(), 0, static_cast<int32>(eventsOut.size())};
 
         float* mainRoom[kMaxChannels];
@@ -173,8 +183,7 @@ clap_process_status ClapPlugin::process(const clap_process& block) {
         piece.main = busOf(mainIn, facts.inputs, start, mainRoom);
         piece.key = busOf(keyIn, facts.keyInputs, start, keyRoom);
         piece.output = busOf(out, facts.outputs, start, outRoom);
-        piece.eventsIn = &eventList;
-        piece.eventsOut = &sent;
+        piece.eventsOut = facts.midiOut ? &sent : nullptr;
         core::Transport moved = transport;
         if (start > 0) {
             // A later piece of one block: the transport where that piece begins.
@@ -182,7 +191,7 @@ clap_process_status ClapPlugin::process(const clap_process& block) {
                 moved.songPosition += start * moved.tempo / (60.0 * sampleRate);
             moved.samplePosition += start;
         }
-        piece.transport = block.transport ? &moved : nullptr;
+        piece.transport = facts.transport ? &moved : nullptr;
         core->process(piece);
         if (block.out_events) sendMidi(sent, start, *block.out_events);
         start = end;
@@ -274,9 +283,18 @@ void ClapPlugin::applyParameterEvents(const clap_input_events& in) {
     }
 }
 
+void ClapPlugin::sendLateEvents(const clap_output_events& out) {
+    // Tried only: the audio thread never waits, and what it cannot take now goes with the next block.
+    const SpinLockTryScope hold(lateLock);
+    if (!hold.held() || lateCount == 0) return;
+    sendMidi({lateEvents, lateCount, kLateRoom}, 0, out);
+    lateCount = 0;
+}
+
 void ClapPlugin::flush(const clap_input_events& in, const clap_output_events& out) {
     applyParameterEvents(in);
     sendEdits(out);
+    sendLateEvents(out);
 }
 
 }  // namespace clapadapter

@@ -144,11 +144,11 @@ TEST(ClapAdapter, ParameterChangesPlayAtTheirFramesAndFlushWhileNotProcessing) {
     EXPECT_EQ(plain, 1.0);
 }
 
-TEST(ClapAdapter, EventsAtFramesAndMoreThanTheCoreTakesInOneGo) {
+TEST(ClapAdapter, MidiOfABlockReachesTheCoreWholeAtItsFrames) {
     auto clap = loadGain();
     ASSERT_TRUE(clap);
     ASSERT_TRUE(clap->activate(44100.0, 4096));
-    // 1500 notes, one every second frame, and a gain change half-way: the core's list holds 1024.
+    // 1500 notes, one every second frame: more than the adapter passes to the core at once.
     const std::uint32_t frames = 4096;
     for (std::uint32_t k = 0; k < 1500; ++k) {
         const std::uint8_t on[3] = {0x91, static_cast<std::uint8_t>(k % 128), 90};
@@ -165,7 +165,7 @@ TEST(ClapAdapter, EventsAtFramesAndMoreThanTheCoreTakesInOneGo) {
         }
     ASSERT_EQ(echoed.size(), 1500u);
     for (std::uint32_t k = 0; k < 1500; ++k) ASSERT_EQ(echoed[k], 2 * k) << k;
-    // Times only grow in what the plug-in sent, across the pieces the block was played in.
+    // Times only grow in what the plug-in sent.
     for (std::size_t i = 1; i < clap->sent().size(); ++i) ASSERT_LE(clap->sent()[i - 1].time, clap->sent()[i].time);
 }
 

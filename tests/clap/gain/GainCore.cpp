@@ -46,8 +46,9 @@ const core::ParamInfo kRows[kParamCount] = {
 };
 const core::ParamTable kTable = {kRows, kParamCount};
 
-const core::PluginFacts kFacts = {"TestGain", "Morvane", 1, 0x54476e31, "urn:morvane:test:gain", 2, 2, 0,
-                                  true, true, false};
+const core::PluginFacts kFacts = {.name = "TestGain", .vendor = "Morvane", .version = 1, .uniqueId = 0x54476e31,
+                                  .uri = "urn:morvane:test:gain", .transport = false, .inputs = 2, .outputs = 2,
+                                  .keyInputs = 0, .midiIn = true, .midiOut = true, .synth = false};
 
 // Draws the gain as a grey level; turns the gain to 0.75 on its first idle, with the brackets a
 // knob gives.
@@ -78,9 +79,9 @@ public:
         if (!opened) return;
         if (!edited) {
             edited = true;
-            editorHost->beginEdit(kGain);
+            editorHost->beginEditing(kGain);
             editorHost->editParameter(kGain, 0.75f);
-            editorHost->endEdit(kGain);
+            editorHost->endEditing(kGain);
         }
         if (window) window->processEvents();
         draw();
@@ -126,6 +127,12 @@ GainCore::GainCore() {
     for (int32 i = 0; i < kParamCount; ++i) values[i].store(kRows[i].defaultValue, std::memory_order_relaxed);
     ring[0].assign(kRing, 0.0f);
     ring[1].assign(kRing, 0.0f);
+    received.resize(kMostEvents);
+}
+
+void GainCore::receiveEvents(const core::EventList& list, bool more) {
+    if (!more) receivedCount = 0;
+    for (int32 i = 0; i < list.count && receivedCount < kMostEvents; ++i) received[receivedCount++] = list.events[i];
 }
 
 const core::PluginFacts& GainCore::facts() const { return kFacts; }
@@ -156,12 +163,12 @@ void GainCore::activate() {
 int32 GainCore::latency() const { return delaySteps(values[kDelay].load(std::memory_order_relaxed)) * kDelayStep; }
 
 void GainCore::process(const core::ProcessBlock& block) {
-    const core::EventList* in = block.eventsIn;
+    if (block.eventsIn) receiveEvents(*block.eventsIn, false);
     int32 next = 0;
     if (block.eventsOut) block.eventsOut->push(core::Event::midiMessage(0, 0x90, kBlockNote, kBlockVelocity));
     for (int32 i = 0; i < block.frames; ++i) {
-        for (; in && next < in->count && in->events[next].frame <= i; ++next) {
-            const core::Event& e = in->events[next];
+        for (; next < receivedCount && received[next].frame <= i; ++next) {
+            const core::Event& e = received[next];
             if (e.kind == core::Event::Kind::parameter)
                 setParameter(e.index, e.value);
             else if (block.eventsOut)
@@ -178,6 +185,7 @@ void GainCore::process(const core::ProcessBlock& block) {
         }
         ringAt = (ringAt + 1) % kRing;
     }
+    receivedCount = 0;
 }
 
 int32 GainCore::saveState(void** data, bool) {

@@ -1,5 +1,5 @@
-// A small core for testing format adapters: a stereo gain with a delay, two parameters, a note
-// echoed and one sent per block, a latency that follows the delay, a 12-byte chunk, and an editor
+// A small core for testing format adapters: a stereo gain with a delay, two parameters, the MIDI
+// it is given echoed and a note of its own sent per block, a latency that follows the delay, a 12-byte chunk, and an editor
 // that draws its gain as a grey level and, on its first idle, turns the gain to 0.75 as a user would.
 #pragma once
 
@@ -34,6 +34,7 @@ public:
     void setBlockSize(int32) override {}
     void activate() override;
     void deactivate() override {}
+    void receiveEvents(const core::EventList& list, bool more) override;
     void process(const core::ProcessBlock& block) override;
     int32 latency() const override;
     int32 saveState(void** data, bool preset) override;
@@ -46,6 +47,10 @@ private:
     static constexpr int32 kRing = 128;
     std::vector<float> ring[2];
     int32 ringAt = 0;
+    // The MIDI delivered for the coming block, echoed at its frames.
+    static constexpr int32 kMostEvents = 4096;
+    std::vector<core::Event> received;
+    int32 receivedCount = 0;
     unsigned char chunk[12] = {};
 };
 
