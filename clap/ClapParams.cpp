@@ -47,16 +47,18 @@ void displayAndLabel(const core::ParamInfo& info, float value, const core::Param
     char label[kTextRoom] = {};
     info.display(value, context, display);
     info.label(value, context, label);
-    std::size_t n = std::strlen(display);
-    while (n > 0 && display[n - 1] == ' ') display[--n] = 0;
-    copyInto(out, kTextRoom, display);
+    char shown[kTextRoom] = {};
+    char unit[kTextRoom] = {};
+    trimmed(display, shown, sizeof shown);
+    trimmed(label, unit, sizeof unit);
+    copyInto(out, kTextRoom, shown);
     char* end = nullptr;
-    std::strtod(display, &end);
-    if (label[0] && end != display) {
+    std::strtod(shown, &end);
+    if (unit[0] && end != shown) {
         const std::size_t used = std::strlen(out);
         if (used + 1 < kTextRoom) {
             out[used] = ' ';
-            copyInto(out + used + 1, kTextRoom - used - 1, label);
+            copyInto(out + used + 1, kTextRoom - used - 1, unit);
         }
     }
 }
@@ -100,14 +102,19 @@ const ClapParam* ClapParams::find(clap_id id, const void* cookie) const {
 double ClapParams::plainOf(const ClapParam& param, float normalized) {
     const double v = std::clamp(static_cast<double>(normalized), 0.0, 1.0);
     if (param.steps == 0) return v;
-    return std::round(v * param.steps);
+    // A value on a step is that step's whole number; one between steps (from a chunk a 0..1 host
+    // saved) keeps its place, so that the host truncates it to the step the core plays.
+    const double plain = v * param.steps;
+    const double step = std::round(plain);
+    return std::fabs(plain - step) < 1e-4 ? step : plain;
 }
 
 float ClapParams::normalizedOf(const ClapParam& param, double plain) {
     const double v = std::clamp(plain, minimum(param), maximum(param));
     if (param.steps == 0) return static_cast<float>(v);
-    // k / steps in float is the float nearest that fraction: the value a 0..1 host gives for step k.
-    return static_cast<float>(std::trunc(v)) / static_cast<float>(param.steps);
+    // Step k is k / steps, the float a 0..1 host gives for it; a value between steps is passed on as
+    // it came, and the core takes its step as it does from any host. Exact both ways for a float.
+    return static_cast<float>(v / param.steps);
 }
 
 void ClapParams::fillInfo(const ClapParam& param, clap_param_info& info) const {

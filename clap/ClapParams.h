@@ -32,8 +32,7 @@ public:
     // The parameter an event names: by its cookie when that is one of ours and agrees with the id.
     const ClapParam* find(clap_id id, const void* cookie) const;
 
-    // Plain values and the core's 0..1 values. A plain value is clamped into the range; a stepped
-    // one is truncated to its step, as hosts are told.
+    // Plain values and the core's 0..1 values; a plain value is clamped into the range.
     static double plainOf(const ClapParam& param, float normalized);
     static float normalizedOf(const ClapParam& param, double plain);
     static double minimum(const ClapParam&) { return 0.0; }

@@ -63,9 +63,8 @@ std::unique_ptr<ClapEffect> ClapEffect::open(const std::string& path, audioMaste
 }
 
 double ClapEffect::plainOf(const clap_param_info& info, float normalized) {
-    const double plain = info.min_value + std::clamp(static_cast<double>(normalized), 0.0, 1.0) *
-                                              (info.max_value - info.min_value);
-    return (info.flags & CLAP_PARAM_IS_STEPPED) ? std::round(plain) : plain;
+    // Between two steps of a stepped parameter the plug-in truncates, as CLAP has it.
+    return info.min_value + std::clamp(static_cast<double>(normalized), 0.0, 1.0) * (info.max_value - info.min_value);
 }
 
 float ClapEffect::normalizedOf(const clap_param_info& info, double plain) {

@@ -26,8 +26,7 @@ public:
     AEffect* effect() { return &aeffect; }
     ClapInstance* instance() const { return clap.get(); }
 
-    // A parameter's 0..1 value and the plain value it stands for, over the parameter's range (a
-    // stepped parameter takes the nearest step).
+    // A parameter's 0..1 value and the plain value it stands for, over the parameter's range.
     static double plainOf(const clap_param_info& info, float normalized);
     static float normalizedOf(const clap_param_info& info, double plain);
     // A parameter's text as a VST 2.x host shows it: a number and its unit apart ("-6.0" and
