@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The same plug-in through VST 2.x and through CLAP, held to the same bytes: Prickel's renders over
-# tempos, song positions, block sizes and rates; and program chunks moving between the formats (a
-# chunk saved through one loads through the other to the same render, and both save the same bytes).
+# tempos, song positions, block sizes and rates; program chunks moving between the formats (a chunk
+# saved through one loads through the other to the same render, and both save the same bytes); and
+# the editors' pictures, drawn headless.
 #
 # usage: cross-format.sh prickel PLUGHOST PRICKEL_VST PRICKEL_CLAP
 #        cross-format.sh chunks PLUGHOST DRUMLET2_VST DRUMLET2_CLAP PRICKEL_VST PRICKEL_CLAP
+#        cross-format.sh editors PLUGHOST DRUMLET2_VST DRUMLET2_CLAP PRICKEL_VST PRICKEL_CLAP
 # A host ending in .exe runs under Wine's loader of its architecture, in the WINEPREFIX of the
 # environment. Renders that differ are left in DIR with --keep DIR (before the mode).
 set -euo pipefail
@@ -21,7 +23,7 @@ usage() {
 }
 case "$mode" in
   prickel) [ $# -eq 4 ] || usage ;;
-  chunks) [ $# -eq 6 ] || usage ;;
+  chunks | editors) [ $# -eq 6 ] || usage ;;
   *) usage ;;
 esac
 host=$(realpath "$2")
@@ -101,6 +103,14 @@ if [ "$mode" = prickel ]; then
     plughost render "$vst" --out vst.wav "${args[@]}" || { failed=1; continue; }
     plughost render "$clap" --out clap.wav "${args[@]}" || { failed=1; continue; }
     same "prickel.$name" vst.wav clap.wav
+  done
+elif [ "$mode" = editors ]; then
+  # Each editor after a few idles, with a knob of its own moved.
+  for entry in "drumlet2|${files[0]}|${files[1]}|--set Hold time=0.7" "prickel|${files[2]}|${files[3]}|--set Level 3=0.7"; do
+    IFS='|' read -r name vst clap set <<<"$entry"
+    plughost editor "$vst" --png vst.png --idle 3 --set "${set#--set }" || { failed=1; continue; }
+    plughost editor "$clap" --png clap.png --idle 3 --set "${set#--set }" || { failed=1; continue; }
+    same "$name.editor" vst.png clap.png
   done
 else
   drumletVst=${files[0]} drumletClap=${files[1]} prickelVst=${files[2]} prickelClap=${files[3]}
