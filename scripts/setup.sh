@@ -18,6 +18,7 @@ packages=(
   ardour lsp-plugins-vst hydrogen-drumkits
   lintian unzip
   lv2-dev lilv-utils liblilv-dev
+  qtractor   # its plug-in scanner reads CLAP files
 )
 
 missing=()

@@ -37,7 +37,7 @@ IFS=, read -r -a bundle_list <<<"$bundles"
   printf '%s\n' usr/bin/plughost usr/share/man/man1/plughost.1.gz \
     usr/share/doc/drumlet2/{copyright,changelog.gz,README.md} \
     usr/share/doc/drumlet2/docs/{preset-chunk.md,drumlet2-editor.png,drumlet2-detector.png,prickel-editor.png}
-  for plugin in "${plugin_list[@]}"; do echo "usr/lib/vst/$plugin.so"; done
+  for plugin in "${plugin_list[@]}"; do echo "usr/lib/vst/$plugin.so"; echo "usr/lib/clap/$plugin.clap"; done
 } | sort >"$work/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '/$' | sort >"$work/files"
 grep -v '^usr/lib/lv2/' "$work/files" >"$work/files-without-lv2" || true
@@ -61,6 +61,7 @@ grep -v 'running with root privileges' "$work/lintian.log" || true
 [ $status -eq 0 ] || { echo "FAIL: lintian reports errors"; fail=1; }
 
 bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/vst" "$work" "$plugins" || fail=1
+bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/clap" "$work" "$plugins" .clap || fail=1
 # Ardour's own scanner takes the packaged (stripped) files as well.
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 [ -x "$scanner" ] || { echo "Ardour's scanner is not installed ($scanner)"; exit 1; }

@@ -12,7 +12,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(bin/plughost share/man/man1/plughost.1.gz share/doc/drumlet2/copyright share/doc/drumlet2/changelog.gz share/doc/drumlet2/README.md)
 IFS=, read -r -a list <<<"$plugins"
-for plugin in "${list[@]}"; do expected+=("lib/vst/$plugin.so"); done
+for plugin in "${list[@]}"; do expected+=("lib/vst/$plugin.so" "lib/clap/$plugin.clap"); done
 IFS=, read -r -a list <<<"$bundles"
 for bundle in "${list[@]}"; do expected+=("lib/lv2/$bundle/manifest.ttl"); done
 fail=0
@@ -24,3 +24,4 @@ done
 echo "ok: the installed files are in place"
 
 bash "$here/load-plugins.sh" "$prefix/bin/plughost" "$prefix/lib/vst" "$work" "$plugins"
+bash "$here/load-plugins.sh" "$prefix/bin/plughost" "$prefix/lib/clap" "$work" "$plugins" .clap
