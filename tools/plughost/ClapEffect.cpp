@@ -81,9 +81,11 @@ void ClapEffect::splitText(const std::string& text, std::string& display, std::s
     const std::string number = text.substr(0, space);
     char* end = nullptr;
     std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size()) return;
+    const std::string unit = text.substr(space + 1);
+    // A unit has no digits: "36 C1" (a note and its name) is one display.
+    if (end != number.c_str() + number.size() || unit.find_first_of("0123456789") != std::string::npos) return;
     display = number;
-    label = text.substr(space + 1);
+    label = unit;
 }
 
 intptr ClapEffect::master(int32 opcode, int32 index, intptr value, void* ptr, float opt) {

@@ -30,7 +30,7 @@ public:
     static double plainOf(const clap_param_info& info, float normalized);
     static float normalizedOf(const clap_param_info& info, double plain);
     // A parameter's text as a VST 2.x host shows it: a number and its unit apart ("-6.0" and
-    // "dB"), any other text whole, without a unit.
+    // "dB"), any other text whole ("byp", "36 C1"), without a unit.
     static void splitText(const std::string& text, std::string& display, std::string& label);
 
 private:
