@@ -117,7 +117,9 @@ bool ClapPlugin::hideGui() {
 }
 
 void ClapPlugin::onTimer(clap_id timer) {
-    if (timer == guiTimer && guiApi != GuiApi::none && core->editor()->isOpen()) core->editor()->idle();
+    if (timer != guiTimer) return;
+    edits.pushHeld();
+    if (guiApi != GuiApi::none && core->editor()->isOpen()) core->editor()->idle();
 }
 
 }  // namespace clapadapter

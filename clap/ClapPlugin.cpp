@@ -51,7 +51,7 @@ ClapPlugin::ClapPlugin(const clap_host* host, const clap_plugin_descriptor* desc
       params(core->parameterTable()),
       eventsIn(kEventRoom),
       eventsOut(2 * kEventRoom),
-      gestureOpen(params.count(), false) {}
+      edits(core->parameterTable().count) {}
 
 ClapPlugin::~ClapPlugin() {
     destroyGui();
@@ -115,6 +115,8 @@ const void* ClapPlugin::extension(const char* id) const {
 }
 
 void ClapPlugin::onMainThread() {
+    edits.pushHeld();
+    if (edits.holding()) afterEdit();
     std::uint32_t flags = 0;
     if (rescanValues.exchange(false, std::memory_order_relaxed)) flags |= CLAP_PARAM_RESCAN_VALUES;
     if (rescanText.exchange(false, std::memory_order_relaxed)) flags |= CLAP_PARAM_RESCAN_TEXT;
@@ -130,17 +132,17 @@ void ClapPlugin::latencyChanged() {
 
 void ClapPlugin::parameterEdited(int32 index, float value) {
     edits.push({Edit::Kind::value, index, value});
-    requestFlush();
+    afterEdit();
 }
 
 void ClapPlugin::beginEditing(int32 index) {
     edits.push({Edit::Kind::begin, index, 0.0f});
-    requestFlush();
+    afterEdit();
 }
 
 void ClapPlugin::endEditing(int32 index) {
     edits.push({Edit::Kind::end, index, 0.0f});
-    requestFlush();
+    afterEdit();
 }
 
 void ClapPlugin::sendEvents(const core::EventList& list) {
@@ -163,6 +165,12 @@ void ClapPlugin::editParameter(int32 index, float value) {
     if (!core->parameterTable().has(index)) return;
     core->setParameter(index, value);
     parameterEdited(index, value);
+}
+
+// Edits the queue had no room for wait on the main thread, which comes back for them.
+void ClapPlugin::afterEdit() {
+    requestFlush();
+    if (edits.holding() && host->request_callback) host->request_callback(host);
 }
 
 // While processing, the next block takes the edits to the host; otherwise the host flushes.

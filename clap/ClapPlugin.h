@@ -98,6 +98,7 @@ private:
     void sendMidi(const core::EventList& list, std::int32_t offset, const clap_output_events& out) const;
     void sendLateEvents(const clap_output_events& out);
     void requestFlush();
+    void afterEdit();
 
     clap_plugin plugin;
     const clap_host* host;
@@ -124,7 +125,6 @@ private:
     int32 lateCount = 0;
     SpinLock lateLock;
     EditQueue edits;
-    std::vector<bool> gestureOpen;  // the consumer's view, for the queue's overflow
     std::atomic<bool> rescanText{false};
     std::atomic<bool> rescanValues{false};
 

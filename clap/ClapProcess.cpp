@@ -250,27 +250,11 @@ void ClapPlugin::sendEdits(const clap_output_events& out) {
         const ClapParam* param = params.atIndex(static_cast<std::uint32_t>(edit.index));
         if (!param) return;
         switch (edit.kind) {
-            case Edit::Kind::begin:
-                gestureOpen[static_cast<std::size_t>(edit.index)] = true;
-                pushGesture(CLAP_EVENT_PARAM_GESTURE_BEGIN, *param);
-                break;
+            case Edit::Kind::begin: pushGesture(CLAP_EVENT_PARAM_GESTURE_BEGIN, *param); break;
             case Edit::Kind::value: pushValue(*param, edit.value); break;
-            case Edit::Kind::end:
-                gestureOpen[static_cast<std::size_t>(edit.index)] = false;
-                pushGesture(CLAP_EVENT_PARAM_GESTURE_END, *param);
-                break;
+            case Edit::Kind::end: pushGesture(CLAP_EVENT_PARAM_GESTURE_END, *param); break;
         }
     });
-    if (edits.takeOverflow()) {
-        for (std::uint32_t i = 0; i < params.count(); ++i) {
-            const ClapParam& param = *params.atIndex(i);
-            pushValue(param, core->getParameter(param.index));
-            if (gestureOpen[i]) {
-                gestureOpen[i] = false;
-                pushGesture(CLAP_EVENT_PARAM_GESTURE_END, param);
-            }
-        }
-    }
 }
 
 void ClapPlugin::applyParameterEvents(const clap_input_events& in) {

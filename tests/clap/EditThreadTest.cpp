@@ -68,14 +68,20 @@ TEST(ClapEditThreads, EditsWhileAnotherThreadProcessesArriveInOrder) {
     }
     editing.store(false);
     audio.join();
+    // What waited for room goes with the main thread's next turn after a block made room.
+    for (int turn = 0; turn < 2; ++turn) {
+        record->process(record, &block);
+        record->on_main_thread(record);
+    }
     record->process(record, &block);
 
     ASSERT_FALSE(collected.values.empty());
     EXPECT_EQ(collected.values.back().value, 1.0);
-    // In the order made: each value no lower than the one before, except where a full queue sent
-    // every parameter's value at once (the same last value again).
+    // In the order made, though values the queue had no room for were left out.
     for (std::size_t i = 1; i < collected.values.size(); ++i)
-        EXPECT_GE(collected.values[i].value, collected.values[i - 1].value) << i;
+        ASSERT_GT(collected.values[i].value, collected.values[i - 1].value) << i;
+    // No gesture is left open, and none ends that did not begin.
+    EXPECT_EQ(collected.begins, collected.ends);
     EXPECT_GE(collected.ends, 1);
     record->stop_processing(record);
     record->deactivate(record);
