@@ -41,6 +41,7 @@ std::int64_t CLAP_CALL streamRead(const clap_istream* stream, void* buffer, std:
     auto* source = static_cast<ReadSource*>(stream->ctx);
     const std::uint64_t left = source->bytes->size() - source->at;
     const std::uint64_t n = std::min({size, left, source->piece});
+    if (n == 0) return 0;
     std::memcpy(buffer, source->bytes->data() + source->at, static_cast<std::size_t>(n));
     source->at += static_cast<std::size_t>(n);
     return static_cast<std::int64_t>(n);
