@@ -35,6 +35,7 @@ tested=(
   ardour lsp-plugins-vst hydrogen-drumkits
   lintian unzip
   lilv-utils liblilv-dev
+  qtractor   # its plug-in scanner reads CLAP files
 )
 
 packages=("${demo[@]}")

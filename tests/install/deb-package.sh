@@ -46,7 +46,7 @@ readme_links=$(grep -o '](docs/[^)#]*' "$here/../../README.md" | sed 's|^](|usr/
   printf '%s\n' usr/bin/plughost usr/share/man/man1/plughost.1.gz \
     usr/share/doc/drumlet2/{copyright,changelog.gz,README.md}
   echo "$readme_links"
-  for plugin in "${plugin_list[@]}"; do echo "usr/lib/vst/$plugin.so"; done
+  for plugin in "${plugin_list[@]}"; do echo "usr/lib/vst/$plugin.so"; echo "usr/lib/clap/$plugin.clap"; done
 } | sort -u >"$work/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '/$' | sort >"$work/files"
 grep -v '^usr/lib/lv2/' "$work/files" >"$work/files-without-lv2" || true
@@ -104,6 +104,7 @@ grep -v 'running with root privileges' "$work/lintian.log" || true
 if grep -q 'hardening-' "$work/lintian.log"; then echo "FAIL: lintian finds binaries not hardened"; fail=1; fi
 
 bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/vst" "$work" "$plugins" || fail=1
+bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/clap" "$work" "$plugins" .clap || fail=1
 # Ardour's own scanner takes the packaged (stripped) files as well.
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 [ -x "$scanner" ] || { echo "Ardour's scanner is not installed ($scanner)"; exit 1; }

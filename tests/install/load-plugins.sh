@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Loads each installed plug-in with the installed plughost: what a host sees, and a short render.
-# usage: load-plugins.sh PLUGHOST VST_FOLDER WORK PLUGIN,PLUGIN...
+# usage: load-plugins.sh PLUGHOST FOLDER WORK PLUGIN,PLUGIN... [SUFFIX]
+# SUFFIX is the files' ending: .so (VST 2.x, unless given) or .clap.
 set -euo pipefail
-plughost=$1 vst=$2 work=$3
+plughost=$1 vst=$2 work=$3 suffix=${5:-.so}
 IFS=, read -r -a plugins <<<"$4"
 
 sox -n -r 44100 -b 16 -c 2 "$work/in.wav" synth 0.25 sine 60 fade q 0 0.25 0.2
 for plugin in "${plugins[@]}"; do
-  file=$vst/$plugin.so
+  file=$vst/$plugin$suffix
   info=$("$plughost" info "$file")
   grep -qx "name: $plugin" <<<"$info" || { echo "$file: plughost sees no $plugin"; echo "$info"; exit 1; }
   "$plughost" render "$file" --in "$work/in.wav" --out "$work/$plugin.wav" --tempo 120 >/dev/null

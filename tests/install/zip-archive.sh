@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows archive CPack makes from a MinGW build: its name, exactly the DLLs, plughost.exe and the
-# text beside them, all of the archive's bitness.
+# The Windows archive CPack makes from a MinGW build: its name, exactly the DLLs, the CLAP files,
+# plughost.exe and the text beside them, all of the archive's bitness.
 # usage: zip-archive.sh WINDOWS_BUILD WORK VERSION 32|64 PLUGIN,PLUGIN...
 set -euo pipefail
 build=$1 work=$2 version=$3 bits=$4
@@ -16,7 +16,7 @@ zip=$work/out/$top.zip
 fail=0
 {
   printf '%s\n' "$top/plughost.exe" "$top/README.txt"
-  for plugin in "${plugins[@]}"; do echo "$top/$plugin.dll"; done
+  for plugin in "${plugins[@]}"; do echo "$top/$plugin.dll"; echo "$top/$plugin.clap"; done
 } | sort >"$work/expected"
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/files"
 if diff "$work/expected" "$work/files"; then echo "ok: the files"; else echo "FAIL: the files differ"; fail=1; fi
@@ -24,7 +24,7 @@ if diff "$work/expected" "$work/files"; then echo "ok: the files"; else echo "FA
 unzip -q "$zip" -d "$work/unpacked"
 format=pei-i386
 [ "$bits" = 64 ] && format=pei-x86-64
-for f in "$work/unpacked/$top"/*.{exe,dll}; do
+for f in "$work/unpacked/$top"/*.{exe,dll,clap}; do
   if objdump -f "$f" | grep -q "file format $format\$"; then echo "ok: $(basename "$f") is $format"
   else echo "FAIL: $(basename "$f") is not $format"; fail=1; fi
 done

@@ -17,6 +17,8 @@ int runBench(int argc, char** argv);
 int runChunk(int argc, char** argv);
 int runEditor(int argc, char** argv);
 int runAnalyze(int argc, char** argv);
+// What info prints for a CLAP plug-in, once it is loaded and resumed.
+int printClapInfo(PluginInstance& plugin);
 
 // Loads the plug-in, sets rate and block size from --rate and --block; prints why on failure. A
 // plug-in named without a folder is looked for where hosts look (findPlugin).

@@ -40,6 +40,7 @@ int runInfo(int argc, char** argv) {
     if (!plugin) return 1;
     if (!applySets(*plugin, options)) return 2;
     plugin->resume();
+    if (plugin->clap()) return printClapInfo(*plugin);
 
     const AEffect* e = plugin->effect();
     std::printf("name: %s\n", plugin->effectName().c_str());

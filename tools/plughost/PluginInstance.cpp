@@ -2,6 +2,7 @@
 
 #include "platform/EditorWindow.h"
 #include "tools/plughost/PluginFile.h"
+#include "tools/plughost/ClapEffect.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -45,19 +46,28 @@ std::unique_ptr<PluginInstance> PluginInstance::load(const std::string& path, st
         if (error) *error = "cannot load " + path + ": " + message;
         return nullptr;
     }
-    if (!instance->library.open(path, &message)) {
-        if (error) *error = "cannot load " + path + ": " + message;
-        return nullptr;
+    AEffect* effect = nullptr;
+    if (isClapPath(path)) {
+        loadingInstance = instance.get();
+        instance->clapEffect = ClapEffect::open(path, hostCallback, error);
+        loadingInstance = nullptr;
+        if (!instance->clapEffect) return nullptr;
+        effect = instance->clapEffect->effect();
+    } else {
+        if (!instance->library.open(path, &message)) {
+            if (error) *error = "cannot load " + path + ": " + message;
+            return nullptr;
+        }
+        auto entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("VSTPluginMain"));
+        if (!entry) entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("main"));
+        if (!entry) {
+            if (error) *error = path + " exports neither VSTPluginMain nor main";
+            return nullptr;
+        }
+        loadingInstance = instance.get();
+        effect = entry(hostCallback);
+        loadingInstance = nullptr;
     }
-    auto entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("VSTPluginMain"));
-    if (!entry) entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("main"));
-    if (!entry) {
-        if (error) *error = path + " exports neither VSTPluginMain nor main";
-        return nullptr;
-    }
-    loadingInstance = instance.get();
-    AEffect* effect = entry(hostCallback);
-    loadingInstance = nullptr;
     if (!effect || effect->magic != kEffectMagic) {
         if (error) *error = path + ": the entry returned no plug-in";
         return nullptr;

@@ -13,6 +13,8 @@
 
 namespace plughost {
 
+class ClapEffect;
+
 // A call the plug-in made to the host, recorded for tests and for `editor --window`.
 struct HostCall {
     int32 opcode;
@@ -65,9 +67,12 @@ private:
 
 class PluginInstance {
 public:
-    // Loads the file, calls its entry and opens the plug-in; null with a message on failure.
+    // Loads the file, calls its entry and opens the plug-in; null with a message on failure. A .clap
+    // file is driven through the same calls (ClapEffect).
     static std::unique_ptr<PluginInstance> load(const std::string& path, std::string* error);
     ~PluginInstance();
+    // The CLAP plug-in behind the calls, null for a VST 2.x one.
+    ClapEffect* clap() const { return clapEffect.get(); }
 
     AEffect* effect() const { return aeffect; }
     intptr dispatch(int32 opcode, int32 index = 0, intptr value = 0, void* ptr = nullptr, float opt = 0.0f);
@@ -125,6 +130,7 @@ private:
     PluginInstance() = default;
 
     platform::SharedLibrary library;
+    std::unique_ptr<ClapEffect> clapEffect;
     AEffect* aeffect = nullptr;
     VstTimeInfo timeInfo{};
 };

@@ -1,4 +1,4 @@
-// plughost: a command-line VST 2.x host. It loads a plug-in file as a DAW does and prints what a
+// plughost: a command-line VST 2.x and CLAP host. It loads a plug-in file as a DAW does and prints what a
 // host sees, renders audio through it, times it, saves and loads its program chunks and shows its editor.
 #include <cstdio>
 #include <cstring>

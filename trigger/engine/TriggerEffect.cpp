@@ -391,6 +391,9 @@ void TriggerEffect::setSampleRate(float rate) {
     sampleRate = std::min(rate, kHighestSampleRate);
     if (!resumed.load()) allocatePlacement();
     updateLatency(true);
+    // The smoothing coefficient holds the rate it was worked out for: a rate given after the
+    // parameters (as a CLAP host gives it, when it activates a restored project) must reach it too.
+    passToVoices(kTriggerSmooth);
 }
 
 float TriggerEffect::usableSampleRate() const {
