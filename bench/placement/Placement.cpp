@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numeric>
+
+#include "tools/plughost/MidiFile.h"
 
 namespace placement {
 
@@ -243,8 +247,9 @@ const std::vector<Setting>& markerAlone() {
 
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
-                    plughost::Audio& output, std::string* error) {
+                    plughost::Audio& output, std::string* error, const std::string& hitsMid) {
     std::vector<std::string> argv = {plughost, "render", plugin, "--in", trackWav, "--out", outWav, "--sample", markerWav};
+    if (!hitsMid.empty()) argv.insert(argv.end(), {"--hits-out", hitsMid});
     for (const Setting& setting : settings) {
         char value[32];
         std::snprintf(value, sizeof value, "%.6g", setting.value);
@@ -258,6 +263,20 @@ bool renderDrumlet2(const std::string& plughost, const std::string& plugin, cons
         return false;
     }
     return plughost::readAudioFile(outWav, output, error);
+}
+
+bool readHitNotes(const std::string& midPath, double rate, std::vector<VoiceStart>& notes, std::string* error) {
+    std::ifstream in(midPath, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<plughost::TimedMidi> messages;
+    if (!plughost::readMidiFile(bytes, messages, error)) return false;
+    notes.clear();
+    for (const plughost::TimedMidi& m : messages) {
+        if ((m.bytes[0] & 0xF0) != 0x90 || m.bytes[2] == 0) continue;
+        const float level = static_cast<float>(m.bytes[2]) / 127.0f;
+        notes.push_back({static_cast<std::int64_t>(std::llround(m.seconds * rate)), level, level});
+    }
+    return true;
 }
 
 namespace {

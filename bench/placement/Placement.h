@@ -76,11 +76,16 @@ std::string markerPath(const std::string& work, double rate);
 // timing). None of these touch the detection.
 const std::vector<Setting>& markerAlone();
 
-// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off.
-// False with plughost's own message (an unknown parameter name among them) in `error`.
+// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off; with
+// hitsMid, its "Hit Note" notes go there too (`--hits-out`). False with plughost's own message (an
+// unknown parameter name among them) in `error`.
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
-                    plughost::Audio& output, std::string* error);
+                    plughost::Audio& output, std::string* error, const std::string& hitsMid = {});
+
+// The note-ons of a MIDI file that `--hits-out` wrote, as starts at their frames whose level is the
+// velocity over 127, so that measure() matches them to the onsets and ranks their velocities.
+bool readHitNotes(const std::string& midPath, double rate, std::vector<VoiceStart>& notes, std::string* error);
 
 // LSP Trigger's bank chunk as plughost saves it, with some of its values replaced by name: a record of
 // the plug-in's state ("LSPU") holds one entry per port, a name and its value (a float, or a
