@@ -279,6 +279,35 @@ bool readHitNotes(const std::string& midPath, double rate, std::vector<VoiceStar
     return true;
 }
 
+NoteFigures measureNotes(const std::vector<TruthHit>& truth, const Figures& figures,
+                         const std::vector<VoiceStart>& starts, const std::vector<VoiceStart>& notes, double rate) {
+    // The file keeps time in ticks (at 120 BPM, 1920 a second): a note at its voice's start may read a
+    // little before it.
+    const auto tick = static_cast<std::int64_t>(std::ceil(rate / 1920.0));
+    std::vector<long> noteOf(starts.size(), -1);
+    size_t next = 0;
+    for (size_t s = 0; s < starts.size(); ++s) {
+        while (next < notes.size() && notes[next].frame < starts[s].frame - tick) ++next;
+        if (next < notes.size()) noteOf[s] = static_cast<long>(next++);
+    }
+    NoteFigures result;
+    std::vector<double> velocities, noteVelocities;
+    for (size_t h = 0; h < truth.size(); ++h) {
+        if (figures.startOf[h] < 0) continue;
+        const auto s = static_cast<size_t>(
+            std::lower_bound(starts.begin(), starts.end(), figures.startOf[h],
+                             [](const VoiceStart& v, std::int64_t frame) { return v.frame < frame; }) -
+            starts.begin());
+        if (s >= starts.size() || noteOf[s] < 0) continue;
+        const VoiceStart& note = notes[static_cast<size_t>(noteOf[s])];
+        velocities.push_back(truth[h].velocity);
+        noteVelocities.push_back(note.first);
+        result.delayMs.push_back(1000.0 * static_cast<double>(note.frame - starts[s].frame) / rate);
+    }
+    result.spearman = spearman(velocities, noteVelocities);
+    return result;
+}
+
 namespace {
 
 std::uint32_t getBig(const std::vector<std::uint8_t>& bytes, size_t at) {

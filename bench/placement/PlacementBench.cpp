@@ -128,19 +128,24 @@ std::string absolute(const std::string& path) {
 void printHeader() {
     std::printf("%-22s %-24s %5s %5s %6s %5s |", "track", "config", "hits", "found", "missed", "false");
     for (const Band& band : velocityBands) std::printf(" %-6s n  med   p95   max ms |", band.name);
-    std::printf(" spearman notes | first/settled med  p5 | flam-main dbl-2nd\n");
+    std::printf(" spearman | notes  after med   max ms | first/settled med  p5 | flam-main dbl-2nd\n");
 }
 
-// notes: the rank correlation of true velocities and hit-note velocities, NaN where not measured.
+// notes: the hit notes' rank correlation and delays, where measured.
 void printFigures(const std::string& track, const std::string& config, const Figures& f,
-                  double notes = std::nan("")) {
+                  const NoteFigures* notes = nullptr) {
     std::printf("%-22s %-24s %5d %5d %6d %5d |", track.c_str(), config.c_str(), f.hits, f.found, f.missed, f.falseHits);
     for (int b = 0; b < 3; ++b) {
         const auto& e = f.errorMs[b];
         std::printf(" %3zu/%-3d %5.2f %5.2f %5.2f |", e.size(), f.bandHits[b], quantile(e, 0.5), quantile(e, 0.95),
                     quantile(e, 1.0));
     }
-    std::printf(" %8.3f %5.3f | %17.3f %5.3f |", f.spearman, notes, quantile(f.firstOverSettled, 0.5),
+    std::printf(" %8.3f |", f.spearman);
+    if (notes)
+        std::printf(" %5.3f %14.2f %5.2f |", notes->spearman, quantile(notes->delayMs, 0.5), quantile(notes->delayMs, 1.0));
+    else
+        std::printf(" %26s |", "");
+    std::printf(" %17.3f %5.3f |", quantile(f.firstOverSettled, 0.5),
                 quantile(f.firstOverSettled, 0.05));
     std::printf("  %3d/%-3d %3d/%-3d\n", f.flamMainsFound, f.flamMains, f.secondsFound, f.seconds);
 }
@@ -278,10 +283,11 @@ int main(int argc, char** argv) {
                 std::printf("%-22s %-24s not measured: %s\n", track.name.c_str(), config.c_str(), error.c_str());
                 continue;
             }
-            rows.push_back(measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate));
+            const std::vector<VoiceStart> starts = readStarts(output, markerLength(track.rate));
+            rows.push_back(measure(track.truth, starts, track.rate));
             rowNames.push_back(c.name);
-            // A note may go out a little after its voice starts, once the stroke's rise is known.
-            printFigures(track.name, config, rows.back(), measure(track.truth, notes, track.rate, {5.0, 25.0}).spearman);
+            const NoteFigures noteFigures = measureNotes(track.truth, rows.back(), starts, notes, track.rate);
+            printFigures(track.name, config, rows.back(), &noteFigures);
         }
         if (!rows.empty() && rowNames[0] == "off") printWindowBound(track, rows[0], lookaheadMs);
         if (hits) printHits(track, rows);

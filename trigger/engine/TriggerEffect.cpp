@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <new>
 
 #include "trigger/engine/ValueIndex.h"
@@ -523,7 +524,7 @@ void TriggerEffect::suspend() {
     resumed = false;
     // No block may follow to end a sounding note, so it ends now.
     hitNoteCount = 0;
-    hitNoteOff(0);
+    endHitNote(0, false);
     sendHitNotes();
     resetVoices();
     deferredHit.pending = false;
@@ -535,6 +536,7 @@ void TriggerEffect::resume() {
     deferredHit.pending = false;
     appliedSelection = -1;
     if (hitFinder.maxLatency() == 0 || !delayLines[0]) allocatePlacement();
+    noteRiseSamples = std::max(1, static_cast<int32>(usableSampleRate() * 0.005f));
     resetPlacement();
     resumed = true;
     refreshEditor();

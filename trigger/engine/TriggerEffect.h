@@ -352,8 +352,28 @@ private:
     // Audio thread: the start of a block ends a note whose number "Hit Note" no longer gives.
     void beginHitNotes();
     void sendHitNotes();
-    void hitNoteOn(int32 frame, float velocity);
+    // A hit's note-on, `wait` samples after the hit's start (at once for 0 or less) at the velocity the
+    // hit has risen to by then.
+    void hitNoteOn(int32 frame, float velocity, int32 wait);
     void hitNoteOff(int32 frame);
+    // A note that still waits goes out with its note-off when its hit ends, and is dropped when "Hit
+    // Note" changes or the host suspends (sendWaiting false).
+    void endHitNote(int32 frame, bool sendWaiting);
+    struct NoteWait {
+        bool waiting = false;
+        float velocity = 0.0f;
+        float level = 0.0f;  // the detector on the hit's first sample
+        int32 wait = 0;
+        int32 since = 0;        // samples from the start
+        int32 startFrame = -1;  // in this block, -1 for one before
+    };
+    NoteWait noteWait;  // audio thread
+    // A detected hit's velocity, for its note, is the highest the detector reaches within this many
+    // samples (5 ms) of its crossing.
+    int32 noteRiseSamples = 1;
+    void raiseHitNote(float velocity);
+    void followHitNote(int32 frame, float amplitude);
+    void sendWaitingNote(int32 frame);
 
     std::unique_ptr<EditorLink> editorLink;
 };
