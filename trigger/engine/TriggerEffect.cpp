@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <new>
 
 #include "trigger/engine/ValueIndex.h"
@@ -113,6 +112,7 @@ TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(aud
     std::memcpy(voiceSplits, programs[0].velocitySplits, sizeof voiceSplits);
     mainVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
     releaseVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
+    allocatePlacement();
 
     // Program 0 applied: every default goes through setParameter, which sets up the voices.
     appliedSelection = -1;
@@ -264,6 +264,7 @@ void TriggerEffect::getParameterDisplay(int32 index, char* text) {
 void TriggerEffect::setParameter(int32 index, float value) {
     storeParameter(index, value);
     if (isValidParam(index)) applyParameterSideEffect(index, value);
+    announceLatency();
 }
 
 // The program keeps the value as it came, so that a project saves and reloads to the same bytes; the
@@ -280,7 +281,7 @@ void TriggerEffect::storeParameter(int32 index, float value) {
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
     if (index == kPreTriggerGain)  // in double, so that every platform's library rounds it alike
         preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
-    if (index == kLookahead) updateLatency(true);
+    if (index == kLookahead) updateLatency();
     if (!touchesSlotsOrVoices(index)) return;
     if (!applySampleSetSideEffect(index)) return;
     passToVoices(index);
@@ -522,12 +523,14 @@ bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
 
 void TriggerEffect::suspend() {
     resumed = false;
+    audioThread.store(0);
     // No block may follow to end a sounding note, so it ends now.
     hitNoteCount = 0;
     endHitNote(0, false);
     sendHitNotes();
     resetVoices();
     deferredHit.pending = false;
+    announceLatency();
 }
 
 void TriggerEffect::resume() {
@@ -535,9 +538,12 @@ void TriggerEffect::resume() {
     resetVoices();
     deferredHit.pending = false;
     appliedSelection = -1;
-    if (hitFinder.maxLatency() == 0 || !delayLines[0]) allocatePlacement();
-    noteRiseSamples = std::max(1, static_cast<int32>(usableSampleRate() * 0.005f));
+    // The rate may have risen past the memory taken while the host processed.
+    if (placementCapacity.load() < static_cast<int32>(std::ceil(usableSampleRate() * 0.01f))) allocatePlacement();
+    takeRate();
+    placementFresh = true;
     resetPlacement();
+    updateLatency();
     resumed = true;
     refreshEditor();
 }
@@ -546,8 +552,10 @@ void TriggerEffect::setSampleRate(float rate) {
     // Not a number, or no rate at all: the last usable one stays.
     if (!(rate >= kLowestSampleRate)) return;
     AudioEffectX::setSampleRate(std::min(rate, kHighestSampleRate));
+    // While the host processes, the audio thread takes the rate at its next block, within the memory
+    // taken before.
     if (!resumed.load()) allocatePlacement();
-    updateLatency(true);
+    updateLatency();
 }
 
 float TriggerEffect::usableSampleRate() const {

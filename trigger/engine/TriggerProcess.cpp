@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/ThreadId.h"
 #include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/DetectorSample.h"
 #include "trigger/engine/Lanes.h"
@@ -64,17 +65,25 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     // detection goes on, the wet part is silent, and a hit found in it starts at the next block.
     const AudioGuardTryScope voicesIn(voiceGuard);
     const bool withVoices = voicesIn.entered();
+    audioThread.store(platform::currentThreadId(), std::memory_order_relaxed);
+    blocksProcessed.fetch_add(1, std::memory_order_relaxed);
+    takeRate();
     beginBlock(withVoices);
     beginHitNotes();
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
     const bool placement = placementActive();
-    // Turned on again while the host processes: what the delay lines held from before is not played.
-    if (placement && !placementRunning) resetPlacement();
+    // Turned on again while the host processes: what the delay lines held from before is not played,
+    // and the dry sound fades from the undelayed input, which was playing, to its delay.
+    if (placement && !placementRunning) {
+        resetPlacement();
+        if (!placementFresh) dryLatency = 0;
+    }
     placementRunning = placement;
+    placementFresh = false;
+    blockLatency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
     if (placement) {
-        const int32 latency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
-        delayEvents(n, latency);
-        blockAudition = delayedAudition(latency);
+        delayEvents(n, blockLatency);
+        blockAudition = delayedAudition(blockLatency);
     } else {
         blockAudition = auditionLevel.load(std::memory_order_relaxed);
     }
@@ -342,7 +351,7 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
       selectedLoaded(voices && effect.slots[selected].channelData[0] != nullptr),
       layers(effect.sampleCount.load(std::memory_order_relaxed)),
       placement(effect.placementActive()),
-      latency(std::min(effect.latencySamples.load(std::memory_order_relaxed), effect.hitFinder.maxLatency())),
+      latency(effect.blockLatency),
       retriggerRatio(effect.paramValues[kRetrigger] > 0.0f
                          ? static_cast<float>(std::pow(10.0, effect.getParameterReal(kRetrigger) / 20.0))
                          : 0.0f),
