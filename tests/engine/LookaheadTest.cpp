@@ -189,29 +189,29 @@ TEST(Lookahead, TurnedOnAgainItPlaysNothingOfWhatCameBefore) {
 }
 
 TEST(Lookahead, AMidiFloodThatFillsTheDelayEndsAsItsMessagesLeftIt) {
-    // A note held through a flood of other notes and bends, 1,020 events a block for longer than the
-    // 10 ms delay holds 1,024 of them, then let go. What a flood keeps: its first hit, in time, and
-    // every release, so that the note-off it ends with ends the sound a latency later.
-    constexpr int kBlock = 64, kFloodBlocks = 40, kLatency = 441;
+    // A note held through a flood of other notes and bends, 339 events a block, then let go at the end
+    // of the fourth block: the 10 ms delay holds 1,024 events and none is due yet, so the last block's
+    // do not fit. What a flood keeps: its first hit, in time, and every release, so that the note-off
+    // it ends with ends the sound a latency later.
+    constexpr int kBlock = 64, kLatency = 441;
     Drumlet drumlet({constant(0.5f, 200000)}, {{kLookahead, 1.0f}, {kPlayMode, kFadesOut}, {kTriggerLevel, 1.0f}});
     ASSERT_TRUE(drumlet);
-    std::vector<std::vector<VstMidiEvent>> events(kFloodBlocks);
+    std::vector<std::vector<VstMidiEvent>> events(4);
     events[0].push_back(midi(0, 0x90, 36, 100));
     for (auto& block : events)
-        for (int k = 0; k < 340; ++k) {
-            block.push_back(midi(k % kBlock, 0x90, 40, 100));  // a hit after a release, while 36 is held
+        for (int k = 0; k < 113; ++k) {
+            block.push_back(midi(k % kBlock, 0x90, 40, 100));  // a release and a hit, while 36 is held
             block.push_back(midi(k % kBlock, 0xE0, 0, 80));
             block.push_back(midi(k % kBlock, 0x80, 40, 0));
         }
     events.back().push_back(midi(kBlock - 1, 0x80, 36, 0));
-    const int floodEnd = kBlock * kFloodBlocks;
-    const Output out = drumlet.render(std::vector<float>(floodEnd + 44100, 0.0f), {}, kBlock, events);
+    const int letGo = 4 * kBlock - 1 + kLatency;
+    const Output out = drumlet.render(std::vector<float>(44100, 0.0f), {}, kBlock, events);
     EXPECT_EQ(out.left[kLatency - 1], 0.0f);
     EXPECT_NE(out.left[kLatency], 0.0f) << "the first note is played a latency late";
-    EXPECT_NE(out.left[floodEnd + kLatency - 1], 0.0f) << "held until its note-off";
+    EXPECT_NE(out.left[letGo - 1], 0.0f) << "held until its note-off";
     // The release voice fades in 10 ms or so; well after that, nothing sounds.
-    const auto sounding = std::find_if(out.left.begin() + floodEnd + kLatency + 4410, out.left.end(),
-                                       [](float v) { return v != 0.0f; });
+    const auto sounding = std::find_if(out.left.begin() + letGo + 4410, out.left.end(), [](float v) { return v != 0.0f; });
     EXPECT_EQ(sounding, out.left.end()) << "still sounding at frame " << (sounding - out.left.begin());
 }
 

@@ -215,8 +215,8 @@ private:
     // The latency: one value, which the processing delays by and the host is told. latencyFor works
     // it out from "Lookahead" and the rate, within what the delay lines hold; updateLatency, on any
     // thread, the audio thread too, puts it in force and into initialDelay; announceLatency, never on
-    // the audio thread, tells the host that it changed (ioChanged), once for each change and while
-    // the host processes at most once in kAnnounceGap.
+    // the audio thread, tells the host that it changed (ioChanged), once for each change and, in a
+    // flood of changes, once in kAnnounceGap.
     int32 latencyFor();
     void updateLatency();
     void announceLatency();
@@ -310,8 +310,7 @@ private:
     std::atomic<bool> latencyBusy{false}, announceBusy{false};
     std::atomic<bool> latencyUntold{false};  // the host was not yet told the latency in force
     std::chrono::steady_clock::time_point lastAnnounced{};  // under announceBusy
-    std::uint32_t blocksAtAnnounce = 0;                     // under announceBusy
-    std::atomic<std::uint32_t> blocksProcessed{0};
+    double announcementsLeft = 8.0;                         // under announceBusy
     std::atomic<std::uintptr_t> audioThread{0};  // the thread of the last block, 0 while suspended
     int32 blockLatency = 0;   // audio thread: the latency of this block, read once
     float takenRate = 0.0f;   // the rate takeRate worked the spans out for

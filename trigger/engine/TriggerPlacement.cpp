@@ -13,9 +13,11 @@ constexpr float kLongestLookaheadMs = 10.0f;
 constexpr float kDryFadeMs = 5.0f;
 // Memory for the look-ahead at rates up to this is taken up front.
 constexpr float kPlannedRate = 192000.0f;
-// While the host processes, a latency is announced at most this often: faster than a hand or
-// automation at the rate of blocks needs, slow enough that a flood of changes costs the host nothing.
+// A latency is announced at once up to kAnnounceBurst times in a row, and then once in kAnnounceGap:
+// more than a hand or automation at the rate of blocks needs, and a flood of changes costs the host
+// nothing.
 constexpr auto kAnnounceGap = std::chrono::milliseconds(5);
+constexpr double kAnnounceBurst = 8.0;
 // A process level hosts answer audioMasterGetCurrentProcessLevel with: 0, they do not say; 2, the
 // caller is the audio thread.
 constexpr int32 kLevelUnknown = 0;
@@ -45,19 +47,19 @@ void TriggerEffect::updateLatency() {
     announceLatency();
 }
 
-// A change within kAnnounceGap of the announcement before it, while blocks come, is told by the
-// next call from off the audio thread that finds it untold (a parameter change, suspend, resume, the
-// rate, the editor's idle); initialDelay holds it meanwhile.
+// A change that finds no announcement left is told by the next call from off the audio thread that
+// finds it untold (a parameter change, suspend, resume, the rate, the editor's idle); initialDelay
+// holds it meanwhile.
 void TriggerEffect::announceLatency() {
     while (latencyUntold.load() && !onAudioThread() && !announceBusy.exchange(true)) {
         const auto now = std::chrono::steady_clock::now();
-        const std::uint32_t blocks = blocksProcessed.load();
-        const bool processing = resumed.load() && blocks != blocksAtAnnounce;
-        const bool told = (!processing || now - lastAnnounced >= kAnnounceGap) && latencyUntold.exchange(false);
+        const std::chrono::duration<double> since = now - lastAnnounced;
+        announcementsLeft = std::min(kAnnounceBurst, announcementsLeft + since / kAnnounceGap);
+        lastAnnounced = now;
+        const bool told = announcementsLeft >= 1.0 && latencyUntold.exchange(false);
         if (told) {
             ioChanged();
-            lastAnnounced = now;
-            blocksAtAnnounce = blocks;
+            announcementsLeft -= 1.0;
         }
         announceBusy.store(false);
         if (!told) break;

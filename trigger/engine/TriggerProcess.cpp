@@ -66,7 +66,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
     const AudioGuardTryScope voicesIn(voiceGuard);
     const bool withVoices = voicesIn.entered();
     audioThread.store(platform::currentThreadId(), std::memory_order_relaxed);
-    blocksProcessed.fetch_add(1, std::memory_order_relaxed);
     takeRate();
     beginBlock(withVoices);
     beginHitNotes();
