@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <thread>
 #include <vector>
@@ -103,6 +104,7 @@ TEST(LatencyStress, TwoThreadsSettingTheLookaheadWhileAThirdProcesses) {
         automation.join();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
 
+        std::printf("%ld changes, %d announced, in %.0f ms\n", changes.load(), thisHost.ioChanges.load(), ms);
         const float last = effect.getParameter(kLookahead);
         const int expected = static_cast<int>(std::lround(44100.0 * (10.0 * last) / 1000.0));
         EXPECT_EQ(effect.getAeffect()->initialDelay, expected);

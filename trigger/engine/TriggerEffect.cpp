@@ -538,11 +538,9 @@ void TriggerEffect::resume() {
     resetVoices();
     deferredHit.pending = false;
     appliedSelection = -1;
-    // The rate may have risen past the memory taken while the host processed.
-    if (placementCapacity.load() < static_cast<int32>(std::ceil(usableSampleRate() * 0.01f))) allocatePlacement();
-    takeRate();
+    // Also for a rate that rose past the memory taken while the host processed.
+    allocatePlacement();
     placementFresh = true;
-    resetPlacement();
     updateLatency();
     resumed = true;
     refreshEditor();

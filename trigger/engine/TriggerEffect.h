@@ -101,6 +101,9 @@ public:
     // Own operations, after those of the base.
     virtual float getParameterReal(int32 index);
     virtual float getParameterDefault(int32 index);
+    // Off the audio thread, now and then (the editor's idle): tells the host a latency that came too
+    // soon after the one before to be told at once.
+    void announcePendingLatency() { announceLatency(); }
 
     int32 getSampleCount() const { return sampleSet.count(); }
 
@@ -321,7 +324,6 @@ private:
     // from dryFadeFrom after dryHold samples at that; dryNext, the latency that follows the fade.
     int32 dryLatency = -1;  // -1 after a reset: the first block starts at its latency
     int32 dryFadeFrom = 0, dryFadeLeft = 0, dryFadeLength = 1, dryHold = 0, dryNext = -1;
-    std::int64_t historyStart = 0;     // the lines hold the sound from here on
     std::int64_t processedFrames = 0;  // audio thread
     bool placementRunning = false;     // audio thread: the last block ran with the placement on
     bool placementFresh = true;        // no block since resume

@@ -109,7 +109,6 @@ void TriggerEffect::resetPlacement() {
     for (auto& line : delayLines)
         if (line) std::fill_n(line.get(), delayMask + 1, 0.0f);
     processedFrames = 0;
-    historyStart = 0;
     dryLatency = dryNext = -1;
     dryFadeLeft = dryHold = 0;
     delayedHead = delayedCount = 0;
@@ -118,12 +117,12 @@ void TriggerEffect::resetPlacement() {
 }
 
 // A fade from the delay that plays now to `latency`, waiting while that reaches back past what the
-// lines hold since they were cleared.
+// lines hold since they were cleared, at time 0.
 void TriggerEffect::startDryFade(int32 latency, std::uint64_t at) {
     dryFadeFrom = dryLatency;
     dryLatency = latency;
     dryFadeLeft = dryFadeLength;
-    const std::int64_t readable = static_cast<std::int64_t>(at) - latency - historyStart;
+    const std::int64_t readable = static_cast<std::int64_t>(at) - latency;
     dryHold = readable < 0 ? static_cast<int32>(-readable) : 0;
 }
 
