@@ -244,6 +244,22 @@ TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
     expectHits(hitsOf(drumlet.render(blipped).left), {{onset + kLatency44k, velocityOf(0.5f, 0.149f)}});
 }
 
+TEST(Lookahead, AStrokeThatRisesOnPastTheWindowIsFollowedToItsPeak) {
+    // A rise over 800 samples (18 ms) to 0.9: the 5 ms window sees only its start. The voice starts
+    // at the onset at the level the window saw and rises with the stroke to where it settles without
+    // the look-ahead, a latency later.
+    const std::vector<float> in = ramp(6000, 1000, 800, 0.9f, 3000);
+    Drumlet off({constant(0.5f)}, {{kTriggerLevel, 0.15f}});
+    Drumlet on({constant(0.5f)}, {{kLookahead, 0.5f}, {kTriggerLevel, 0.15f}});
+    ASSERT_TRUE(off && on);
+    const std::vector<float> heard = off.render(in).left, ahead = on.render(in).left;
+    const int settled = 1000 + 800 + 200;
+    ASSERT_GT(heard[settled], 0.4f);
+    const int start = firstAtOrAbove(ahead, 1e-9f);
+    EXPECT_LT(ahead[static_cast<size_t>(start)], 0.5f * heard[settled]);
+    EXPECT_FLOAT_EQ(ahead[static_cast<size_t>(settled + kLatency44k)], heard[settled]);
+}
+
 TEST(Lookahead, OverTheRingingOfTheStrokeBeforeTheOnsetIsWhereTheSignalDepartsFromIt) {
     // A tom's stroke ringing at 100 Hz, still at 0.07 when the next, softer stroke (150 Hz, peak 0.5)
     // comes 120 ms later, after the first hit has ended: the second one's onset, its tenth of a peak,
