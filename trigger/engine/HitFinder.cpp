@@ -232,10 +232,7 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
         // its share of the peak. It is due once the processing reaches it, `latency` samples behind.
         for (int32 k = 0; k < pendingCount;) {
             Pending& p = pending[k];
-            if (a > p.peakLevel) {
-                p.peakLevel = a;
-                p.peakAt = t;
-            }
+            p.peakLevel = std::max(p.peakLevel, a);
             p.peakRaw = std::max(p.peakRaw, r);
             const float share = kOnsetShare * p.peakRaw;
             while (p.cursor < t && !risen(p, p.cursor, share)) ++p.cursor;
@@ -263,15 +260,10 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
             p.cursor = std::min(p.cursor, t - latency);
             const float amplitude = std::max(p.peakLevel, s.threshold);
             const int32 untilCrossing = static_cast<int32>(std::max<std::int64_t>(p.crossing - p.cursor, 0));
-            const int32 untilPeak = static_cast<int32>(std::max<std::int64_t>(p.peakAt - p.cursor, untilCrossing));
             if (count > 0 && marks[count - 1].frame == i) {
-                Mark& last = marks[count - 1];
-                if (amplitude > last.amplitude) {
-                    last.amplitude = amplitude;
-                    last.untilPeak = untilPeak;
-                }
+                marks[count - 1].amplitude = std::max(marks[count - 1].amplitude, amplitude);
             } else if (count < kMaxMarks) {
-                marks[count++] = {i, amplitude, untilCrossing, untilPeak};
+                marks[count++] = {i, amplitude, untilCrossing};
             }
             lastOnset = p.cursor;
             std::copy(pending + k + 1, pending + pendingCount, pending + k);

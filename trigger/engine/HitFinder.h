@@ -15,13 +15,11 @@
 class HitFinder {
 public:
     // A hit due at `frame` of the piece (on the processing's delayed timeline), at the detector
-    // amplitude of its peak, which came `untilPeak` samples later; the hold runs from the detector's
-    // crossing, `untilCrossing` samples later.
+    // amplitude of its peak; the hold runs from the detector's crossing, `untilCrossing` samples later.
     struct Mark {
         int32 frame;
         float amplitude;
         int32 untilCrossing;
-        int32 untilPeak;
     };
     static constexpr int32 kMaxMarks = 64;
 
@@ -58,7 +56,6 @@ private:
         std::int64_t crossing = 0;  // undelayed time of the crossing, or of the retrigger
         std::int64_t cursor = 0;    // the onset so far: the first sample that rose out of the background
         float peakLevel = 0.0f, peakRaw = 0.0f;
-        std::int64_t peakAt = 0;  // where the level reached peakLevel
         float background = 0.0f;      // what the signal must stand over, from what came before
         Ring ring;
         float ringBackground = 0.0f;  // what its departure from the ringing must stand over

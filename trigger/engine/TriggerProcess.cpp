@@ -253,6 +253,7 @@ struct TriggerEffect::Piece {
     void applyEvents(int32 frame);
     int32 passQuiet(int32 i, int32 end);
     void detectSample(int32 i);
+    // untilCrossing: a marked hit's samples from its start to where the detector crossed the level.
     void startHit(int32 i, float v, float external, int32 untilCrossing = 0);
     void followHit(int32 i, float v);
     void bendVoices(int32 i);
