@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numeric>
+
+#include "tools/plughost/MidiFile.h"
 
 namespace placement {
 
@@ -243,8 +247,9 @@ const std::vector<Setting>& markerAlone() {
 
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
-                    plughost::Audio& output, std::string* error) {
+                    plughost::Audio& output, std::string* error, const std::string& hitsMid) {
     std::vector<std::string> argv = {plughost, "render", plugin, "--in", trackWav, "--out", outWav, "--sample", markerWav};
+    if (!hitsMid.empty()) argv.insert(argv.end(), {"--hits-out", hitsMid});
     for (const Setting& setting : settings) {
         char value[32];
         std::snprintf(value, sizeof value, "%.6g", setting.value);
@@ -258,6 +263,49 @@ bool renderDrumlet2(const std::string& plughost, const std::string& plugin, cons
         return false;
     }
     return plughost::readAudioFile(outWav, output, error);
+}
+
+bool readHitNotes(const std::string& midPath, double rate, std::vector<VoiceStart>& notes, std::string* error) {
+    std::ifstream in(midPath, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<plughost::TimedMidi> messages;
+    if (!plughost::readMidiFile(bytes, messages, error)) return false;
+    notes.clear();
+    for (const plughost::TimedMidi& m : messages) {
+        if ((m.bytes[0] & 0xF0) != 0x90 || m.bytes[2] == 0) continue;
+        const float level = static_cast<float>(m.bytes[2]) / 127.0f;
+        notes.push_back({static_cast<std::int64_t>(std::llround(m.seconds * rate)), level, level});
+    }
+    return true;
+}
+
+NoteFigures measureNotes(const std::vector<TruthHit>& truth, const Figures& figures,
+                         const std::vector<VoiceStart>& starts, const std::vector<VoiceStart>& notes, double rate) {
+    // The file keeps time in ticks (at 120 BPM, 1920 a second): a note at its voice's start may read a
+    // little before it.
+    const auto tick = static_cast<std::int64_t>(std::ceil(rate / 1920.0));
+    std::vector<long> noteOf(starts.size(), -1);
+    size_t next = 0;
+    for (size_t s = 0; s < starts.size(); ++s) {
+        while (next < notes.size() && notes[next].frame < starts[s].frame - tick) ++next;
+        if (next < notes.size()) noteOf[s] = static_cast<long>(next++);
+    }
+    NoteFigures result;
+    std::vector<double> velocities, noteVelocities;
+    for (size_t h = 0; h < truth.size(); ++h) {
+        if (figures.startOf[h] < 0) continue;
+        const auto s = static_cast<size_t>(
+            std::lower_bound(starts.begin(), starts.end(), figures.startOf[h],
+                             [](const VoiceStart& v, std::int64_t frame) { return v.frame < frame; }) -
+            starts.begin());
+        if (s >= starts.size() || noteOf[s] < 0) continue;
+        const VoiceStart& note = notes[static_cast<size_t>(noteOf[s])];
+        velocities.push_back(truth[h].velocity);
+        noteVelocities.push_back(note.first);
+        result.delayMs.push_back(1000.0 * static_cast<double>(note.frame - starts[s].frame) / rate);
+    }
+    result.spearman = spearman(velocities, noteVelocities);
+    return result;
 }
 
 namespace {

@@ -76,11 +76,25 @@ std::string markerPath(const std::string& work, double rate);
 // timing). None of these touch the detection.
 const std::vector<Setting>& markerAlone();
 
-// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off.
-// False with plughost's own message (an unknown parameter name among them) in `error`.
+// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off; with
+// hitsMid, its "Hit Note" notes go there too (`--hits-out`). False with plughost's own message (an
+// unknown parameter name among them) in `error`.
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
-                    plughost::Audio& output, std::string* error);
+                    plughost::Audio& output, std::string* error, const std::string& hitsMid = {});
+
+// The note-ons of a MIDI file that `--hits-out` wrote, at their frames, their level the velocity over 127.
+bool readHitNotes(const std::string& midPath, double rate, std::vector<VoiceStart>& notes, std::string* error);
+
+// Each start's note is the first note-on not yet taken from it on (a hit's note goes out from its
+// voice's start to the next start at the latest). Over the matched hits: the rank correlation of true
+// velocity and note velocity, and how long after its voice each note went out, in ms.
+struct NoteFigures {
+    double spearman = 0;
+    std::vector<double> delayMs;
+};
+NoteFigures measureNotes(const std::vector<TruthHit>& truth, const Figures& figures,
+                         const std::vector<VoiceStart>& starts, const std::vector<VoiceStart>& notes, double rate);
 
 // LSP Trigger's bank chunk as plughost saves it, with some of its values replaced by name: a record of
 // the plug-in's state ("LSPU") holds one entry per port, a name and its value (a float, or a

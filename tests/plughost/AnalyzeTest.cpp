@@ -126,7 +126,9 @@ TEST(Analyze, PrintsTheHitsAndSuggestsSettingsThatRenderToTheHitsAlone) {
     for (const plughost::TimedMidi& n : notes)
         if (n.bytes[0] == 0x90 && n.bytes[2] > 0) onsets.push_back(n.seconds);
     ASSERT_EQ(onsets.size(), kHits.size()) << line;
-    for (size_t i = 0; i < kHits.size(); ++i) EXPECT_NEAR(onsets[i], kHits[i].start / kRate, 0.003) << line;
+    // Behind the suggested high cut the detector rises smoothly: each note goes out once the 5 ms of
+    // the rise after the crossing that its velocity is taken from have passed.
+    for (size_t i = 0; i < kHits.size(); ++i) EXPECT_NEAR(onsets[i], kHits[i].start / kRate + 0.005, 0.003) << line;
     // analyze says how many hits its suggestion finds.
     EXPECT_NE(result.output.find(" " + std::to_string(kHits.size()) + " hits with it;"), std::string::npos) << result.output;
 }

@@ -309,6 +309,7 @@ void TriggerEditor::idle() {
     AEffGUIEditor::idle();
     TriggerEffect* effect = plugin();
     if (!effect || !frame) return;
+    effect->announcePendingLatency();
     // Read and reset in one step, so that a level the processing raises in between is not lost.
     const float detector = effect->detectorLevel.exchange(kNothingNew);
     if (triggerFader) {

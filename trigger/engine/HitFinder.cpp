@@ -25,17 +25,11 @@ constexpr double kRingLikeness = 0.9;
 
 bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
     const float rate = sampleRate > 1.0f ? sampleRate : 44100.0f;
-    backgroundSpan = std::max<int32>(1, static_cast<int32>(rate * 0.002f));
-    shortestPeriod = std::max<int32>(2, static_cast<int32>(rate / kHighestRingHz));
-    longestPeriod = std::max<int32>(shortestPeriod, static_cast<int32>(rate / kLowestDrumHz));
-    sumStride = std::max<int32>(1, static_cast<int32>(rate / 48000.0f));
-    rateHz = rate;
-    fiveMs = std::max<int32>(1, static_cast<int32>(rate * 0.005f));
-    envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
     // The window, an onset that the peak keeps moving after the crossing, the background, and the two
     // longest periods before it that tell a ringing.
-    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * std::uint64_t(backgroundSpan) +
-                                 3 * std::uint64_t(longestPeriod) + 64;
+    const auto span = static_cast<std::uint64_t>(std::max<int32>(1, static_cast<int32>(rate * 0.002f)));
+    const auto period = static_cast<std::uint64_t>(std::max<int32>(2, static_cast<int32>(rate / kLowestDrumHz)));
+    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * span + 3 * period + 64;
     std::uint64_t size = 1;
     while (size < needed) size <<= 1;
     if (size - 1 != mask || !signals) {
@@ -45,8 +39,22 @@ bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
         mask = size - 1;
     }
     capacityLatency = std::max(maxLatency, 0);
+    allocatedRate = rate;
+    setRate(rate);
     reset();
     return true;
+}
+
+void HitFinder::setRate(float sampleRate) {
+    // Above the rate allocated for, the spans of that rate, which the memory holds.
+    const float rate = std::min(sampleRate > 1.0f ? sampleRate : 44100.0f, allocatedRate > 0.0f ? allocatedRate : 44100.0f);
+    backgroundSpan = std::max<int32>(1, static_cast<int32>(rate * 0.002f));
+    shortestPeriod = std::max<int32>(2, static_cast<int32>(rate / kHighestRingHz));
+    longestPeriod = std::max<int32>(shortestPeriod, static_cast<int32>(rate / kLowestDrumHz));
+    sumStride = std::max<int32>(1, static_cast<int32>(rate / 48000.0f));
+    rateHz = rate;
+    fiveMs = std::max<int32>(1, static_cast<int32>(rate * 0.005f));
+    envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
 }
 
 void HitFinder::reset() {

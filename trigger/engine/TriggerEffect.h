@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
@@ -61,7 +62,7 @@ public:
     void deactivate() override;
     void activate() override;
     int32 tailSamples() override;
-    int32 latency() const override { return reportedLatency.load(); }
+    int32 latency() const override { return latencySamples.load(); }
 
     // A rate that is not a number, not above 0 or beyond any audio rate is not taken as it is: the
     // filters, the hold, the smoothing and the tail are all worked out from it.
@@ -86,6 +87,9 @@ public:
     // Own operations, after those of the base.
     float getParameterReal(int32 index) override;
     float getParameterDefault(int32 index) override;
+    // Off the audio thread, now and then (the editor's idle): tells the host a latency that came too
+    // soon after the one before to be told at once.
+    void announcePendingLatency() { announceLatency(); }
 
     int32 getSampleCount() const { return sampleSet.count(); }
 
@@ -195,20 +199,38 @@ private:
     // Audio thread: on, or turned off while the dry sound still fades from its delay or delayed MIDI
     // waits; then it runs on at no latency until both are done.
     bool placementActive() const {
-        return placementOn() || (placementRunning && (dryLatency > 0 || dryFadeLeft > 0 || delayedCount > 0));
+        return placementOn() ||
+               (placementRunning && (dryLatency > 0 || dryFadeLeft > 0 || dryNext >= 0 || delayedCount > 0));
     }
-    // The latency of the look-ahead now, reported to the host; tellHost: through ioChanged.
-    void updateLatency(bool tellHost);
-    // Host thread, while suspended: the delay lines for the longest look-ahead at this rate.
+    // The latency: one value, which the processing delays by and the host is told. latencyFor works
+    // it out from "Lookahead" and the rate, within what the delay lines hold; updateLatency, on any
+    // thread, the audio thread too, puts it in force and into initialDelay; announceLatency, never on
+    // the audio thread, tells the host that it changed, once for each change and, in a
+    // flood of changes, once in kAnnounceGap.
+    int32 latencyFor();
+    void updateLatency();
+    void announceLatency();
+    // The host says whether the caller is its audio thread; a host that does not say is taken to call
+    // from it when the caller is the thread that processed the last block since resume.
+    bool onAudioThread();
+    // Where allocating is allowed (the constructor, and while the host does not process): the delay
+    // lines and the finder's memory for the longest look-ahead at this rate, and at least at
+    // kPlannedRate, so that a host that changes the rate while processing still gets the look-ahead it
+    // is told of, up to that rate.
     void allocatePlacement();
     void resetPlacement();
+    // Audio thread at the start of a block, or while the host does not process: the spans and fades
+    // of the rate set now, taken without allocating.
+    void takeRate();
     // Audio thread, at the start of a block of n samples: this block's share of the delayed MIDI and
     // the click as it stood `latency` samples ago.
     void delayEvents(int32 n, int32 latency);
     // Audio thread: a piece of the dry sound into the delay lines and `latency` samples later into
-    // dryLeft and dryRight (in2 may be absent); after a change of the latency, a short crossfade from
-    // the old delay to the new one, so that the dry sound does not jump.
+    // dryLeft and dryRight (in2 may be absent). Every change of the latency crossfades from the delay
+    // that plays to the new one; a change during a fade follows once that fade is done, so that a
+    // fade never starts over from a sound that is not playing, and the dry sound never jumps.
     void delayDry(const float* in1, const float* in2, std::uint64_t start, int32 n, int32 latency);
+    void startDryFade(int32 latency, std::uint64_t at);
     float delayedAudition(int32 latency);
     float usableSampleRate() const;
 
@@ -271,19 +293,31 @@ private:
     FloatBuffer dryLeft{2048};
     FloatBuffer dryRight{2048};
     HitFinder hitFinder;
+    // The latency in force, and the longest the delay lines hold.
     std::atomic<int32> latencySamples{0};
-    std::atomic<int32> reportedLatency{0};  // what the host was last told
     float sampleRate = 44100.0f;
     int32 blockSize = 1024;
     static constexpr int32 numPrograms = 1;
     int32 curProgram = 0;
+    std::atomic<int32> placementCapacity{0};
+    // updateLatency and announceLatency each let one thread in at a time, without waiting.
+    std::atomic<bool> latencyBusy{false}, announceBusy{false};
+    std::atomic<bool> latencyUntold{false};  // the host was not yet told the latency in force
+    std::chrono::steady_clock::time_point lastAnnounced{};  // under announceBusy
+    double announcementsLeft = 8.0;                         // under announceBusy
+    std::atomic<std::uintptr_t> audioThread{0};  // the thread of the last block, 0 while suspended
+    int32 blockLatency = 0;   // audio thread: the latency of this block, read once
+    float takenRate = 0.0f;   // the rate takeRate worked the spans out for
     // Delay lines of the dry sound and the filtered detector, by time & delayMask.
     std::unique_ptr<float[]> delayLines[3];
     std::uint64_t delayMask = 0;
-    int32 dryLatency = -1;  // audio thread: the delay the dry sound was read at, -1 after a reset
-    int32 dryFadeFrom = 0, dryFadeLeft = 0, dryFadeLength = 1;
+    // The dry sound as delayDry plays it (audio thread): at dryLatency, faded in over dryFadeLength
+    // from dryFadeFrom after dryHold samples at that; dryNext, the latency that follows the fade.
+    int32 dryLatency = -1;  // -1 after a reset: the first block starts at its latency
+    int32 dryFadeFrom = 0, dryFadeLeft = 0, dryFadeLength = 1, dryHold = 0, dryNext = -1;
     std::int64_t processedFrames = 0;  // audio thread
     bool placementRunning = false;     // audio thread: the last block ran with the placement on
+    bool placementFresh = true;        // no block since resume
     float blockAudition = 0.0f;        // the click as the block's processing sees it
     struct DelayedEvent {
         TriggerEvent event;
@@ -334,8 +368,29 @@ private:
     void queueHitNote(int32 frame, int32 status, int32 key, int32 velocity);
     // Audio thread: the start of a block ends a note whose number "Hit Note" no longer gives.
     void beginHitNotes(core::EventList* list);
-    void hitNoteOn(int32 frame, float velocity);
+    int32 hitNoteRoom() const;
+    // A hit's note-on, `wait` samples after the hit's start (at once for 0 or less) at the velocity the
+    // hit has risen to by then.
+    void hitNoteOn(int32 frame, float velocity, int32 wait);
     void hitNoteOff(int32 frame);
+    // A note that still waits goes out with its note-off when its hit ends, and is dropped when "Hit
+    // Note" changes or the host suspends (sendWaiting false).
+    void endHitNote(int32 frame, bool sendWaiting);
+    struct NoteWait {
+        bool waiting = false;
+        float velocity = 0.0f;
+        float level = 0.0f;  // the detector on the hit's first sample
+        int32 wait = 0;
+        int32 since = 0;        // samples from the start
+        int32 startFrame = -1;  // in this block, -1 for one before
+    };
+    NoteWait noteWait;  // audio thread
+    // A detected hit's velocity, for its note, is the highest the detector reaches within this many
+    // samples (5 ms) of its crossing.
+    int32 noteRiseSamples = 1;
+    void raiseHitNote(float velocity);
+    void followHitNote(int32 frame, float amplitude);
+    void sendWaitingNote(int32 frame);
 
     std::unique_ptr<EditorLink> editorLink;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/ThreadId.h"
 #include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/DetectorSample.h"
 #include "trigger/engine/Lanes.h"
@@ -63,16 +64,23 @@ void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate)
     // detection goes on, the wet part is silent, and a hit found in it starts at the next block.
     const AudioGuardTryScope voicesIn(voiceGuard);
     const bool withVoices = voicesIn.held();
+    audioThread.store(platform::currentThreadId(), std::memory_order_relaxed);
+    takeRate();
     beginBlock(withVoices);
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
     const bool placement = placementActive();
-    // Turned on again while the host processes: what the delay lines held from before is not played.
-    if (placement && !placementRunning) resetPlacement();
+    // Turned on again while the host processes: what the delay lines held from before is not played,
+    // and the dry sound fades from the undelayed input, which was playing, to its delay.
+    if (placement && !placementRunning) {
+        resetPlacement();
+        if (!placementFresh) dryLatency = 0;
+    }
     placementRunning = placement;
+    placementFresh = false;
+    blockLatency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
     if (placement) {
-        const int32 latency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
-        delayEvents(n, latency);
-        blockAudition = delayedAudition(latency);
+        delayEvents(n, blockLatency);
+        blockAudition = delayedAudition(blockLatency);
     } else {
         blockAudition = auditionLevel.load(std::memory_order_relaxed);
     }
@@ -241,7 +249,8 @@ struct TriggerEffect::Piece {
     void applyEvents(int32 frame);
     int32 passQuiet(int32 i, int32 end);
     void detectSample(int32 i);
-    void startHit(int32 i, float v, float external);
+    // untilCrossing: a marked hit's samples from its start to where the detector crossed the level.
+    void startHit(int32 i, float v, float external, int32 untilCrossing = 0);
     void followHit(int32 i, float v);
     void bendVoices(int32 i);
     void releaseHit(int32 i);
@@ -338,7 +347,7 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
       selectedLoaded(voices && effect.slots[selected].channelData[0] != nullptr),
       layers(effect.sampleCount.load(std::memory_order_relaxed)),
       placement(effect.placementActive()),
-      latency(std::min(effect.latencySamples.load(std::memory_order_relaxed), effect.hitFinder.maxLatency())),
+      latency(effect.blockLatency),
       retriggerRatio(effect.paramValues[kRetrigger] > 0.0f
                          ? static_cast<float>(std::pow(10.0, effect.getParameterReal(kRetrigger) / 20.0))
                          : 0.0f),
@@ -492,7 +501,7 @@ void TriggerEffect::Piece::applyEvents(int32 frame) {
 // what it does to the voices, takes the long way. Returns the first sample not passed.
 int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
     if (audition + trigger > 0.0f || (bend != 0.0f && velocity != 10.0f) || !(range > 0.0f) ||
-        (threshold > peak && (releasable() || e.soundingNote >= 0)))
+        (threshold > peak && (releasable() || e.soundingNote >= 0)) || e.noteWait.waiting)
         return i;
     int32 stop = end;
     if (e.events[next].frame >= 0)
@@ -568,7 +577,7 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         v = range > 0.0f ? (a - threshold) / range : 0.0f;
         excess = v;
         hold = static_cast<int32>(std::min<std::int64_t>(std::int64_t(holdSamples) + mark.untilCrossing, 2000000000));
-        startHit(i, v, 0.0f);
+        startHit(i, v, 0.0f, mark.untilCrossing);
         peak = a;
     } else if (external > 0.0f) {
         // A MIDI note or a click on the waveform stands in for the detector.
@@ -590,13 +599,14 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         hold = placement ? std::max(hold, holdSamples) : holdSamples;
         if (peak >= a) {
             // the hit goes on
-        } else if (placement && latency > 0 && external <= 0.0f) {
-            // A hit the finder marked started at the velocity of its peak in the window, and keeps it;
-            // a crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
-            // Without a window (retrigger alone) a hit follows its rise as any other.
-            peak = a;
         } else if (peak >= threshold) {
+            // Still rising: a hit the finder marked started at the peak of its window, and follows what
+            // rises after the window as a hit without one follows its whole rise.
             followHit(i, v);
+            peak = a;
+        } else if (placement && latency > 0 && external <= 0.0f) {
+            // A crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
+            // Without a window (retrigger alone) a hit starts at its crossing as any other.
             peak = a;
         } else {
             startHit(i, v, external);
@@ -615,7 +625,10 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         hold -= 1;
 
     if (threshold > peak && releasable()) releaseHit(i);
-    if (threshold > peak) e.hitNoteOff(firstFrame + i);
+    if (threshold > peak)
+        e.hitNoteOff(firstFrame + i);
+    else
+        e.followHitNote(firstFrame + i, a);
 }
 
 // The hit is over: the release voice fades out what the main voice was playing.
@@ -633,17 +646,23 @@ void TriggerEffect::Piece::setTone(float amount) {
 
 // The hit is still rising: the voice follows.
 void TriggerEffect::Piece::followHit(int32 i, float v) {
+    e.raiseHitNote(v);
     renderVoicesTo(i);
     if (voices) e.mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
     velocity = v;
     if (filterMod > 0.0f) setTone(excess);
 }
 
-void TriggerEffect::Piece::startHit(int32 i, float v, float external) {
+void TriggerEffect::Piece::startHit(int32 i, float v, float external, int32 untilCrossing) {
     renderVoicesTo(i);
     // Only the click, not a MIDI note of full velocity, is the audition at unity.
     const bool unity = external == 1.0f && audition == 1.0f;
-    e.hitNoteOn(firstFrame + i, unity ? 1.0f : v);
+    // A detected hit's note goes out once the detector's rise after the crossing is known: at once when
+    // the look-ahead's window has seen it, else that long after the crossing. A MIDI note's or a
+    // click's goes out at once.
+    const int32 seen = placement ? latency : 0;
+    const int32 noteWait = external > 0.0f || untilCrossing + e.noteRiseSamples <= seen ? 0 : untilCrossing + e.noteRiseSamples;
+    e.hitNoteOn(firstFrame + i, unity ? 1.0f : v, noteWait);
     if (!voices) {
         // Without the voices this block, the hit is still detected and keeps its velocity, and it
         // starts once the voices are back.
