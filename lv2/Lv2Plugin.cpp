@@ -61,7 +61,7 @@ struct Uris {
         atomVector;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
         timeBeatsPerMinute, timeSpeed, timeFrame, chunk, chunkOffset, chunkTotal, live, liveWords, editor, patchSet, patchGet,
-        patchProperty, patchValue, sample;
+        patchProperty, patchValue, sample, portUnits;
     LV2_URID samplePath[kMostSamplePaths];
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
@@ -99,6 +99,7 @@ struct Uris {
         patchProperty = m(LV2_PATCH__property);
         patchValue = m(LV2_PATCH__value);
         sample = m(ADAPTER_URI "#sample");
+        portUnits = m(ADAPTER_URI "#portUnits");
         for (int i = 0; i < kMostSamplePaths; ++i) samplePath[i] = m((std::string(ADAPTER_URI "#sample") + std::to_string(i + 1)).c_str());
     }
 };
@@ -249,6 +250,13 @@ public:
         const LV2_State_Status status = store(handle, uris.chunk, chunk.data(), chunk.size(), uris.atomChunk,
                                               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
         if (status != LV2_STATE_SUCCESS) return status;
+        // The mark says that the port values the host saves beside this state are in the ports' own
+        // units. After a state without it the host may still hold port values in the earlier units
+        // (only the chunk has what plays), so the state stays unmarked.
+        if (!portsInEarlierUnits) {
+            const int32_t units = 1;
+            store(handle, uris.portUnits, &units, sizeof units, uris.atomInt, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        }
         ChunkPaths parts;
         if (!kSamplePaths || !parts.split(chunk.data(), chunk.size())) return LV2_STATE_SUCCESS;
         const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
@@ -303,7 +311,12 @@ public:
         // The host puts back the port values it saved beside this state. Where one stands for the
         // value the chunk holds (a port value turned back into a plug-in value need not match it to
         // the bit) the next run takes it as applied; where it differs (the host saved a port moved
-        // after the plug-in last ran) it is applied.
+        // after the plug-in last ran) it is applied. A state without the port units mark was saved
+        // while the ports were read off display texts (a frequency a fraction of the rate, Hit Note
+        // the plain 0..1 value, the rest as rounded for display): none of its port values is one of
+        // these ports', so every port keeps the chunk's value.
+        size_t markSize = 0;
+        portsInEarlierUnits = retrieve(handle, uris.portUnits, &markSize, &type, &flags) == nullptr;
         for (size_t i = 0; i < params.size(); ++i)
             restoredPort[i] = params[i].toPort(plugin->getParameter(static_cast<int32>(i)), rateHz);
         portsFollowChunk = true;
@@ -504,7 +517,7 @@ private:
             if (takeAsApplied) {
                 const PortParam& p = params[i];
                 const float tolerance = p.kind == PortParam::Kind::Continuous ? 1e-3f * (p.portMax - p.portMin) : 0.0f;
-                if (std::fabs(x - restoredPort[i]) <= tolerance) {
+                if (portsInEarlierUnits || std::fabs(x - restoredPort[i]) <= tolerance) {
                     applied[i] = x;
                     continue;
                 }
@@ -647,6 +660,7 @@ private:
     core::Transport transport;
     bool running = false;
     bool portsFollowChunk = false;
+    bool portsInEarlierUnits = false;  // written by restore() alone, which nothing runs beside
     uint32_t segmentStart = 0;
 
     LV2_Atom_Forge forge, midiForge;
