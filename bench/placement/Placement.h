@@ -68,6 +68,9 @@ struct Setting {
 // False with the reason in `error`.
 bool prepareTracks(const std::string& work, int bars, const std::vector<std::string>& only, std::vector<Track>& tracks,
                    std::string* error);
+// The same for the tracks of the plans given (tuningTracks, heldOutTracks).
+bool prepareTracks(const std::string& work, const std::vector<TrackPlan>& plans, int bars,
+                   const std::vector<std::string>& only, std::vector<Track>& tracks, std::string* error);
 std::string trackPath(const std::string& work, const Track& track);
 std::string markerPath(const std::string& work, double rate);
 
@@ -76,11 +79,12 @@ std::string markerPath(const std::string& work, double rate);
 // timing). None of these touch the detection.
 const std::vector<Setting>& markerAlone();
 
-// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off.
-// False with plughost's own message (an unknown parameter name among them) in `error`.
+// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off; `more`
+// are further arguments of plughost render (--hits-out FILE). False with plughost's own message (an
+// unknown parameter name among them) in `error`.
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
-                    plughost::Audio& output, std::string* error);
+                    plughost::Audio& output, std::string* error, const std::vector<std::string>& more = {});
 
 // LSP Trigger's bank chunk as plughost saves it, with some of its values replaced by name: a record of
 // the plug-in's state ("LSPU") holds one entry per port, a name and its value (a float, or a
