@@ -34,8 +34,8 @@ std::vector<float> roomSound(const std::vector<float>& dry, double rate, double 
     // Comb lengths with no common factor, so that their echoes do not line up into a flutter.
     const double combsMs[] = {31.1, 36.7, 40.3, 44.9};
     const double allPassesMs[] = {5.1, 1.7};
-    constexpr double allPassGain = 0.6, damping = 0.35, tailGain = 0.07;
-    const double tailDelayMs = 12.0;
+    constexpr double allPassGain = 0.6, damping = 0.35, tailGain = 0.4;
+    const double tailDelayMs = 2.0;
 
     std::size_t longestTap = 0;
     std::vector<std::size_t> tapAt;
