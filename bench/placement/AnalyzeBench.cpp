@@ -255,7 +255,9 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     const int status = runProgram(command, &log);
     row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     std::vector<Setting> suggestion;
-    if (status != 0 || !parseSuggestion(log, suggestion, line)) {
+    // analyze may keep the settings given, with nothing set: no --set line then
+    const bool keptAsGiven = log.find("suggested: what --set gave, nothing more;") != std::string::npos && given.empty();
+    if (status != 0 || (!parseSuggestion(log, suggestion, line) && !keptAsGiven)) {
         *error = "no suggestion: " + log;
         return false;
     }
