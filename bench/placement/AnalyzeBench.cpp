@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,11 +229,33 @@ void parseSummary(const std::string& output, std::string& shown, int& printed) {
     while (!shown.empty() && (shown.back() == ' ' || shown.back() == ',' || shown.back() == ';')) shown.pop_back();
 }
 
+// Starts of a render and of the render of the inverted track side by side: how many of the first
+// have no start on the same frame in the second, the most any of them lies from the nearest, and how
+// many starts each has.
+struct PolarityCheck {
+    int starts = 0, invertedStarts = 0, moved = 0;
+    double worstMs = 0;
+};
+PolarityCheck comparePolarity(const std::vector<VoiceStart>& a, const std::vector<VoiceStart>& b, double rate) {
+    PolarityCheck check{static_cast<int>(a.size()), static_cast<int>(b.size()), 0, 0.0};
+    for (const VoiceStart& x : a) {
+        auto at = std::lower_bound(b.begin(), b.end(), x.frame, [](const VoiceStart& v, std::int64_t f) { return v.frame < f; });
+        std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
+        if (at != b.end()) nearest = at->frame - x.frame;
+        if (at != b.begin()) nearest = std::min(nearest, x.frame - std::prev(at)->frame);
+        if (nearest == 0) continue;
+        ++check.moved;
+        check.worstMs = std::max(check.worstMs, 1000.0 * static_cast<double>(nearest) / rate);
+    }
+    return check;
+}
+
 struct Row {
     std::string name;
-    Figures defaults, suggested;
+    Figures defaults, suggested, lookahead;  // lookahead: the suggestion with a 10 ms look-ahead
     int printed = -1, notes = -1;
     ReaderCheck reader;
+    PolarityCheck polarity;
     double seconds = 0;
     std::string shown;
 };
@@ -277,6 +300,24 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     if (!readNoteOns(mid, track.rate, notes, error)) return false;
     row.notes = static_cast<int>(notes.size());
     row.reader = checkReader(starts, notes, track.rate);
+
+    // The same with a 10 ms look-ahead, for the timing of the strokes found, on the track and on its
+    // inversion (a bottom or outside microphone), which must give the same hits at the same starts.
+    settings.push_back({"Lookahead", 1.0});
+    plughost::Audio ahead, inverted;
+    if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/ahead-" + track.name + ".wav",
+                        ahead, error))
+        return false;
+    Track flipped = track;
+    flipped.name += "-inverted";
+    for (float& v : flipped.audio) v = -v;
+    if (!writeTrack(flipped, work + "/tracks", error) ||
+        !renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackPath(work, flipped), marker, settings,
+                        work + "/ahead-" + flipped.name + ".wav", inverted, error))
+        return false;
+    const std::vector<VoiceStart> aheadStarts = readStarts(ahead, markerLength(track.rate));
+    row.lookahead = measure(track.truth, aheadStarts, track.rate);
+    row.polarity = comparePolarity(aheadStarts, readStarts(inverted, markerLength(track.rate)), track.rate);
     return true;
 }
 
@@ -294,6 +335,22 @@ void printRow(const Row& r) {
                 r.name.c_str(), s.hits, d.found, d.falseHits, s.found, s.falseHits, percent(s.found, s.hits),
                 percent(s.falseHits, s.hits), s.flamMainsFound, s.flamMains, s.secondsFound, s.seconds, r.printed, r.notes,
                 r.seconds, r.shown.c_str());
+}
+
+// The suggestion with a 10 ms look-ahead: strokes found and false, the 95th percentile of the timing
+// error of those found by velocity band, and the starts of the inverted track against these.
+void printLookahead(const std::vector<Row>& rows) {
+    std::printf("\nThe same with \"Lookahead\" 10 ms, and the track inverted:\n%-20s %5s | %5s %5s | p95 ms %6s %6s %6s |"
+                " %-22s\n",
+                "track", "hits", "found", "false", velocityBands[0].name, velocityBands[1].name, velocityBands[2].name,
+                "inverted: moved, worst");
+    for (const Row& r : rows) {
+        const Figures& f = r.lookahead;
+        std::printf("%-20s %5d | %5d %5d |        %6.2f %6.2f %6.2f | %3d of %3d, %5.2f ms%s\n", r.name.c_str(), f.hits,
+                    f.found, f.falseHits, quantile(f.errorMs[0], 0.95), quantile(f.errorMs[1], 0.95),
+                    quantile(f.errorMs[2], 0.95), r.polarity.moved, r.polarity.starts, r.polarity.worstMs,
+                    r.polarity.starts == r.polarity.invertedStarts ? "" : " (a different count of starts)");
+    }
 }
 
 // Totals, the reader's agreement with the note-ons, and each performance at two rates side by side.
@@ -396,7 +453,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             rows.push_back(row);
         }
-        if (!rows.empty()) printSummary(rows);
+        if (rows.empty()) continue;
+        printSummary(rows);
+        printLookahead(rows);
     }
     return failures ? 1 : 0;
 }

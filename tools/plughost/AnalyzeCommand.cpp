@@ -157,6 +157,10 @@ const double kHighCuts[] = {0, 70, 100, 150, 220, 330, 500, 800, 1500};
 const double kRetriggerDb[] = {12.0, 6.0};
 // The levels tried through the plug-in, the best first.
 constexpr size_t kLevelsTried = 6;
+// A suggestion no finer than the strokes tell it, so that the same performance at another sample
+// rate, its peaks sampled a little apart, reads the same.
+constexpr double kLevelStepDb = 0.5, kHoldStepMs = 1.0;
+double roundTo(double value, double step) { return step * std::round(value / step); }
 // Of two filter settings whose strokes part by gaps this close, the first tried stays (the one with
 // fewer filters and lower cuts), so that a slightly different rendering of the same performance (at
 // another sample rate) chooses the same.
@@ -382,8 +386,10 @@ int runAnalyze(int argc, char** argv) {
     bool improved = false;
     for (const LevelHold& candidate : candidates) {
         Settings settings = best.settings;
-        if (!isGiven(params.level)) settings.push_back({params.level, valueFor(*probe, params.level, toDb(candidate.level))});
-        if (!isGiven(params.hold)) settings.push_back({params.hold, valueFor(*probe, params.hold, candidate.hold / rate * 1000.0)});
+        if (!isGiven(params.level))
+            settings.push_back({params.level, valueFor(*probe, params.level, roundTo(toDb(candidate.level), kLevelStepDb))});
+        if (!isGiven(params.hold))
+            settings.push_back({params.hold, valueFor(*probe, params.hold, std::max(2.0, roundTo(candidate.hold / rate * 1000.0, kHoldStepMs)))});
         Pass pass;
         if (!renderWith(settings, pass)) return 1;
         if (params.retrigger >= 0 && !isGiven(params.retrigger)) {
