@@ -440,7 +440,7 @@ int runAnalyze(int argc, char** argv) {
     if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
     std::printf(" %zu hits with it; ", suggested.hits.size());
     if (best.settings.empty()) {
-        std::printf("the settings given\n");
+        std::printf("nothing it tried does better\n");
     } else {
         std::printf("the softest %.1f dB over the level, ", toDb(gap.above) - toDb(level));
         if (gap.below > 0)
