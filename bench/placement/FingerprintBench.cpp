@@ -113,7 +113,7 @@ std::string causeOf(const TrackSpec& spec, const Room* room, std::int64_t onset)
     for (const Stroke& s : spec.strokes) {
         const int d = static_cast<int>(s.drum);
         const bool own = s.drum == spec.drum;
-        const double delay = own ? 0.0 : (room ? room->delayMs[d] : spec.bleedDelayMs) / 1000.0;
+        const double delay = own ? 0.0 : (room ? room->delayMs[d] : spec.bleedDelayMs[d]) / 1000.0;
         const double since = static_cast<double>(onset) / spec.rate - (s.seconds + delay);
         if (own && since > 0.005 && since < 0.150 && cause == "other") cause = "ring";
         if (!own && std::fabs(since) < nearest) {

@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
             const std::string mid = work + "/hits-" + track.name + ".mid";
             std::vector<VoiceStart> notes;
             if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings,
-                                work + "/out-" + track.name + ".wav", output, &error, mid) ||
+                                work + "/out-" + track.name + ".wav", output, &error, {"--hits-out", mid}) ||
                 !readHitNotes(mid, track.rate, notes, &error)) {
                 std::printf("%-22s %-24s not measured: %s\n", track.name.c_str(), config.c_str(), error.c_str());
                 continue;

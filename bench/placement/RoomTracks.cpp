@@ -9,51 +9,6 @@ namespace placement {
 
 namespace {
 
-std::vector<std::string> numbered(const char* prefix, int first, int last, const char* suffix) {
-    std::vector<std::string> files;
-    for (int i = first; i <= last; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%02d%s", prefix, i, suffix);
-        files.push_back(name);
-    }
-    return files;
-}
-
-Kit makePacific() {
-    Kit kit;
-    kit.name = "pacific";
-    kit.folder = "BJA_Pacific";
-    const std::vector<float> eighths = {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f};
-    kit.drums[0] = {numbered("BD_", 1, 8, ".aiff"), eighths};
-    kit.drums[1] = {numbered("SN_", 1, 8, ".aiff"), eighths};
-    kit.drums[2] = {numbered("TM2_", 1, 8, ".aiff"), eighths};  // the floor tom
-    kit.drums[3] = {numbered("HH_", 1, 8, ".aiff"), eighths};
-    return kit;
-}
-
-Kit makeForzee() {
-    Kit kit;
-    kit.name = "forzee";
-    kit.folder = "ForzeeStereo";
-    const char* names[drumCount] = {"Kick", "Snare", "TomLow", "HiHatClosed"};
-    for (int d = 0; d < drumCount; ++d) {
-        for (int layer = 0; layer < 5; ++layer) kit.drums[d].files.push_back(std::string(names[d]) + "-" + std::to_string(layer) + ".wav");
-        kit.drums[d].layerTop = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
-    }
-    return kit;
-}
-
-Kit makeMillo2() {
-    Kit kit;
-    kit.name = "millo2";
-    kit.folder = "Millo_MultiLayered2";
-    kit.drums[0] = {numbered("bd_", 1, 5, ".flac"), {0.21f, 0.46f, 0.7f, 0.79f, 1.0f}};
-    kit.drums[1] = {numbered("rsnare_", 1, 5, ".flac"), {0.2f, 0.4f, 0.6f, 0.8f, 1.0f}};
-    kit.drums[2] = {numbered("floortom_", 1, 4, ".flac"), {0.3f, 0.6f, 0.8f, 1.0f}};
-    kit.drums[3] = {numbered("hhclosed_", 1, 5, ".flac"), {0.2f, 0.4f, 0.6f, 0.8f, 1.0f}};
-    return kit;
-}
-
 // A small room: early reflections within the first 12 ms, then Schroeder's four damped combs and two
 // all-passes, scaled so that its impulse response holds `level`² of the direct sound's energy.
 class Reverb {
@@ -129,21 +84,6 @@ void lowPass(std::vector<float>& audio, double hz, double rate) {
 
 }  // namespace
 
-const Kit& pacificKit() {
-    static const Kit kit = makePacific();
-    return kit;
-}
-
-const Kit& forzeeKit() {
-    static const Kit kit = makeForzee();
-    return kit;
-}
-
-const Kit& millo2Kit() {
-    static const Kit kit = makeMillo2();
-    return kit;
-}
-
 Room roomOf(std::uint64_t seed) {
     Random random(seed ^ 0x726F6F6Dull);
     Room room;
@@ -168,7 +108,7 @@ Track buildRoomTrack(const TrackSpec& spec, const KitSamples& samples, const Roo
         const auto drum = static_cast<Drum>(d);
         if (drum == spec.drum || spec.bleed[d] == 0) continue;
         TrackSpec part = strokesOf(drum);
-        part.bleedDelayMs = room.delayMs[d];
+        for (double& ms : part.bleedDelayMs) ms = room.delayMs[d];
         std::vector<float> bleed = buildTrack(part, samples).audio;
         lowPass(bleed, room.bleedLowPassHz, spec.rate);
         for (size_t i = 0; i < bleed.size() && i < track.audio.size(); ++i) track.audio[i] += bleed[i];

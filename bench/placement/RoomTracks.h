@@ -14,9 +14,6 @@ namespace placement {
 
 // Three kits of other makers: one of AIFF files (BJA Pacific), one of stereo WAV files (Forzee), one
 // of FLAC files (Millo's second kit).
-const Kit& pacificKit();
-const Kit& forzeeKit();
-const Kit& millo2Kit();
 
 struct Room {
     double delayMs[drumCount] = {1.5, 1.5, 1.5, 1.5};  // of each other drum in this drum's microphone

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "host/CoreEffect.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/TriggerEffect.h"
 
@@ -42,7 +44,7 @@ intptr VST_CALL hostCall(AEffect*, int32 opcode, int32, intptr, void*, float) {
 }
 
 // The delay of an impulse through the dry sound, after any fade has ended.
-int measuredDelay(TriggerEffect& effect) {
+int measuredDelay(CoreEffect& effect) {
     std::vector<float> in(4096, 0.0f), left(4096), right(4096);
     in[2048] = 1.0f;
     float* inputs[2] = {in.data(), in.data()};
@@ -65,7 +67,8 @@ TEST(LatencyStress, TwoThreadsSettingTheLookaheadWhileAThirdProcesses) {
         Host thisHost;
         thisHost.tellsLevel = tellsLevel;
         host = &thisHost;
-        TriggerEffect effect(hostCall);
+        // Through the VST 2.x adapter, as a host drives it: initialDelay is what the host reads.
+        CoreEffect effect(hostCall, std::make_unique<TriggerEffect>());
         effect.setSampleRate(44100.0f);
         effect.setBlockSize(kBlock);
         effect.setParameter(kDryLevel, 0.5f);  // the dry sound at unity

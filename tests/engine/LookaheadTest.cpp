@@ -285,6 +285,37 @@ TEST(Lookahead, OverTheRingingOfTheStrokeBeforeTheOnsetIsWhereTheSignalDepartsFr
     EXPECT_NEAR(hits[1].first, onset + kLatency44k, 4);  // 0.1 ms
 }
 
+TEST(Lookahead, AnInvertedInputGivesTheSameHitsAtTheSameStarts) {
+    // A low tom ringing at 45 Hz, so that little more than two of its periods fit the stretch before
+    // a window that tells a ringing, and a softer stroke over its ring after its hit has ended, at
+    // another phase of the ring each time: the input and its inversion (a bottom or outside
+    // microphone) find the same hits, each on the same sample.
+    const double rate = 44100.0, pi = 3.141592653589793;
+    constexpr int kPairs = 8, kApart = 12000;
+    std::vector<float> in(kPairs * kApart + 4000, 0.0f);
+    const int length = static_cast<int>(in.size());
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const int first = 1000 + pair * kApart;
+        for (int k = 0; first + k < length; ++k)
+            in[static_cast<size_t>(first + k)] +=
+                static_cast<float>(0.8 * std::sin(2 * pi * 45 * k / rate) * std::exp(-k / (0.05 * rate)));
+        const int second = first + static_cast<int>(0.12 * rate) + 61 * pair;
+        for (int k = 0; second + k < length; ++k)
+            in[static_cast<size_t>(second + k)] += static_cast<float>(
+                0.5 * std::min(1.0, k / 88.0) * std::sin(2 * pi * 150 * k / rate) * std::exp(-k / (0.02 * rate)));
+    }
+    std::vector<float> inverted(in.size());
+    for (size_t i = 0; i < in.size(); ++i) inverted[i] = -in[i];
+    auto hitsFor = [&](const std::vector<float>& input) {
+        Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kTriggerLevel, 0.2f}});
+        EXPECT_TRUE(drumlet);
+        return framesOf(hitsOf(drumlet.render(input).left));
+    };
+    const auto hits = hitsFor(in);
+    EXPECT_EQ(hits.size(), 2u * kPairs);
+    EXPECT_EQ(hitsFor(inverted), hits);
+}
+
 TEST(Lookahead, UnderLowBleedTheOnsetIsFoundThroughTheLowCut) {
     // A snare-like burst at 1 kHz over a kick's 60 Hz bleed twice its onset's level, with the low
     // cut at 300 Hz: the onset is the burst's own (10 % of its peak), not where the sum first stands

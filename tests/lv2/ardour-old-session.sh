@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Ardour 7 headless loads the session of old-session/, which an earlier build of the LV2 bundles saved
 # (ports in that build's units: the frequencies as fractions of the rate, Hit Note as the plain 0..1
-# value, Retrigger off at 24.1 dB), with the bundles of this build. Holds each track's export, and
-# Drumlet2's after the session was saved by this build and loaded again, to the hash of the export
-# made when the session was saved; Drumlet2's export to plughost's render of the chunk the session
-# holds; and the hit notes a MIDI track records to those plughost writes for the same chunk, each of
-# them the note the session set (38).
+# value, Retrigger off at 24.1 dB), with the bundles of this build. Holds Prickel's export to the
+# hash of the export made when the session was saved; Drumlet2's export, and its export after the
+# session was saved by this build and loaded again, to plughost's render of the chunk the session
+# holds with the VST 2.x build (the session's look-ahead plays as this build's engine plays it: a
+# stroke that rises on past the window is followed, which the build that saved it did not do); and
+# the hit notes a MIDI track records to those plughost writes for the same chunk, each of them the
+# note the session set (38).
 # usage: ardour-old-session.sh PLUGHOST DRUMLET2.so BUNDLES_DIR WORK
 set -euo pipefail
 plughost=$1 drumlet=$2 bundles=$3 work=$4
@@ -57,13 +59,12 @@ fail() {
 "$system/ardour-lua.sh" --from "$loaded" "$work/recorded" "$system/ardour-midi.lua" record "$work/recorded" "$frames" \
   "$work/plughost-hits.mid" 38 || fail "the hit notes Ardour recorded are not plughost's, each 38"
 raw() { sox -V1 "$1" -t f32 -; }
-for run in drums spikes resaved; do
-  track=${run/resaved/drums}
-  want=$(awk -v t="$track" '$2 == t { print $1 }' "$old/exports.sha256")
-  got=$(raw "$work/$run/export/$track.wav" | sha256sum | cut -d' ' -f1)
-  [ "$got" = "$want" ] || fail "$run: the export differs from the one made when the session was saved ($got, not $want)"
+want=$(awk '$2 == "spikes" { print $1 }' "$old/exports.sha256")
+got=$(raw "$work/spikes/export/spikes.wav" | sha256sum | cut -d' ' -f1)
+[ "$got" = "$want" ] || fail "spikes: the export differs from the one made when the session was saved ($got, not $want)"
+for run in drums resaved; do
+  cmp -s <(raw "$work/$run/export/drums.wav") <(raw "$work/plughost-drums.wav") ||
+    fail "$run: Drumlet2's export differs from plughost's render of the session's chunk"
 done
-cmp -s <(raw "$work/drums/export/drums.wav") <(raw "$work/plughost-drums.wav") ||
-  fail "Drumlet2's export differs from plughost's render of the session's chunk"
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "Ardour loaded the earlier session: both exports as when it was saved, Drumlet2's as plughost renders its chunk, hit notes 38"
+echo "Ardour loaded the earlier session: Prickel's export as when it was saved, Drumlet2's as plughost renders its chunk, hit notes 38"

@@ -111,7 +111,7 @@ TEST(RenderMessages, TheProgressLineIsRedrawnAtMostTenTimesASecond) {
     EXPECT_GE(passes, 3u) << analyzing;
     EXPECT_LE(static_cast<double>(count(analyzing, "\ranalyzing")), 2.0 * passes + std::ceil(seconds * 10.0)) << analyzing;
     EXPECT_NE(analyzing.find("\rTrigger Level"), std::string::npos) << analyzing;
-    EXPECT_NE(analyzing.find("\rsuggested:"), std::string::npos) << analyzing;
+    EXPECT_NE(analyzing.find("\nsuggested:"), std::string::npos) << analyzing;
 }
 
 }  // namespace
