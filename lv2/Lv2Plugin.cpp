@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/PluginCore.h"
+#include "core/SongPosition.h"
 #include "lv2/ChunkParts.h"
 #include "lv2/LiveValues.h"
 #include "lv2/PortLayout.h"
@@ -539,49 +540,43 @@ private:
         lv2_atom_object_get(object, uris.timeBar, &bar, uris.timeBarBeat, &barBeat, uris.timeBeat, &beat,
                             uris.timeBeatsPerBar, &beatsPerBar, uris.timeBeatUnit, &beatUnit, uris.timeBeatsPerMinute,
                             &bpm, uris.timeSpeed, &speed, uris.timeFrame, &frame, 0);
-        double n;
-        if (atomNumber(uris, beatsPerBar, n) && n > 0.0) beatsPerBarNow = n;
-        if (atomNumber(uris, beatUnit, n) && n > 0.0) beatUnitNow = n;
-        if (atomNumber(uris, bpm, n) && n > 0.0) bpmNow = n;
-        const double oldSpeed = speedNow;
-        if (atomNumber(uris, speed, n)) speedNow = n;
-        if (atomNumber(uris, frame, n)) framePos = n;
+        double n, perBar = 0.0, unit = 0.0;
+        if (atomNumber(uris, beatsPerBar, n)) perBar = n;
+        if (atomNumber(uris, beatUnit, n)) unit = n;
+        song.setMeter(perBar, unit);
+        double perMinute = song.beatsPerMinute();
+        if (atomNumber(uris, bpm, n) && n > 0.0) perMinute = n;
+        if (atomNumber(uris, speed, n)) song.setSpeed(n);
+        double sample = song.samplePosition();
+        if (atomNumber(uris, frame, n)) sample = n;
         double barNumber = 0.0, inBar = 0.0;
         const bool haveBar = atomNumber(uris, bar, barNumber), haveBarBeat = atomNumber(uris, barBeat, inBar);
+        double beats = song.beats();
         if (atomNumber(uris, beat, n))
             beats = n;
         else if (haveBar || haveBarBeat)
-            beats = barNumber * beatsPerBarNow + inBar;
-        if (haveBar) barStartBeats = barNumber * beatsPerBarNow;
-        else barStartBeats = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
-        anchorBeats = beats;
-        sinceAnchor = 0.0;
+            beats = barNumber * song.beatsPerBar() + inBar;
+        song.anchor(beats, sample, perMinute);
+        if (haveBar) song.setBar(barNumber);
         havePosition = true;
-        transportChanged = transportChanged || (oldSpeed == 0.0) != (speedNow == 0.0);
         fillTimeInfo();
     }
 
     // The transport as the core reads it: the song position in quarter notes and the tempo in
     // quarter notes per minute, once the host has given a position.
     void fillTimeInfo() {
-        const double quarters = 4.0 / beatUnitNow;
         transport.valid = havePosition;
-        transport.playing = speedNow != 0.0;
+        transport.playing = song.playing();
         transport.tempoValid = havePosition;
-        transport.tempo = bpmNow * quarters;
+        transport.tempo = song.tempo();
         transport.positionValid = havePosition;
-        transport.songPosition = beats * quarters;
-        transport.samplePosition = framePos;
+        transport.songPosition = song.quarters();
+        transport.samplePosition = song.samplePosition();
     }
 
+    // Carried on from where the host last gave the position, so that it does not drift.
     void advanceTransport(uint32_t frames) {
-        transportChanged = false;
-        framePos += frames * speedNow;
-        // Worked out from the frames since the host last gave the position, so that it does not drift.
-        sinceAnchor += frames * speedNow;
-        beats = anchorBeats + sinceAnchor * bpmNow / (60.0 * rateHz);
-        const double barStart = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
-        if (barStart > barStartBeats) barStartBeats = barStart;
+        song.advance(frames, rateHz);
         fillTimeInfo();
     }
 
@@ -651,10 +646,15 @@ private:
     bool notifyOpen = false;
     int64_t lastSent = 0;
 
-    bool havePosition = false, transportChanged = false;
-    double anchorBeats = 0.0, sinceAnchor = 0.0;
-    double framePos = 0.0, beats = 0.0, barStartBeats = 0.0, bpmNow = 120.0, speedNow = 0.0, beatsPerBarNow = 4.0,
-           beatUnitNow = 4.0;
+    // Stopped until the host gives a position.
+    core::SongPosition song = stoppedSong();
+    bool havePosition = false;
+
+    static core::SongPosition stoppedSong() {
+        core::SongPosition stopped;
+        stopped.setSpeed(0.0);
+        return stopped;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
