@@ -9,6 +9,7 @@
 #include "tools/plughost/AudioFileProblem.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/ParamValues.h"
 #include "tools/plughost/DrumletChunk.h"
 #include "tools/plughost/PluginSearch.h"
 #include "trigger/engine/ProgramRecord.h"
@@ -239,16 +240,17 @@ bool applySets(PluginInstance& plugin, const Options& options) {
         }
         const std::string name = assignment.substr(0, equals);
         const int index = plugin.findParam(name);
-        double value = 0;
         if (index < 0) {
             usageError("no parameter called " + name);
             return false;
         }
-        if (!parseDouble(assignment.substr(equals + 1), value) || !(value >= 0.0 && value <= 1.0)) {
-            usageError("the value of " + name + " must be a number from 0 to 1");
+        float value = 0.0f;
+        std::string error;
+        if (!readParamValue(plugin, index, assignment.substr(equals + 1), value, error)) {
+            usageError(error);
             return false;
         }
-        plugin.setParam(index, static_cast<float>(value));
+        plugin.setParam(index, value);
     }
     return true;
 }
