@@ -85,8 +85,14 @@ bool readParamValue(PluginInstance& plugin, int index, const std::string& text, 
                     (p.unit == core::Unit::hertz ? " at " + number(context.sampleRate) + " Hz" : "") + ": " + text +
                     " lies beyond";
             return false;
-        case core::ParamInput::Result::wrongUnit:
         case core::ParamInput::Result::plainNumber:
+            // One the C library does not read whole, such as " 0.5 ".
+            if (input.real >= 0.0 && input.real <= 1.0) {
+                value = static_cast<float>(input.real);
+                return true;
+            }
+            break;
+        case core::ParamInput::Result::wrongUnit:
         case core::ParamInput::Result::unreadable: break;
     }
     error = "the value of " + name + " must be " + forms(table, index, context) + ", not " + text;
