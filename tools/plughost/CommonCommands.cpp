@@ -9,9 +9,11 @@
 #include "tools/plughost/AudioFileProblem.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/ParamValues.h"
 #include "tools/plughost/DrumletChunk.h"
 #include "tools/plughost/PluginSearch.h"
 #include "trigger/engine/ProgramRecord.h"
+#include "trigger/engine/TriggerChunkCodec.h"
 #include "trigger/samples/SamplePitch.h"
 #include "trigger/samples/VelocitySplits.h"
 
@@ -83,10 +85,6 @@ bool openInputFile(const std::string& path, std::int64_t maxBytes, const char* k
         return false;
     }
     return true;
-}
-
-void put32(std::vector<std::uint8_t>& bytes, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 }  // namespace
@@ -242,25 +240,19 @@ bool applySets(PluginInstance& plugin, const Options& options) {
         }
         const std::string name = assignment.substr(0, equals);
         const int index = plugin.findParam(name);
-        double value = 0;
         if (index < 0) {
             usageError("no parameter called " + name);
             return false;
         }
-        if (!parseDouble(assignment.substr(equals + 1), value) || !(value >= 0.0 && value <= 1.0)) {
-            usageError("the value of " + name + " must be a number from 0 to 1");
+        float value = 0.0f;
+        std::string error;
+        if (!readParamValue(plugin, index, assignment.substr(equals + 1), value, error)) {
+            usageError(error);
             return false;
         }
-        plugin.setParam(index, static_cast<float>(value));
+        plugin.setParam(index, value);
     }
     return true;
-}
-
-// What a chunk holds after its sample part; nothing when it has no well-formed one.
-static std::vector<std::uint8_t> afterSamplePart(const std::vector<std::uint8_t>& chunk) {
-    DrumletChunkLayout layout;
-    if (!readDrumletChunk(chunk, layout).empty() || layout.samplePartEnd == 0) return {};
-    return std::vector<std::uint8_t>(chunk.begin() + static_cast<std::ptrdiff_t>(layout.samplePartEnd), chunk.end());
 }
 
 // Each sample's "Sample Pitch" as the plug-in sets it when it loads a file itself, for the file's rate
@@ -277,12 +269,11 @@ static void setSamplePitches(PluginInstance& plugin, const std::vector<double>& 
     plugin.setParam(select, selected);
 }
 
-// Drumlet2 keeps its samples as file paths after its program record in the program chunk, so the
-// paths of --sample are handed over in that form: the current record, "DRSP", version 1, the count,
-// then each path's length and bytes. The record's velocity splits become those that loading the
-// files one after another gives, as in the editor, and so do their pitches; the rest of the record
-// stays, and so does what follows the plug-in's own sample part (the parameters the record has no
-// room for).
+// Drumlet2 keeps its samples as file paths in the sample part of its program chunk, so the paths of
+// --sample are handed over in that form: the plug-in's own chunk with these paths in its sample part.
+// The record's velocity splits become those that loading the files one after another gives, as in
+// the editor, and so do their pitches; the rest of the record stays, and so does what follows the
+// sample part (the parameters the record has no room for).
 bool applySampleOptions(PluginInstance& plugin, const Options& options) {
     const std::vector<std::string> paths = options.all("sample");
     if (paths.empty()) return true;
@@ -294,21 +285,20 @@ bool applySampleOptions(PluginInstance& plugin, const Options& options) {
         usageError("at most nine --sample files");
         return false;
     }
-    std::vector<std::uint8_t> chunk = plugin.getChunk(true);
-    if (chunk.size() < sizeof(ProgramRecord)) {
-        usageError("the plug-in's program chunk is too short to hold samples");
+    const std::vector<std::uint8_t> own = plugin.getChunk(true);
+    TriggerChunk chunk;
+    if (readTriggerChunk(own.data(), own.size(), chunk).fault != ChunkFault::none || chunk.recordBytes != kChunkRecordBytes) {
+        usageError("the plug-in's program chunk cannot hold samples");
         return false;
     }
-    const std::vector<std::uint8_t> rest = afterSamplePart(chunk);
-    chunk.resize(sizeof(ProgramRecord));
-    float splits[kSplitCount];
-    std::memcpy(splits, chunk.data() + offsetof(ProgramRecord, velocitySplits), sizeof splits);
+    ProgramRecord record;
+    std::memcpy(&record, chunk.record, sizeof record);
     for (int n = 1; n <= static_cast<int>(paths.size()); ++n)
-        for (int i = 0; i <= n - 2; ++i) splits[i] = splitAfterAdding(splits[i], i, n);
-    std::memcpy(chunk.data() + offsetof(ProgramRecord, velocitySplits), splits, sizeof splits);
-    chunk.insert(chunk.end(), {'D', 'R', 'S', 'P'});
-    put32(chunk, 1);
-    put32(chunk, static_cast<std::uint32_t>(paths.size()));
+        for (int i = 0; i <= n - 2; ++i) record.velocitySplits[i] = splitAfterAdding(record.velocitySplits[i], i, n);
+    chunk.record = reinterpret_cast<const std::uint8_t*>(&record);
+    chunk.hasSamplePart = true;
+
+    std::vector<std::string> absolute;
     std::vector<double> rates;
     for (const std::string& given : paths) {
         std::string error;
@@ -328,15 +318,17 @@ bool applySampleOptions(PluginInstance& plugin, const Options& options) {
             usageError("cannot read " + given);
             return false;
         }
-        if (path.size() > 255 || path.find('\0') != std::string::npos) {
+        if (path.size() > kMostPathBytes || path.find('\0') != std::string::npos) {
             usageError(given + ": the path must be at most 255 bytes");
             return false;
         }
-        put32(chunk, static_cast<std::uint32_t>(path.size()));
-        chunk.insert(chunk.end(), path.begin(), path.end());
+        absolute.push_back(path);
     }
-    chunk.insert(chunk.end(), rest.begin(), rest.end());
-    if (!plugin.setChunk(chunk, true)) {
+    chunk.pathCount = static_cast<int>(absolute.size());
+    for (size_t k = 0; k < absolute.size(); ++k)
+        chunk.paths[k] = {absolute[k].data(), static_cast<std::uint32_t>(absolute[k].size())};
+    const std::vector<std::uint8_t> bytes = triggerChunkBytes(chunk);
+    if (bytes.empty() || !plugin.setChunk(bytes, true)) {
         usageError("the plug-in refused the samples");
         return false;
     }

@@ -1,7 +1,6 @@
-// Drumlet2's program chunk as the host reads it (docs/preset-chunk.md): the 260-byte record, the
-// sample part with the samples' paths, then the parameter part. plughost reads it to name the
-// samples a chunk refers to and to say why Drumlet2 refuses a chunk, which the plug-in itself can
-// only answer with a 0.
+// Drumlet2's program chunk as the host reads it, through the engine's codec: plughost reads it to name
+// the samples a chunk refers to, to say what of a later version's chunk Drumlet2 passes over, and to
+// say why Drumlet2 refuses a chunk, which the plug-in itself can only answer with a 0.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,8 @@
 namespace plughost {
 
 struct DrumletChunkLayout {
-    std::vector<std::string> samplePaths;
-    std::size_t samplePartEnd = 0;  // where what follows the sample part starts; 0 without a sample part
-    int parameterValues = -1;       // the count of the parameter part; -1 without one
+    std::vector<std::string> samplePaths;  // those read before a fault, if any
+    int parameterValues = -1;              // the count of the parameter part; -1 without one
 };
 
 // Reads the chunk as Drumlet2 does. Empty when Drumlet2 takes it, otherwise why it does not, with a

@@ -23,8 +23,10 @@ struct CommandHelp {
 
 // Options several commands share, with the same meaning.
 constexpr OptionHelp kSet = {"--set NAME_OR_INDEX=VALUE",
-                             "a parameter by its name or index, value 0 to 1; repeatable, the last one of "
-                             "a parameter counts"};
+                             "a parameter by its name or index, value 0 to 1; for Drumlet2 and Prickel also in "
+                             "the parameter's unit (\"Trigger Level=-16 dB\", \"HighCut Freq=150 Hz\", "
+                             "\"Hold time=40 ms\", kHz, s, st, oct, %), a note (\"Hit Note=C1\") or a named "
+                             "position (\"off\", \"loop\"); repeatable, the last one of a parameter counts"};
 constexpr OptionHelp kBlock = {"--block N", "frames per processing call, 1 to 65536 (512)"};
 constexpr OptionHelp kChunk = {"--chunk FILE", "a bank chunk (as chunk --save writes it) loaded first"};
 constexpr OptionHelp kProgramChunk = {"--program-chunk FILE", "a program chunk loaded first"};

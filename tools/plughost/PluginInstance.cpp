@@ -112,9 +112,10 @@ intptr PluginInstance::answerHost(int32 opcode, int32 index, intptr value, void*
             timeInfo.sampleRate = sampleRate;
             timeInfo.ppqPos = transport.ppqPos;
             timeInfo.tempo = transport.tempo;
+            timeInfo.barStartPos = transport.barStartPos();
             timeInfo.timeSigNumerator = 4;
             timeInfo.timeSigDenominator = 4;
-            timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+            timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
             if (transport.playing) timeInfo.flags |= kVstTransportPlaying;
             return reinterpret_cast<intptr>(&timeInfo);
         }

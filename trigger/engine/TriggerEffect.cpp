@@ -32,7 +32,7 @@ constexpr float kHighestSampleRate = 1.0e7f;
 
 const core::PluginFacts& TriggerEffect::pluginFacts() {
     static const core::PluginFacts facts{
-        "Drumlet2", "Morvane", 131842, ('D' << 24) | ('r' << 16) | ('L' << 8) | 't',
+        "Drumlet2", "Morvane", 131842, kTriggerUniqueId,
         "urn:morvane:lv2:Drumlet2", false, 2, 2, 0, true, true, false};
     return facts;
 }
