@@ -65,9 +65,7 @@ TriggerEffect::TriggerEffect() {
     currentSamplePath[0] = 0;
 
     preGain = 1.0f;
-    excess = 0.0f;
-    hitPeak = 0.0f;
-    holdCounter = 0;
+    detection = {};
 }
 
 TriggerEffect::~TriggerEffect() = default;

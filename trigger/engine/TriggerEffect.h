@@ -191,6 +191,17 @@ private:
         deferredHit = {true, velocity, audition};
     }
     void startDeferredHit();
+    // What a hit's start reads of the settings, once per piece.
+    struct Voicing {
+        float levelMod, pitchMod;
+        int32 multiMode, selected, layers;
+        bool loop, slotZeroLoaded, selectedLoaded;
+    };
+    Voicing voicing();
+    // Audio thread, inside the voice guard: the main voice starts on a hit of velocity v (an audition
+    // plays the selected slot at unity), the sound before it moving to the release voice. False when
+    // nothing started: no sample to play, and the voices fell silent.
+    bool startVoices(float v, bool audition, const Voicing& voicing);
 
     // "Lookahead" and "Retrigger". With either on, the block processing runs `latency` samples behind
     // the input: the dry sound, the detector's delayed copy, MIDI and clicks come that much later,
@@ -334,16 +345,20 @@ private:
     FloatBuffer voicedTone{2048};
     int32 eventCount = 0;
     TriggerEvent events[kMaxTriggerEvents] = {{0, -1, 0.0f, 0.0f}};
-    int32 nextEvent = 0;  // the first entry not yet consumed
+    // The hit detection's state, carried from piece to piece; each piece works on it in place.
+    struct Detection {
+        float excess = 0.0f;       // the detector's rise over the level, for the tone filters
+        float hitPeak = 0.0f;      // the hit's peak so far, 0 between hits
+        float hitVelocity = 0.0f;  // the sounding hit's velocity, 10 for an audition
+        float midiTrigger = 0.0f;  // a held MIDI note's or click's trigger value
+        float bendAmount = 0.0f;
+        int32 holdCounter = 0;
+        int32 nextEvent = 0;  // the first entry of the event list not yet consumed
+    };
+    Detection detection;  // audio thread
     int32 receivedLatestFrame = 0;  // the frame of the last event taken, while a delivery goes on
-    float midiTrigger = 0.0f;
     int32 heldNotes = 0;
-    float bendAmount = 0.0f;
-    int32 holdCounter = 0;
-    float hitPeak = 0.0f;
     RelaxedFloat preGain{1.0f};
-    float excess = 0.0f;
-    float hitVelocity = 0.0f;
     std::atomic<int32> appliedSelection{-1};
 
     AudioGuard voiceGuard;

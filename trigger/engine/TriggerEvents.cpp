@@ -8,7 +8,7 @@
 void TriggerEffect::receiveEvents(const core::EventList& list, bool more) {
     if (!more) {
         eventCount = 0;
-        nextEvent = 0;
+        detection.nextEvent = 0;
         receivedLatestFrame = 0;
     }
     // The last entry always ends the list. A block with more messages than fit drops the bends that

@@ -168,7 +168,7 @@ void TriggerEffect::delayEvents(int32 n, int32 latency) {
     std::int64_t latest = delayedCount > 0
                               ? delayedEvents[(delayedHead + delayedCount - 1) % kMaxTriggerEvents].due
                               : start;
-    for (int32 k = nextEvent; k < eventCount && events[k].frame >= 0; ++k) {
+    for (int32 k = detection.nextEvent; k < eventCount && events[k].frame >= 0; ++k) {
         // In order of their times, also when the latency shrank meanwhile.
         latest = std::max(latest, start + events[k].frame + latency);
         if (delayedCount < kMaxTriggerEvents) {
@@ -192,7 +192,7 @@ void TriggerEffect::delayEvents(int32 n, int32 latency) {
     }
     events[m].frame = -1;
     eventCount = m;
-    nextEvent = 0;
+    detection.nextEvent = 0;
 }
 
 float TriggerEffect::delayedAudition(int32 latency) {

@@ -8,16 +8,13 @@
 #include "platform/ThreadId.h"
 #include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/DetectorSample.h"
+#include "trigger/engine/HitShape.h"
 #include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
 
 namespace {
-
-// Pitch factor of a velocity. In double precision, so that every platform's library rounds it to the
-// same float.
-float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
 
 // The detector signal of the input: the sum of both channels or the one, scaled by 1/8 or 1/4.
 template <bool kStereo>
@@ -302,9 +299,9 @@ struct TriggerEffect::Piece {
     float bentVelocity = std::nanf("");
     float bentRate = 1.0f;
 
-    // The detection state, copied for the piece.
-    float excess, peak, velocity, trigger, bend;
-    int32 hold, next;
+    // The detection state, the effect's own, worked on in place.
+    float &excess, &peak, &velocity, &trigger, &bend;
+    int32 &hold, &next;
     float detectorMeter, hitMeter;
     bool bentMeter;
 };
@@ -357,25 +354,18 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
       wetLeft(effect.savedLeft.data()),
       wetRight(effect.savedRight.data()),
       voicedTone(effect.voicedTone.data()),
-      excess(effect.excess),
-      peak(effect.hitPeak),
-      velocity(effect.hitVelocity),
-      trigger(effect.midiTrigger),
-      bend(effect.bendAmount),
-      hold(effect.holdCounter),
-      next(effect.nextEvent),
+      excess(effect.detection.excess),
+      peak(effect.detection.hitPeak),
+      velocity(effect.detection.hitVelocity),
+      trigger(effect.detection.midiTrigger),
+      bend(effect.detection.bendAmount),
+      hold(effect.detection.holdCounter),
+      next(effect.detection.nextEvent),
       detectorMeter(meters.detector),
       hitMeter(meters.hit),
       bentMeter(meters.bent) {}
 
 void TriggerEffect::Piece::finish(Meters& meters) {
-    e.excess = excess;
-    e.hitPeak = peak;
-    e.hitVelocity = velocity;
-    e.midiTrigger = trigger;
-    e.bendAmount = bend;
-    e.holdCounter = hold;
-    e.nextEvent = next;
     meters.detector = detectorMeter;
     meters.hit = hitMeter;
     meters.bent = bentMeter;
@@ -648,7 +638,7 @@ void TriggerEffect::Piece::setTone(float amount) {
 void TriggerEffect::Piece::followHit(int32 i, float v) {
     e.raiseHitNote(v);
     renderVoicesTo(i);
-    if (voices) e.mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
+    if (voices) e.mainVoice->retarget(hitLevelOf(v, levelMod), hitRateOf(v, pitchMod), v);
     velocity = v;
     if (filterMod > 0.0f) setTone(excess);
 }
@@ -668,29 +658,9 @@ void TriggerEffect::Piece::startHit(int32 i, float v, float external, int32 unti
         // starts once the voices are back.
         velocity = unity ? 10.0f : v;
         e.deferHit(v, unity);
-    } else if (!slotZeroLoaded) {
-        e.mainVoice->stop();
-        e.releaseVoice->stop();
     } else {
-        SampleVoice& voice = *e.mainVoice;
-        e.releaseVoice->takeOver(voice);
-        // A hit on the empty slot after the last sample plays nothing new; the sound before it fades
-        // in the release voice rather than going on beside its copy.
-        if (unity) {
-            if (selectedLoaded) {
-                voice.manualIndex = selected;
-                voice.start(1.0f, 1.0f, 1.0f, layers, kModeAudition, loop);
-                velocity = 10.0f;
-            } else {
-                voice.stop();
-            }
-        } else if (multiMode == kModeManual && !selectedLoaded) {
-            voice.stop();
-        } else {
-            if (multiMode == kModeManual) voice.manualIndex = selected;
-            voice.start(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
-            velocity = v;
-        }
+        const Voicing voicing{levelMod, pitchMod, multiMode, selected, layers, loop, slotZeroLoaded, selectedLoaded};
+        if (e.startVoices(v, unity, voicing)) velocity = unity ? 10.0f : v;
     }
     if (filterMod > 0.0f) setTone(excess);
 }
@@ -703,10 +673,10 @@ void TriggerEffect::Piece::bendVoices(int32 i) {
     bentMeter = true;
     if (!(w == bentVelocity)) {
         bentVelocity = w;
-        bentRate = pitchFactor(pitchMod * w);
+        bentRate = hitRateOf(w, pitchMod);
     }
     // A bend that stands still changes nothing, and the voices keep rendering in one run.
-    const float bentLevel = c * levelMod + 1.0f - levelMod;
+    const float bentLevel = hitLevelOf(c, levelMod);
     const float toneCoefficient = 2.0f * (0.5f * (c * filterMod + 1.0f - filterMod));
     const SampleVoice* voice = e.mainVoice.get();
     if ((voices && !(voice->targetLevel == bentLevel && voice->targetRate == bentRate && voice->targetVelocity == c)) ||
