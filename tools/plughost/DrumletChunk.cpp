@@ -11,6 +11,7 @@ const char* partName(ChunkPart part) {
         case ChunkPart::record: return "program record";
         case ChunkPart::samplePart: return "sample part";
         case ChunkPart::parameterPart: return "parameter part";
+        case ChunkPart::matchPart: return "fingerprint part";
     }
     return "";
 }
@@ -55,6 +56,8 @@ std::string faultText(const ChunkReading& reading) {
             return which + " is " + std::to_string(reading.number) + " bytes long (1 to 255 are read)";
         case ChunkFault::pathCut: return which + " is cut short";
         case ChunkFault::pathZero: return which + " holds a zero byte";
+        case ChunkFault::matchSize:
+            return "its fingerprint part gives a size of " + std::to_string(reading.number) + " bytes (1 to 4096 are read)";
     }
     return "";
 }

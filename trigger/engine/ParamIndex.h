@@ -28,6 +28,7 @@ enum TriggerParam : int {
     kLookahead,
     kRetrigger,
     kHitNote,
+    kMatch,
 };
 
-constexpr int kTriggerParamCount = kHitNote + 1;
+constexpr int kTriggerParamCount = kMatch + 1;

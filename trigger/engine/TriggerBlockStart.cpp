@@ -45,6 +45,7 @@ void clearIfNonFinite(std::atomic<float>& meter) {
 }  // namespace
 
 void TriggerEffect::beginBlock(bool withVoices) {
+    takeStrokeModel();
     if (withVoices) {
         applyPendingSideEffects();
         // Splits outside 0..1 would weigh a crossfade with a negative or NaN share.

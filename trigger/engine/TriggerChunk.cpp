@@ -73,7 +73,14 @@ int32 TriggerEffect::saveState(void** data, bool isPreset) {
         std::memcpy(&chunk.valueBits[i], &value, 4);
         if (chunk.valueBits[i] != 0) written = i + 1;
     }
-    if (written > 0 || chunkHadParameterPart) {
+    // The fingerprint, once learned, follows the parameter part, which it then brings along.
+    const StrokeModel model = strokeModel();
+    if (model.learned()) {
+        model.write(modelBlob);
+        chunk.match = modelBlob;
+        chunk.matchBytes = sizeof modelBlob;
+    }
+    if (written > 0 || chunkHadParameterPart || chunk.matchBytes > 0) {
         chunk.hasParameterPart = true;
         chunk.valueCount = static_cast<std::uint32_t>(std::min(
             std::max({written, kFirstPartValues, chunkHadParameterPart ? chunkPartCount : 0}), kExtendedParamCount));
@@ -111,6 +118,10 @@ int32 TriggerEffect::loadState(const void* data, int32 byteSize, bool isPreset) 
     for (int i = 0; i < kExtendedParamCount; ++i) storeShared(extendedValues[target][i], extended[i]);
     chunkHadParameterPart = chunk.hasParameterPart;
     chunkPartCount = static_cast<int>(std::min<std::uint32_t>(chunk.valueCount, kExtendedParamCount));
+    // A fingerprint this version cannot read is left out, as one that was never learned.
+    StrokeModel model;
+    if (chunk.matchBytes > 0 && !model.read(chunk.match, chunk.matchBytes)) model.clear();
+    setStrokeModel(model);
     sampleSet.setPaths(paths);
     setProgram(curProgram);
     return 1;

@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::uint32_t kSamplePartVersion = 1;
 constexpr std::uint32_t kParameterPartVersion = 1;
+constexpr std::uint32_t kMatchPartVersion = 1;
 constexpr std::size_t kPartHeaderBytes = 12;  // tag, version, count
 
 std::uint32_t get32(const std::uint8_t* p) {
@@ -64,6 +65,12 @@ std::size_t writeParts(const TriggerChunk& chunk, std::uint8_t* out) {
         w.word(chunk.valueCount);
         for (std::uint32_t i = 0; i < chunk.valueCount; ++i) w.word(chunk.valueBits[i]);
     }
+    if (chunk.matchBytes > 0) {
+        w.bytes("DRMT", 4);
+        w.word(kMatchPartVersion);
+        w.word(chunk.matchBytes);
+        w.bytes(chunk.match, chunk.matchBytes);
+    }
     w.bytes(chunk.tail, chunk.tailBytes);
     return w.size;
 }
@@ -117,6 +124,20 @@ ChunkReading readTriggerChunk(const std::uint8_t* bytes, std::size_t size, Trigg
             chunk.valueCount = count;
             chunk.hasParameterPart = true;
             at += 4 * std::size_t{count};
+
+            // "DRMT", version 1, a size of 1 to kMostMatchBytes, then as many bytes.
+            if (tagAt(bytes + at, size - at, "DRMT")) {
+                if (size - at < kPartHeaderBytes) return fault(ChunkFault::partCut, ChunkPart::matchPart);
+                if (const std::uint32_t version = get32(bytes + at + 4); version != kMatchPartVersion)
+                    return fault(ChunkFault::partVersion, ChunkPart::matchPart, version);
+                const std::uint32_t length = get32(bytes + at + 8);
+                if (length == 0 || length > kMostMatchBytes) return fault(ChunkFault::matchSize, ChunkPart::matchPart, length);
+                at += kPartHeaderBytes;
+                if (size - at < length) return fault(ChunkFault::partCut, ChunkPart::matchPart);
+                chunk.match = bytes + at;
+                chunk.matchBytes = length;
+                at += length;
+            }
         }
     }
     if (at < size) {
@@ -131,6 +152,7 @@ std::size_t writeTriggerChunk(const TriggerChunk& chunk, std::uint8_t* out, std:
     if (!chunk.record || (!older && chunk.recordBytes != kChunkRecordBytes)) return 0;
     if (older && (chunk.hasSamplePart || chunk.tailBytes > 0)) return 0;
     if (chunk.hasParameterPart && !chunk.hasSamplePart) return 0;
+    if (chunk.matchBytes > 0 && (!chunk.hasParameterPart || !chunk.match || chunk.matchBytes > kMostMatchBytes)) return 0;
     if (!chunk.hasSamplePart && chunk.pathCount != 0) return 0;
     if (chunk.pathCount < 0 || chunk.pathCount > kSlotCount || chunk.valueCount > kMostPartValues) return 0;
     if (chunk.tailBytes > 0 && !chunk.tail) return 0;

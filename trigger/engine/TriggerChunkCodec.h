@@ -17,6 +17,8 @@ constexpr std::size_t kOlderRecordBytes = 252;
 constexpr std::uint32_t kMostPathBytes = 255;
 // A later version may save more values than this one knows; it reads those it knows.
 constexpr std::uint32_t kMostPartValues = 64;
+// The learned fingerprint of the drum ("Match"): a blob of its own layout, at most this long.
+constexpr std::uint32_t kMostMatchBytes = 4096;
 
 struct ChunkPath {
     const char* text = nullptr;
@@ -24,7 +26,7 @@ struct ChunkPath {
 };
 
 // Which part a fault lies in, or which part the trailing bytes follow.
-enum class ChunkPart : std::uint8_t { record, samplePart, parameterPart };
+enum class ChunkPart : std::uint8_t { record, samplePart, parameterPart, matchPart };
 
 struct TriggerChunk {
     const std::uint8_t* record = nullptr;  // kChunkRecordBytes, or kOlderRecordBytes for the older record
@@ -35,6 +37,9 @@ struct TriggerChunk {
     bool hasParameterPart = false;
     std::uint32_t valueCount = 0;  // 0 to kMostPartValues
     std::uint32_t valueBits[kMostPartValues] = {};  // each value's float32 bits, kept as stored
+    // The fingerprint part, after the parameter part: the model's bytes, or none.
+    const std::uint8_t* match = nullptr;
+    std::uint32_t matchBytes = 0;
     // What follows the parts this version knows: a part a later version added, or bytes that are no
     // part. Drumlet2 refuses a chunk that has any; the LV2 state and plughost keep or name them.
     const std::uint8_t* tail = nullptr;
@@ -42,7 +47,10 @@ struct TriggerChunk {
 
     // The part the trailing bytes follow.
     ChunkPart lastPart() const {
-        return hasParameterPart ? ChunkPart::parameterPart : hasSamplePart ? ChunkPart::samplePart : ChunkPart::record;
+        return matchBytes > 0        ? ChunkPart::matchPart
+               : hasParameterPart ? ChunkPart::parameterPart
+               : hasSamplePart    ? ChunkPart::samplePart
+                                  : ChunkPart::record;
     }
 };
 
@@ -53,6 +61,7 @@ enum class ChunkFault : std::uint8_t {
     partVersion,       // the part named gives another version (number)
     tooManySamples,    // number: the count the sample part gives
     tooManyValues,     // number: the count the parameter part gives
+    matchSize,         // number: the size the fingerprint part gives (0 or above kMostMatchBytes)
     pathLength,        // path: which, number: the length it gives (0 or above kMostPathBytes)
     pathCut,           // path: which
     pathZero,          // path: which holds a zero byte
@@ -66,7 +75,8 @@ struct ChunkReading {
 };
 
 // Reads the parts of size bytes, in order: the record, then a sample part where "DRSP" follows it,
-// then a parameter part where "DRPX" follows that; anything else after them is the tail. The first
+// then a parameter part where "DRPX" follows that, then a fingerprint part where "DRMT" follows that;
+// anything else after them is the tail. The first
 // fault found ends the reading; parts read before it are filled in.
 ChunkReading readTriggerChunk(const std::uint8_t* bytes, std::size_t size, TriggerChunk& chunk);
 

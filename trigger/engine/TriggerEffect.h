@@ -22,6 +22,8 @@
 #include "trigger/engine/ProgramRecord.h"
 #include "trigger/engine/TriggerParams.h"
 #include "trigger/engine/SampleVoice.h"
+#include "trigger/engine/StrokeFingerprint.h"
+#include "trigger/engine/StrokeModel.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/samples/SampleSet.h"
 #include "trigger/samples/SampleSlot.h"
@@ -92,6 +94,12 @@ public:
     void announcePendingLatency() { announceLatency(); }
 
     int32 getSampleCount() const { return sampleSet.count(); }
+
+    // The drum's learned fingerprint, which "Match" holds each detected hit to, and which the chunk
+    // saves. Any thread but the audio thread; the audio thread takes a new one at the start of its
+    // next block. A model never learned lets every hit through.
+    void setStrokeModel(const StrokeModel& model);
+    StrokeModel strokeModel() const;
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
     // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
@@ -283,9 +291,10 @@ private:
     bool chunkHadParameterPart = false;
     int chunkPartCount = 0;  // the values that part held, of those this version knows
     // The record, then the sample part (tag, version, count and nine paths of up to 255 bytes), then
-    // the parameter part (tag, version, count and the values).
-    static constexpr int kChunkCapacity =
-        sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255) + 12 + 4 * kExtendedParamCount;
+    // the parameter part (tag, version, count and the values), then the fingerprint part (tag,
+    // version, size and the model).
+    static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255) + 12 +
+                                          4 * kExtendedParamCount + 12 + StrokeModel::kBlobBytes;
     unsigned char chunkBuffer[kChunkCapacity] = {};
     RelaxedFloat paramValues[kTriggerParamCount];
     ChebyshevFilter highCutFilter;
@@ -375,6 +384,25 @@ private:
         bool audition = false;
     };
     DeferredHit deferredHit;  // audio thread only
+
+    // "Match": the fingerprint of each hit the finder marks, held to the learned model within the
+    // look-ahead window; with "Match" off none of it runs.
+    mutable SpinLock modelLock;
+    StrokeModel hostModel;                  // under modelLock: what the chunk saves
+    std::atomic<bool> modelPending{false};  // hostModel is newer than the audio thread's
+    StrokeModel audioModel;                 // audio thread
+    StrokeFingerprint fingerprint;          // audio thread; memory taken off it
+    bool fingerprintRunning = false;        // audio thread: pushed since the origin
+    std::int64_t fingerprintOrigin = 0;     // the frame of the first sample pushed since its reset
+    std::uint8_t modelBlob[StrokeModel::kBlobBytes] = {};  // the chunk's copy, under the chunk's caller
+    // Host thread: the fingerprint's memory for pieces of the scratch buffers' length at any rate.
+    void prepareFingerprint();
+    // Audio thread, at the start of a block: a model set since the last one.
+    void takeStrokeModel();
+    // Audio thread: of the marks of a piece whose undelayed first sample is frame `start`, those whose
+    // stroke the model takes for the drum's at `match` (0..1), in order; returns how many are kept.
+    int32 keepDrumMarks(const float* raw, int32 n, std::int64_t start, int32 latency, float match,
+                        HitFinder::Mark* marks, int32 count);
 
     // "Hit Note": the hits as MIDI notes to the host, one sounding at a time, collected during a block
     // into the list the host gave for it. A note-on is taken only with room left for its note-off.

@@ -254,6 +254,9 @@ const ParamInfo kRows[kTriggerParamCount] = {
      showOffOrTenth<retriggerReal>, dbLabel, NAMED(kRetriggerOff)},
     {"hit_note", "Hit Note", Unit::noteNumber, 0.0f, 128, true, true, hitNoteReal, fromHitNote, showHitNote, noLabel,
      NAMED(kOff)},
+    // How much of a stroke its learned fingerprint must explain as the drum's for a hit to count.
+    {"match", "Match", Unit::percent, 0.0f, 0, true, true, percentReal, fromPercent, showOffOrTenth<percentReal>,
+     percentLabel, NAMED(kOff)},
 };
 
 #undef NAMED

@@ -87,6 +87,7 @@ void TriggerEffect::allocatePlacement() {
     placementCapacity.store(finder ? std::min(lines, hitFinder.maxLatency()) : 0);
     takenRate = 0.0f;
     takeRate();
+    prepareFingerprint();
     resetPlacement();
 }
 
@@ -102,6 +103,7 @@ void TriggerEffect::takeRate() {
 
 void TriggerEffect::resetPlacement() {
     hitFinder.reset();
+    fingerprintRunning = false;
     for (auto& line : delayLines)
         if (line) std::fill_n(line.get(), delayMask + 1, 0.0f);
     processedFrames = 0;

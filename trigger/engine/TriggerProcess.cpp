@@ -276,6 +276,7 @@ struct TriggerEffect::Piece {
     const bool placement;
     const int32 latency;
     const float retriggerRatio;
+    const float match;  // "Match", 0 when off
     HitFinder::Mark marks[HitFinder::kMaxMarks];
     int32 markCount = 0, nextMark = 0;
     const float* dryIn1;
@@ -348,6 +349,7 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
       retriggerRatio(effect.paramValues[kRetrigger] > 0.0f
                          ? static_cast<float>(std::pow(10.0, effect.getParameterReal(kRetrigger) / 20.0))
                          : 0.0f),
+      match(effect.paramValues[kMatch]),
       dryIn1(pins.in1),
       dryIn2(pins.in2),
       detector(effect.sideChain.data()),
@@ -400,6 +402,10 @@ void TriggerEffect::Piece::placementSignal() {
     const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio,
                                        detectorFilters & 4 ? e.lowCutFilter.frequency : 0.0f};
     markCount = e.hitFinder.process(settings, raw, level, n, marks);
+    if (match > 0.0f)
+        markCount = e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount);
+    else
+        e.fingerprintRunning = false;
     if (!e.delayLines[0]) return;
     const std::uint64_t mask = e.delayMask;
     const auto start = static_cast<std::uint64_t>(e.processedFrames + firstFrame);
@@ -759,5 +765,6 @@ void TriggerEffect::setBlockSize(int32 size) {
         savedLeft.reserve(size);
         savedRight.reserve(size);
         voicedTone.reserve(size);
+        prepareFingerprint();
     }
 }

@@ -16,6 +16,7 @@
 #include "trigger/engine/StrokeFingerprint.h"
 #include "trigger/engine/StrokeLearner.h"
 #include "trigger/engine/StrokeModel.h"
+#include "trigger/engine/TriggerEffect.h"
 
 // The sanitizers bring their own allocator, and glibc is what we can forward to.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -420,4 +421,84 @@ TEST(StrokeFingerprint, TheJudgeAllocatesNothing) {
         EXPECT_EQ(next, track.onsets.size());
         for (float s : scores) EXPECT_TRUE(s >= 0.0f && s <= 1.0f);
     }
+}
+
+namespace {
+
+// The track through the effect with a look-ahead of 10 ms and a level under the ghost notes, "Hit
+// Note" on: the onset of each hit (its note's frame less the latency).
+std::vector<std::int64_t> hitsOf(TriggerEffect& effect, const Track& track, double rate) {
+    effect.setSampleRate(static_cast<float>(rate));
+    effect.setBlockSize(256);
+    effect.setParameter(kLookahead, 1.0f);
+    effect.setParameter(kTriggerLevel, 0.02f);
+    effect.setParameter(kHitNote, 37.0f / 128.0f);
+    effect.activate();
+    std::vector<std::int64_t> onsets;
+    std::vector<float> in(256), left(256), right(256);
+    core::Event sent[64];
+    for (size_t start = 0; start < track.audio.size(); start += 256) {
+        const auto n = static_cast<int32>(std::min<size_t>(256, track.audio.size() - start));
+        std::copy_n(track.audio.begin() + static_cast<std::ptrdiff_t>(start), n, in.begin());
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        core::EventList out{sent, 0, 64};
+        core::ProcessBlock block;
+        block.frames = n;
+        block.main = {inputs, 2};
+        block.output = {outputs, 2};
+        block.eventsOut = &out;
+        effect.process(block);
+        for (int32 k = 0; k < out.count; ++k)
+            if (sent[k].bytes[0] == 0x90)
+                onsets.push_back(static_cast<std::int64_t>(start) + sent[k].frame - effect.latency());
+    }
+    return onsets;
+}
+
+}  // namespace
+
+// "Match" in the effect: with the model learned from the track, a hit is a snare stroke at its onset,
+// never the louder kick and hi-hat bleed, which triggers with it off, and every snare stroke the
+// detector finds without it is a hit with it too. The model travels with the chunk.
+TEST(Match, TheHitsAreTheDrumsStrokesAndNotItsBleed) {
+    const double rate = 44100.0;
+    const Track track = makeTrack(rate);
+    // The source of the stroke a hit starts on, each stroke counted once.
+    auto sourcesOf = [&](const std::vector<std::int64_t>& hits) {
+        std::vector<Source> found;
+        for (std::int64_t hit : hits) {
+            size_t best = 0;
+            for (size_t i = 1; i < track.onsets.size(); ++i)
+                if (std::llabs(track.onsets[i] - hit) < std::llabs(track.onsets[best] - hit)) best = i;
+            EXPECT_LE(std::llabs(track.onsets[best] - hit), static_cast<long long>(0.002 * rate)) << "a hit at " << hit;
+            found.push_back(track.sources[best]);
+        }
+        return found;
+    };
+    auto count = [](const std::vector<Source>& found, Source s) { return std::count(found.begin(), found.end(), s); };
+
+    TriggerEffect off;
+    const std::vector<Source> without = sourcesOf(hitsOf(off, track, rate));
+    EXPECT_GT(count(without, Source::Kick) + count(without, Source::Hat), 0);
+
+    TriggerEffect on;
+    on.setParameter(kMatch, 0.5f);
+    on.setStrokeModel(learnFrom(track, rate));
+    const std::vector<std::int64_t> hits = hitsOf(on, track, rate);
+    const std::vector<Source> with = sourcesOf(hits);
+    EXPECT_EQ(count(with, Source::Kick) + count(with, Source::Hat), 0);
+    EXPECT_GE(count(with, Source::Snare), count(without, Source::Snare));
+
+    void* data = nullptr;
+    const int32 size = on.saveState(&data, false);
+    const std::vector<std::uint8_t> chunk(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    TriggerEffect loaded;
+    ASSERT_EQ(loaded.loadState(chunk.data(), size, false), 1);
+    EXPECT_TRUE(loaded.strokeModel().learned());
+    EXPECT_EQ(loaded.getParameter(kMatch), 0.5f);
+    EXPECT_EQ(hitsOf(loaded, track, rate), hits);
+    // The chunk without its fingerprint part loads too, and forgets the model.
+    ASSERT_EQ(loaded.loadState(chunk.data(), size - 12 - static_cast<int32>(StrokeModel::kBlobBytes), false), 1);
+    EXPECT_FALSE(loaded.strokeModel().learned());
 }
