@@ -6,20 +6,23 @@
 //
 // - every stroke: each stroke of the drum at its onset, and each stroke of another drum where it
 //   reaches the microphone, unless it falls on one of the drum's (from 10 ms before to 30 ms after):
-//   the gate alone, as behind a detector that misses nothing;
+//   the gate alone, as behind a detector that finds every stroke and nothing else;
 // - the detector: Drumlet2's starts at one permissive setting for every track (level -32 dB, hold
 //   20 ms, retrigger 6 dB, look-ahead 5 ms), which is what the gate has to work with today.
 //
 // Per track: the hits; what the candidates find and their false triggers; and what is left of both
-// at each margin. The gains are the bleed gains the gate learnt by the end, per band.
+// at each margin. The gains are the bleed gains the gate learnt by the end, per band. Last, what the
+// gate costs: its processing time per second of audio.
 //
-//   key_gate_bench [--work DIR] [--track NAME]... [--bars N] [--margin DB]... [--learnt] [--detail]
-//                  [--set NAME=VALUE]...
+//   key_gate_bench [--work DIR] [--track NAME]... [--bars N] [--margin DB]... [--learnt] [--spread]
+//                  [--detail] [--set NAME=VALUE]...
 //
 // --learnt learns the gains from the whole track first, as an analysis would, and judges after;
+// --spread adds, per track, the lowest excess of the drum's strokes and the highest of the others;
 // --detail lists, at the first margin, the false triggers kept and the hits lost; --set changes the
 // detector's setting.
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +46,7 @@ int fail(const std::string& error) {
 }
 
 constexpr double kLookaheadMs = 5.0;
+constexpr int32 kBlock = 64;
 
 std::vector<Setting> permissive() {
     std::vector<Setting> settings = markerAlone();
@@ -52,11 +56,6 @@ std::vector<Setting> permissive() {
     settings.push_back({"Lookahead", kLookaheadMs / 10.0});
     return settings;
 }
-
-struct Candidate {
-    std::int64_t frame;
-    float excessDb = 0;
-};
 
 // Each stroke of the drum, and each of another drum that does not fall on one of the drum's.
 std::vector<VoiceStart> everyStroke(const KeyTrack& track) {
@@ -75,35 +74,18 @@ std::vector<VoiceStart> everyStroke(const KeyTrack& track) {
 struct Verdict {
     float excessDb;
     float perBand[KeyGate::kBands];
-    float drum[4], key[4], before[4];
 };
 
-const KeyTrack* learning = nullptr;
-void noteLearn(std::int64_t sample, Lanes d, Lanes k, LaneMask informative) {
-    if (!learning) return;
-    std::int64_t own = INT64_MAX;
-    for (const TruthHit& h : learning->track.truth)
-        if (std::llabs(sample - h.onset) < std::llabs(own)) own = sample - h.onset;
-    const double ms = 1000.0 * static_cast<double>(own) / learning->track.rate;
-    if (ms < -30 || ms > 15) return;  // the learning's stroke lies near one of the drum's own
-    std::printf("      learnt at %9lld, %+6.1f ms from own:", static_cast<long long>(sample), ms);
-    for (int b = 0; b < 4; ++b) std::printf(" %s%6.1f", informative[b] ? "" : "(", 20.0 * std::log10(std::max(d[b], 1e-9f) / std::max(k[b], 1e-9f)));
-    std::printf("\n");
-}
-
-// Each candidate's excess, judged when the look-ahead has passed it.
+// Each candidate's excess, judged when the look-ahead has passed it, the inputs fed in blocks.
 std::vector<Verdict> judge(const KeyTrack& track, const std::vector<VoiceStart>& candidates, bool learnt, KeyGate& gate) {
-    gate.setRate(static_cast<float>(track.track.rate));
-    if (std::getenv("KG_LEARNLOG")) { learning = &track; KeyGate::debugLearn = noteLearn; }
-    gate.bleedGains().reset();
-    gate.bleedGains().setLearning(true);
-    const auto frames = static_cast<std::int64_t>(track.track.audio.size());
     const auto window = static_cast<int32>(std::lround(kLookaheadMs * 0.001 * track.track.rate));
+    gate.allocate(static_cast<float>(track.track.rate), kBlock + window);
+    gate.bleedGains().reset();
+    const auto frames = static_cast<std::int64_t>(track.track.audio.size());
     auto feed = [&](std::int64_t until) {
-        constexpr std::int64_t kBlock = 64;
         while (gate.time() < std::min(until, frames)) {
             const std::int64_t at = gate.time();
-            const auto n = static_cast<int32>(std::min(kBlock, frames - at));
+            const auto n = static_cast<int32>(std::min<std::int64_t>(kBlock, frames - at));
             gate.process(track.track.audio.data() + at, track.key.data() + at, n);
         }
     };
@@ -119,38 +101,9 @@ std::vector<Verdict> judge(const KeyTrack& track, const std::vector<VoiceStart>&
         feed(c.frame + window + 1);
         Verdict v;
         v.excessDb = gate.excessDb(c.frame, window, v.perBand);
-        for (int b = 0; b < 4; ++b) v.drum[b] = gate.debugDrum[b], v.key[b] = gate.debugKey[b], v.before[b] = gate.debugBefore[b];
         verdicts.push_back(v);
     }
     return verdicts;
-}
-
-// What each other drum's bleed measures in each band against the key (the track without the drum's
-// own strokes): the median over its strokes of the highest ratio in the 5 ms after it arrives.
-void printBleedRatios(const KeyTrack& track) {
-    KeyGate gate;
-    gate.setRate(static_cast<float>(track.track.rate));
-    float unity[KeyGate::kBands] = {1, 1, 1, 1};
-    gate.bleedGains().set(unity);
-    const auto window = static_cast<int32>(std::lround(kLookaheadMs * 0.001 * track.track.rate));
-    std::vector<double> ratios[drumCount][KeyGate::kBands];
-    const char* names[drumCount] = {"kick", "snare", "tom", "hat"};
-    for (const TruthHit& b : track.bleed) {
-        const std::int64_t until = std::min<std::int64_t>(b.onset + window + 1, std::ssize(track.bleedOnly));
-        if (until > gate.time())
-            gate.process(track.bleedOnly.data() + gate.time(), track.key.data() + gate.time(), static_cast<int32>(until - gate.time()));
-        float perBand[KeyGate::kBands];
-        gate.excessDb(b.onset, window, perBand);
-        const int d = static_cast<int>(std::find(names, names + drumCount, b.kind) - names);
-        for (int k = 0; k < KeyGate::kBands; ++k) ratios[d][k].push_back(perBand[k]);
-    }
-    for (int d = 0; d < drumCount; ++d) {
-        if (ratios[d][0].empty()) continue;
-        std::printf("    %-5s bleed against the key, median (10 %%, 90 %%) per band:", names[d]);
-        for (int k = 0; k < KeyGate::kBands; ++k)
-            std::printf("  %5.1f (%5.1f %5.1f)", quantile(ratios[d][k], 0.5), quantile(ratios[d][k], 0.1), quantile(ratios[d][k], 0.9));
-        std::printf("\n");
-    }
 }
 
 struct Totals {
@@ -164,51 +117,59 @@ struct Totals {
 
 struct Options {
     std::vector<double> margins;
-    bool learnt = false, detail = false, ratios = false, spread = false, shapes = false;
+    bool learnt = false, detail = false, spread = false;
 };
 
-void printDetail(const KeyTrack& track, const std::vector<VoiceStart>& kept, const std::vector<Verdict>& keptExcess,
-                 const std::vector<VoiceStart>& all, const std::vector<Verdict>& allVerdicts) {
-    const Figures f = measure(track.track.truth, kept, track.track.rate);
-    auto ms = [&](std::int64_t d) { return 1000.0 * static_cast<double>(d) / track.track.rate; };
+double msOf(std::int64_t samples, double rate) { return 1000.0 * static_cast<double>(samples) / rate; }
+
+// The nearest stroke of `strokes` to a frame, signed (frame minus stroke), and its kind.
+std::int64_t nearest(const std::vector<TruthHit>& strokes, std::int64_t frame, const char** kind) {
+    std::int64_t best = INT64_MAX;
+    for (const TruthHit& s : strokes)
+        if (std::llabs(frame - s.onset) < std::llabs(best)) best = frame - s.onset, *kind = s.kind.c_str();
+    return best;
+}
+
+void printDetail(const KeyTrack& track, const std::vector<VoiceStart>& kept, const std::vector<Verdict>& keptVerdicts) {
+    const double rate = track.track.rate;
+    const Figures f = measure(track.track.truth, kept, rate);
     std::vector<bool> matched(kept.size(), false);
     for (std::int64_t at : f.startOf)
         for (size_t c = 0; c < kept.size(); ++c) matched[c] = matched[c] || kept[c].frame == at;
     for (size_t c = 0; c < kept.size(); ++c) {
         if (matched[c]) continue;
-        std::int64_t own = INT64_MAX, bleed = INT64_MAX;
-        const char* drum = "";
-        for (const TruthHit& h : track.track.truth)
-            if (std::llabs(kept[c].frame - h.onset) < std::llabs(own)) own = kept[c].frame - h.onset;
-        for (const TruthHit& h : track.bleed)
-            if (std::llabs(kept[c].frame - h.onset) < std::llabs(bleed)) bleed = kept[c].frame - h.onset, drum = h.kind.c_str();
-        const float* b = keptExcess[c].perBand;
-        std::printf("    false %9lld excess %5.1f dB (%5.1f %5.1f %5.1f %5.1f): %+7.1f ms from the nearest own onset, %+7.1f ms from %s bleed\n",
-                    static_cast<long long>(kept[c].frame), keptExcess[c].excessDb, b[0], b[1], b[2], b[3], ms(own), ms(bleed), drum);
-        const Verdict& v = keptExcess[c];
-        std::printf("        rise/predicted/before: %.4f/%.4f/%.4f  %.4f/%.4f/%.4f  %.4f/%.4f/%.4f  %.4f/%.4f/%.4f\n", v.drum[0], v.key[0], v.before[0], v.drum[1], v.key[1], v.before[1], v.drum[2], v.key[2], v.before[2], v.drum[3], v.key[3], v.before[3]);
+        const char *ownKind = "", *drum = "";
+        const std::int64_t own = nearest(track.track.truth, kept[c].frame, &ownKind);
+        const std::int64_t bleed = nearest(track.bleed, kept[c].frame, &drum);
+        const float* b = keptVerdicts[c].perBand;
+        std::printf("    false at %9lld, %5.1f dB (bands %5.1f %5.1f %5.1f %5.1f): %+.1f ms from the drum's nearest, %+.1f ms from %s bleed\n",
+                    static_cast<long long>(kept[c].frame), keptVerdicts[c].excessDb, b[0], b[1], b[2], b[3], msOf(own, rate),
+                    msOf(bleed, rate), drum);
     }
     for (size_t h = 0; h < track.track.truth.size(); ++h) {
         if (f.startOf[h] >= 0) continue;
         const TruthHit& hit = track.track.truth[h];
-        std::int64_t bleed = INT64_MAX;
         const char* drum = "";
-        for (const TruthHit& b : track.bleed)
-            if (std::llabs(b.onset - hit.onset) < std::llabs(bleed)) bleed = b.onset - hit.onset, drum = b.kind.c_str();
-        std::printf("    lost %9lld %-13s velocity %.2f, %s bleed %+.1f ms from it\n", static_cast<long long>(hit.onset), hit.kind.c_str(),
-                    hit.velocity, drum, ms(bleed));
-        for (size_t c = 0; c < all.size(); ++c)
-            if (all[c].frame == hit.onset) {
-                const Verdict& v = allVerdicts[c];
-                std::printf("        excess %.1f (%.1f %.1f %.1f %.1f) rise/predicted/before: %.4f/%.4f/%.4f  %.4f/%.4f/%.4f  %.4f/%.4f/%.4f  %.4f/%.4f/%.4f\n", v.excessDb, v.perBand[0], v.perBand[1], v.perBand[2], v.perBand[3], v.drum[0], v.key[0], v.before[0], v.drum[1], v.key[1], v.before[1], v.drum[2], v.key[2], v.before[2], v.drum[3], v.key[3], v.before[3]);
-            }
+        const std::int64_t bleed = nearest(track.bleed, hit.onset, &drum);
+        std::printf("    lost  at %9lld, %-13s velocity %.2f, %s bleed %+.1f ms from it\n", static_cast<long long>(hit.onset),
+                    hit.kind.c_str(), hit.velocity, drum, msOf(-bleed, rate));
     }
+}
+
+void printSpread(const Figures& all, const std::vector<VoiceStart>& candidates, const std::vector<Verdict>& verdicts) {
+    std::vector<double> own, other;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        const bool matched = std::find(all.startOf.begin(), all.startOf.end(), candidates[c].frame) != all.startOf.end();
+        (matched ? own : other).push_back(verdicts[c].excessDb);
+    }
+    std::printf("      the drum's strokes: lowest %5.1f, 2 %% %5.1f dB; the others: 98 %% %5.1f, highest %5.1f dB\n", quantile(own, 0.0),
+                quantile(own, 0.02), quantile(other, 0.98), quantile(other, 1.0));
 }
 
 // One table: per track the candidates' figures and what the gate leaves of them at each margin.
 void table(const char* title, const std::vector<KeyTrack>& tracks, const std::vector<bool>& heldOut,
            const std::vector<std::vector<VoiceStart>>& candidates, const Options& options) {
-    std::printf("\n%s\n%-22s %5s %11s", title, "track", "hits", "candidates");
+    std::printf("\n%s\n  %-20s %5s %11s", title, "track", "hits", "candidates");
     for (double m : options.margins) std::printf("   %5.1f dB", m);
     std::printf("   gains per band (dB)\n");
     const size_t columns = options.margins.size() + 1;
@@ -218,53 +179,58 @@ void table(const char* title, const std::vector<KeyTrack>& tracks, const std::ve
         bool any = false;
         for (size_t t = 0; t < tracks.size(); ++t) {
             if (heldOut[t] != (set == 1)) continue;
-            if (!any) std::printf("%s\n", set ? "held out (kits the benchmark does not use, room sound):" : "the benchmark's tracks:");
+            if (!any) std::printf("  %s\n", set ? "held out (kits the benchmark does not use, room sound):" : "the benchmark's tracks:");
             any = true;
             const KeyTrack& track = tracks[t];
-            const std::vector<Verdict> excess = judge(track, candidates[t], options.learnt, gate);
+            const std::vector<Verdict> verdicts = judge(track, candidates[t], options.learnt, gate);
             const Figures all = measure(track.track.truth, candidates[t], track.track.rate);
             totals[set * columns].add(all);
             std::printf("  %-20s %5d %5d/%-5d", track.track.name.c_str(), all.hits, all.found, all.falseHits);
             std::vector<VoiceStart> firstKept;
-            std::vector<Verdict> firstExcess;
+            std::vector<Verdict> firstVerdicts;
             for (size_t m = 0; m < options.margins.size(); ++m) {
                 std::vector<VoiceStart> kept;
-                std::vector<Verdict> keptExcess;
+                std::vector<Verdict> keptVerdicts;
                 for (size_t c = 0; c < candidates[t].size(); ++c)
-                    if (excess[c].excessDb >= options.margins[m]) kept.push_back(candidates[t][c]), keptExcess.push_back(excess[c]);
+                    if (verdicts[c].excessDb >= options.margins[m]) kept.push_back(candidates[t][c]), keptVerdicts.push_back(verdicts[c]);
                 const Figures f = measure(track.track.truth, kept, track.track.rate);
                 totals[set * columns + m + 1].add(f);
                 std::printf("   %4d/%-4d", f.found, f.falseHits);
-                if (m == 0) firstKept = kept, firstExcess = keptExcess;
+                if (m == 0) firstKept = kept, firstVerdicts = keptVerdicts;
             }
             float gains[KeyGate::kBands];
             gate.bleedGains().get(gains);
             std::printf("  ");
             for (float g : gains) std::printf(" %5.1f", 20.0 * std::log10(g));
             std::printf("\n");
-            if (options.spread) {
-                // own candidates are those the candidates' matching pairs with a hit
-                std::vector<double> own, other;
-                for (size_t c = 0; c < candidates[t].size(); ++c) {
-                    bool matched = false;
-                    for (std::int64_t at : all.startOf) matched |= at == candidates[t][c].frame;
-                    (matched ? own : other).push_back(excess[c].excessDb);
-                }
-                std::printf("      own: 1 %% %5.1f  2 %% %5.1f  5 %% %5.1f   others: 95 %% %5.1f  99 %% %5.1f  highest %5.1f\n", quantile(own, 0.01),
-                            quantile(own, 0.02), quantile(own, 0.05), quantile(other, 0.95), quantile(other, 0.99), quantile(other, 1.0));
-            }
-            if (options.detail) printDetail(track, firstKept, firstExcess, candidates[t], excess);
-            if (options.ratios) printBleedRatios(track);
+            if (options.spread) printSpread(all, candidates[t], verdicts);
+            if (options.detail) printDetail(track, firstKept, firstVerdicts);
             std::fflush(stdout);
         }
     }
     for (int set = 0; set < 2; ++set) {
         const Totals* sums = &totals[set * columns];
         if (sums[0].hits == 0) continue;
-        std::printf("  %-20s %5d %5d/%-5d", set ? "all held out" : "all of the benchmark's", sums[0].hits, sums[0].found, sums[0].falseHits);
+        std::printf("  %-20s %5d %5d/%-5d", set ? "all held out" : "all the benchmark's", sums[0].hits, sums[0].found, sums[0].falseHits);
         for (size_t m = 0; m < options.margins.size(); ++m) std::printf("   %4d/%-4d", sums[m + 1].found, sums[m + 1].falseHits);
         std::printf("\n");
     }
+}
+
+// The gate's processing time per second of the track, in blocks, best of three runs.
+double microsecondsPerSecond(const KeyTrack& track) {
+    KeyGate gate;
+    gate.allocate(static_cast<float>(track.track.rate), kBlock);
+    const auto frames = static_cast<std::int64_t>(track.track.audio.size());
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        gate.reset();
+        const auto begin = std::chrono::steady_clock::now();
+        for (std::int64_t at = 0; at < frames; at += kBlock)
+            gate.process(track.track.audio.data() + at, track.key.data() + at, static_cast<int32>(std::min<std::int64_t>(kBlock, frames - at)));
+        best = std::min(best, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+    }
+    return best / (static_cast<double>(frames) / track.track.rate);
 }
 
 }  // namespace
@@ -281,21 +247,19 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--bars") && i + 1 < argc) bars = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--margin") && i + 1 < argc) options.margins.push_back(std::atof(argv[++i]));
         else if (!std::strcmp(argv[i], "--learnt")) options.learnt = true;
-        else if (!std::strcmp(argv[i], "--detail")) options.detail = true;
-        else if (!std::strcmp(argv[i], "--ratios")) options.ratios = true;
         else if (!std::strcmp(argv[i], "--spread")) options.spread = true;
-        else if (!std::strcmp(argv[i], "--shapes")) options.shapes = true;
+        else if (!std::strcmp(argv[i], "--detail")) options.detail = true;
         else if (!std::strcmp(argv[i], "--set") && i + 1 < argc && std::strchr(argv[i + 1], '=')) {
             const std::string text = argv[++i];
             const size_t equals = text.rfind('=');
             given.push_back({text.substr(0, equals), std::atof(text.c_str() + equals + 1)});
         } else {
             std::fprintf(stderr, "usage: key_gate_bench [--work DIR] [--track NAME]... [--bars N] [--margin DB]... [--learnt] "
-                                 "[--detail] [--set NAME=VALUE]...\n");
+                                 "[--spread] [--detail] [--set NAME=VALUE]...\n");
             return 2;
         }
     }
-    if (options.margins.empty()) options.margins = {3.0, 6.0, 9.0, 12.0};
+    if (options.margins.empty()) options.margins = {4.5, 6.0, 7.5, 9.0};
     std::vector<KeyTrack> tracks;
     std::vector<bool> heldOut;
     std::vector<std::vector<VoiceStart>> strokes, detected;
@@ -329,5 +293,12 @@ int main(int argc, char** argv) {
     table("Every stroke a candidate (the gate alone):", tracks, heldOut, strokes, options);
     table("Drumlet2's starts as the candidates (level -32 dB, hold 20 ms, retrigger 6 dB, look-ahead 5 ms):", tracks, heldOut,
           detected, options);
+    if (!tracks.empty()) {
+        std::printf("\nCost, in blocks of %d:", kBlock);
+        for (size_t t = 0; t < tracks.size(); t += 3)
+            std::printf(" %.0f us per second of audio at %.0f kHz (%s);", microsecondsPerSecond(tracks[t]), tracks[t].track.rate / 1000,
+                        tracks[t].track.name.c_str());
+        std::printf("\n");
+    }
     return 0;
 }

@@ -42,9 +42,7 @@ double bandQ(double low, double high) { return std::sqrt(low * high) / (high - l
 
 void KeyBands::configure(float sampleRate) {
     const double rate = sampleRate > 1.0f ? sampleRate : 44100.0;
-    const double* edges = nullptr;
-    static constexpr double kEdges[kBands - 1] = {kEdgesHz[0], kEdgesHz[1], kEdgesHz[2]};
-    edges = kEdges;
+    const double edges[kBands - 1] = {kEdgesHz[0], kEdgesHz[1], kEdgesHz[2]};
     const Biquad bands[kBands] = {
         design(Shape::lowPass, edges[0], std::numbers::sqrt2 / 2.0, rate),
         design(Shape::bandPass, std::sqrt(edges[0] * edges[1]), bandQ(edges[0], edges[1]), rate),

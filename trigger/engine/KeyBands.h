@@ -1,9 +1,9 @@
 // One signal split into four bands, each followed by an envelope: the band's magnitude at its peak,
-// falling with a time of its own, longer in the lower bands, so that it bridges the half cycles of
-// the lowest frequency the band passes. The bands are the four lanes of a vector, each a second-order
-// filter of the Audio EQ Cookbook (R. Bristow-Johnson): a low-pass, two band-passes and a high-pass.
-// The drum's input and the key go through the same bands, so that a copy of the key, delayed and
-// scaled, has the envelope of the key delayed and scaled by as much.
+// falling with a time of its own, longer in the lower bands, where a half cycle lasts longer. The
+// bands are the four lanes of a vector, each a second-order filter of the Audio EQ Cookbook
+// (R. Bristow-Johnson): a low-pass, two band-passes and a high-pass. The drum's input and the key go
+// through the same bands, so that a copy of the key, delayed and scaled, has the key's envelope
+// delayed and scaled by as much.
 #pragma once
 
 #include "core/Types.h"
@@ -12,10 +12,9 @@
 class KeyBands {
 public:
     static constexpr int32 kBands = 4;
-    // The kick's body, the snare's and toms' bodies, their overtones and attacks, the wires and cymbals.
+    // Between the kick's body, the bodies of snare and toms, their overtones and attacks, and the
+    // snare's wires and the cymbals.
     static constexpr float kEdgesHz[kBands - 1] = {150.0f, 600.0f, 4000.0f};
-    // The lowest frequency of each band that matters: a low kick's, then the edges.
-    static constexpr float kLowestHz[kBands] = {33.0f, kEdgesHz[0], kEdgesHz[1], kEdgesHz[2]};
 
     void configure(float sampleRate);
     void reset() { x1 = x2 = y1 = y2 = envelope = Lanes{}; }
