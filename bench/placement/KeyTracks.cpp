@@ -135,7 +135,7 @@ KeyTrack buildKeyTrack(const KeyTrackSpec& spec, const KitSamples& samples) {
     const auto frames = static_cast<size_t>(t.seconds * t.rate);
     track.audio.assign(frames, 0.0f);
     result.key.assign(frames, 0.0f);
-    std::vector<float> bleed(frames, 0.0f), kit(frames, 0.0f), own(frames, 0.0f);
+    std::vector<float> bleed(frames, 0.0f), kit(frames, 0.0f);
     auto samplesOf = [&](double ms) { return static_cast<std::int64_t>(std::lround(ms * 0.001 * t.rate)); };
     for (const Stroke& stroke : t.strokes) {
         const int d = static_cast<int>(stroke.drum);
@@ -145,7 +145,7 @@ KeyTrack buildKeyTrack(const KeyTrackSpec& spec, const KitSamples& samples) {
         const std::int64_t start = std::llround(stroke.seconds * t.rate);
         addAt(kit, start, sample, gain);
         if (stroke.drum == t.drum) {
-            addAt(own, start, sample, gain);
+            addAt(track.audio, start, sample, gain);
             if (spec.ownInKey > 0) addAt(result.key, start + samplesOf(1.5), sample, gain * spec.ownInKey);
             track.truth.push_back({start + onsetIndex(sample, gain), stroke.velocity, strokePeak(stroke.velocity), stroke.kind});
         } else if (t.bleed[d] > 0) {
@@ -167,8 +167,6 @@ KeyTrack buildKeyTrack(const KeyTrackSpec& spec, const KitSamples& samples) {
     }
     for (size_t i = 0; i < frames; ++i) track.audio[i] += bleed[i];
     addNoise(track.audio, t.noise, t.seed ^ 0x6E6F697365ull);
-    result.bleedOnly = track.audio;
-    for (size_t i = 0; i < frames; ++i) track.audio[i] += own[i];
     addNoise(result.key, t.noise, t.seed ^ 0x6B65796E6Full);
     auto byOnset = [](const TruthHit& a, const TruthHit& b) { return a.onset < b.onset; };
     std::sort(track.truth.begin(), track.truth.end(), byOnset);

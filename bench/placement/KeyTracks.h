@@ -31,7 +31,6 @@ KeyTrackSpec keyTrackSpec(const TrackSpec& track, bool room);
 struct KeyTrack {
     Track track;             // the drum's microphone and the truth of its strokes
     std::vector<float> key;  // as long as the track
-    std::vector<float> bleedOnly;  // the drum's microphone without the drum's own strokes
     std::vector<TruthHit> bleed;   // where each other drum's stroke reaches the microphone, in time order
 };
 

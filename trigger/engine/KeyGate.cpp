@@ -46,7 +46,7 @@ int32 framesOf(float ms, float frameMs) { return std::max<int32>(1, static_cast<
 }  // namespace
 
 bool KeyGate::allocate(float sampleRate, int32 longestAgo) {
-    rateHz = std::clamp(sampleRate > 1.0f ? sampleRate : 44100.0f, kLowestRate, kHighestRate);
+    const float rateHz = std::clamp(sampleRate > 1.0f ? sampleRate : 44100.0f, kLowestRate, kHighestRate);
     drumBands.configure(rateHz);
     keyBands.configure(rateHz);
     hop = std::max<int32>(1, static_cast<int32>(std::lround(rateHz * kFrameMs * 0.001f)));

@@ -68,7 +68,7 @@ private:
     Frame frameAt(std::int64_t f) const {
         return f < framesDone ? frames[static_cast<size_t>(f) & mask] : Frame{drumPeak, keyPeak, 0.0f};
     }
-    // The highest of each input's envelope over `span` frames before frame `end`.
+    // Where each input stood before frame `end`: its envelope at its highest over beforeFrames.
     Lanes drumBefore(std::int64_t end) const;
     Lanes keyBefore(std::int64_t end) const;
     void finishFrame();
@@ -79,7 +79,6 @@ private:
     std::unique_ptr<Frame[]> frames;
     std::uint64_t mask = 0;
     std::int64_t capacity = 0;  // frames kept
-    float rateHz = 44100.0f;
     int32 hop = 11;           // samples in a frame
     int32 leadFrames = 14;    // how many frames the key may lead by
     int32 slackFrames = 6;    // how much earlier still the key's level before a stroke is taken
@@ -92,5 +91,5 @@ private:
     std::int64_t now = 0;
     std::int64_t framesDone = 0;  // frames complete
     std::int64_t keyOnset = -1;   // the key's stroke under way, until the learning has taken it
-    std::int64_t lastKeyOnset = 0;
+    std::int64_t lastKeyOnset = 0;  // the last that was found, taken or not
 };

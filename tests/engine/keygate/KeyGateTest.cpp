@@ -314,13 +314,14 @@ TEST(KeyGate, MarginParameterIsOffAtZeroAndInDecibels) {
         float db;
         const char* shown;
     };
-    for (const Row& r : {Row{0.0f, 0.0f, "off"}, Row{0.5f, 6.0f, "6.0"}, Row{1.0f, 24.0f, "24.0"}}) {
+    for (const Row& r : {Row{0.0f, 0.0f, "off"}, Row{0.5f, 4.5f, "4.5"}, Row{1.0f, 18.0f, "18.0"}}) {
         EXPECT_FLOAT_EQ(row.toReal(r.value, context), r.db);
         EXPECT_FLOAT_EQ(row.fromReal(r.db, context), r.value);
         row.display(r.value, context, text);
         EXPECT_STREQ(text, r.shown);
     }
     EXPECT_EQ(row.defaultValue, 0.0f);
+    EXPECT_LT(row.toReal(1.0f, context), KeyGate::kCeilingDb) << "a stroke where the key is silent counts at every margin";
     EXPECT_EQ(keyMarginDb(std::nanf("")), 0.0f);
 }
 
