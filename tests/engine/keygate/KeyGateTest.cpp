@@ -1,0 +1,328 @@
+// The key gate on a small drum scene made here: a snare-like drum in its microphone, a kick and a
+// hi-hat in the key, and their bleed in the drum's microphone 20 times softer (-26 dB) and late by
+// the distance. The gate learns the bleed from the first seconds, then judges strokes as a detector
+// with a 5 ms look-ahead would hand them over. Its own binary: it replaces the allocation functions
+// of the process to see that the audio thread's calls take no memory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "trigger/engine/KeyGate.h"
+#include "core/Text.h"
+#include "trigger/engine/KeyGateParam.h"
+
+// The sanitizers bring their own allocator, and glibc is what we can forward to.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define COUNT_ALLOCATIONS 0
+#endif
+#endif
+#if !defined(COUNT_ALLOCATIONS) && defined(__GLIBC__)
+#define COUNT_ALLOCATIONS 1
+#endif
+#ifndef COUNT_ALLOCATIONS
+#define COUNT_ALLOCATIONS 0
+#endif
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+void noteAllocation() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+#if COUNT_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* malloc(size_t size) {
+    noteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    noteAllocation();
+    return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+void* operator new(size_t size) {
+    if (void* p = malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+#endif
+
+namespace {
+
+constexpr float kBleed = 0.05f;  // -26 dB
+constexpr double kLookaheadMs = 5.0;
+
+// A small repeatable noise.
+struct Noise {
+    std::uint32_t state = 12345;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+    }
+};
+
+enum class Drum { snare, kick, hat };
+
+// One stroke of a drum at peak 1: a decaying tone with noise on its attack (the snare's wires, the
+// kick's beater), or for the hi-hat noise alone, its lows taken out.
+std::vector<float> strokeOf(Drum drum, double rate) {
+    const double toneHz = drum == Drum::snare ? 190.0 : 55.0;
+    const double toneMs = drum == Drum::snare ? 60.0 : 150.0;
+    const double noiseMs = drum == Drum::snare ? 12.0 : drum == Drum::kick ? 2.0 : 20.0;
+    const float noiseShare = drum == Drum::snare ? 0.7f : drum == Drum::kick ? 0.4f : 1.0f;
+    std::vector<float> sound(static_cast<size_t>(rate * 0.4));
+    Noise noise;
+    float previous = 0.0f, peak = 0.0f;
+    for (size_t i = 0; i < sound.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const float n = noise.next();
+        const float hiss = drum == Drum::hat ? n - previous : n;  // a first difference: no lows
+        previous = n;
+        const float tone = drum == Drum::hat ? 0.0f : static_cast<float>(std::sin(2.0 * M_PI * toneHz * t) * std::exp(-1000.0 * t / toneMs));
+        sound[i] = tone + noiseShare * hiss * static_cast<float>(std::exp(-1000.0 * t / noiseMs));
+        peak = std::max(peak, std::fabs(sound[i]));
+    }
+    for (float& v : sound) v /= peak;
+    return sound;
+}
+
+// The drum's microphone and the key. Other drums reach the key as struck and the drum's microphone
+// `delayMs` later, at kBleed.
+struct Scene {
+    double rate;
+    double delayMs;
+    std::vector<float> drum, key;
+    std::vector<float> sounds[3];
+
+    Scene(double sampleRate, double delay, double seconds) : rate(sampleRate), delayMs(delay) {
+        drum.assign(static_cast<size_t>(seconds * rate), 0.0f);
+        key.assign(drum.size(), 0.0f);
+        for (Drum d : {Drum::snare, Drum::kick, Drum::hat}) sounds[static_cast<int>(d)] = strokeOf(d, rate);
+        // A floor of noise in both, far under everything.
+        Noise noise;
+        for (size_t i = 0; i < drum.size(); ++i) {
+            drum[i] = 1e-4f * noise.next();
+            key[i] = 1e-4f * noise.next();
+        }
+    }
+    std::int64_t at(double seconds) const { return static_cast<std::int64_t>(std::lround(seconds * rate)); }
+    // Strikes a drum; returns where the stroke begins in the drum's microphone.
+    std::int64_t strike(Drum d, double seconds, float peak) {
+        const std::vector<float>& sound = sounds[static_cast<int>(d)];
+        const std::int64_t start = at(seconds);
+        if (d == Drum::snare) {
+            add(drum, start, sound, peak);
+            return start;
+        }
+        add(key, start, sound, peak);
+        const std::int64_t arrival = start + at(delayMs / 1000.0);
+        add(drum, arrival, sound, peak * kBleed);
+        return arrival;
+    }
+    static void add(std::vector<float>& to, std::int64_t start, const std::vector<float>& sound, float gain) {
+        for (size_t i = 0; i < sound.size() && start + static_cast<std::int64_t>(i) < static_cast<std::int64_t>(to.size()); ++i)
+            to[static_cast<size_t>(start) + i] += gain * sound[i];
+    }
+    // Four seconds to learn from: kicks and hi-hats in eighths, the drum in between.
+    void groove() {
+        for (int step = 0; step < 32; ++step) {
+            const double t = 0.1 + 0.125 * step;
+            strike(Drum::hat, t, 0.2f + 0.05f * static_cast<float>(step % 5));
+            if (step % 4 == 0) strike(Drum::kick, t, 0.6f + 0.1f * static_cast<float>(step % 3));
+            if (step % 8 == 5) strike(Drum::snare, t + 0.03, 0.5f);
+        }
+    }
+    int32 window() const { return static_cast<int32>(std::lround(kLookaheadMs * 0.001 * rate)); }
+};
+
+// Feeds the scene to the gate in blocks, up to `until`.
+void feed(KeyGate& gate, const Scene& scene, std::int64_t until, int32 block) {
+    const auto end = std::min<std::int64_t>(until, static_cast<std::int64_t>(scene.drum.size()));
+    while (gate.time() < end) {
+        const auto n = static_cast<int32>(std::min<std::int64_t>(block, end - gate.time()));
+        gate.process(scene.drum.data() + gate.time(), scene.key.data() + gate.time(), n);
+    }
+}
+
+struct Probe {
+    const char* what;
+    std::int64_t onset;
+    bool own;
+};
+
+// The scene after the groove: a soft stroke of the drum alone; a kick whose bleed stands louder than
+// it; the soft stroke on such a kick; a hi-hat's bleed, also louder.
+std::vector<Probe> probes(Scene& scene) {
+    scene.groove();
+    return {{"a soft stroke of the drum, alone", scene.strike(Drum::snare, 4.6, 0.03f), true},
+            {"a loud kick, its bleed louder than that stroke", scene.strike(Drum::kick, 5.0, 1.0f), false},
+            {"the soft stroke struck with a loud kick", (scene.strike(Drum::kick, 5.5, 1.0f), scene.strike(Drum::snare, 5.5, 0.03f)), true},
+            {"a hi-hat, its bleed louder than the soft stroke", scene.strike(Drum::hat, 6.0, 0.8f), false}};
+}
+
+constexpr float kMarginDb = 6.0f;
+
+struct Case {
+    double rate;
+    double delayMs;
+};
+
+class KeyGateScene : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KeyGateScene, PassesTheDrumsStrokesAndRefusesBleed) {
+    const Case c = GetParam();
+    Scene scene(c.rate, c.delayMs, 6.5);
+    const std::vector<Probe> all = probes(scene);
+    // The verdicts do not depend on how the host cuts the audio into blocks.
+    float first[4] = {};
+    for (int32 block : {64, 1, 1000}) {
+        KeyGate gate;
+        ASSERT_TRUE(gate.allocate(static_cast<float>(c.rate), block + scene.window()));
+        for (size_t p = 0; p < all.size(); ++p) {
+            const Probe& probe = all[p];
+            feed(gate, scene, probe.onset + scene.window() + 64, block);
+            const float excess = gate.excessDb(probe.onset, scene.window());
+            if (block == 64) {
+                first[p] = excess;
+                EXPECT_EQ(gate.owns(probe.onset, scene.window(), kMarginDb), probe.own) << probe.what << ": " << excess << " dB";
+                EXPECT_TRUE(gate.owns(probe.onset, scene.window(), 0.0f)) << "off lets " << probe.what << " through";
+            } else {
+                EXPECT_EQ(excess, first[p]) << probe.what << " in blocks of " << block;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndDelays, KeyGateScene,
+                         ::testing::Values(Case{44100, 0.5}, Case{44100, 3.0}, Case{48000, 1.5}, Case{48000, 3.0},
+                                           Case{96000, 0.5}, Case{96000, 3.0}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::to_string(static_cast<int>(info.param.rate)) + "Hz_" +
+                                    std::to_string(static_cast<int>(info.param.delayMs * 1000)) + "us";
+                         });
+
+TEST(KeyGate, LearnsTheBleedGainFromTheKeysStrokes) {
+    Scene scene(48000, 2.0, 4.3);
+    scene.groove();
+    // And strokes of the drum struck with the kick's and the hi-hat's, which are not bleed.
+    for (double t : {0.6, 1.6, 2.6}) scene.strike(Drum::snare, t, 0.4f);
+    for (double t : {0.975, 1.975, 2.975}) scene.strike(Drum::snare, t, 0.6f);
+    KeyGate gate;
+    ASSERT_TRUE(gate.allocate(48000, 256));
+    feed(gate, scene, static_cast<std::int64_t>(scene.drum.size()), 256);
+    float gains[KeyGate::kBands];
+    gate.bleedGains().get(gains);
+    // Every band the kick or the hi-hat sounds in; the learnt gain lies near the top of what the
+    // strokes measured, so a little over the bleed rather than under.
+    for (int32 b = 0; b < KeyGate::kBands; ++b) {
+        const float db = 20.0f * std::log10(gains[b]);
+        EXPECT_GT(db, -27.0f) << "band " << b;
+        EXPECT_LT(db, -23.0f) << "band " << b;
+    }
+}
+
+TEST(KeyGate, WhatItCannotJudgeCountsAsTheDrumsOwn) {
+    Scene scene(44100, 1.0, 6.5);
+    const std::vector<Probe> all = probes(scene);
+    KeyGate gate;
+    ASSERT_TRUE(gate.allocate(44100, 64 + scene.window()));
+    const Probe& bleed = all[1];
+    feed(gate, scene, bleed.onset - 100, 64);
+    EXPECT_EQ(gate.excessDb(bleed.onset, scene.window()), KeyGate::kCeilingDb) << "not processed yet";
+    feed(gate, scene, bleed.onset + scene.window() + 64, 64);
+    EXPECT_FALSE(gate.owns(bleed.onset, scene.window(), kMarginDb));
+    feed(gate, scene, bleed.onset + scene.window() + scene.at(0.3), 64);
+    EXPECT_EQ(gate.excessDb(bleed.onset, scene.window()), KeyGate::kCeilingDb) << "older than the memory";
+    KeyGate unallocated;
+    unallocated.process(scene.drum.data(), scene.key.data(), 64);
+    EXPECT_EQ(unallocated.excessDb(0, scene.window()), KeyGate::kCeilingDb);
+}
+
+TEST(KeyGate, InputThatIsNoNumberLeavesNoTrace) {
+    Scene scene(48000, 1.5, 6.5);
+    const std::vector<Probe> all = probes(scene);
+    for (size_t i = static_cast<size_t>(scene.at(4.3)); i < static_cast<size_t>(scene.at(4.31)); ++i) {
+        scene.drum[i] = i % 2 ? std::nanf("") : INFINITY;
+        scene.key[i] = i % 3 ? -INFINITY : std::nanf("");
+    }
+    KeyGate gate;
+    ASSERT_TRUE(gate.allocate(48000, 64 + scene.window()));
+    for (const Probe& probe : all) {
+        feed(gate, scene, probe.onset + scene.window() + 64, 64);
+        const float excess = gate.excessDb(probe.onset, scene.window());
+        EXPECT_TRUE(std::isfinite(excess)) << probe.what;
+        EXPECT_EQ(gate.owns(probe.onset, scene.window(), kMarginDb), probe.own) << probe.what << ": " << excess << " dB";
+    }
+}
+
+TEST(KeyGate, ProcessingAndVerdictsAllocateNothing) {
+    if (!COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in this build";
+    Scene scene(96000, 3.0, 6.5);
+    const std::vector<Probe> all = probes(scene);
+    KeyGate gate;
+    ASSERT_TRUE(gate.allocate(96000, 512 + scene.window()));
+    std::vector<float> verdicts;
+    verdicts.reserve(all.size());
+    allocations = 0;
+    counting = true;
+    // Learning as it goes, through the groove and every probe.
+    for (const Probe& probe : all) {
+        feed(gate, scene, probe.onset + scene.window() + 64, 512);
+        verdicts.push_back(gate.excessDb(probe.onset, scene.window()));
+    }
+    gate.reset();
+    feed(gate, scene, scene.at(1.0), 512);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(verdicts.size(), all.size());
+}
+
+TEST(KeyGate, MarginParameterIsOffAtZeroAndInDecibels) {
+    const core::ParamInfo& row = keyMarginRow();
+    const core::ParamContext context;
+    char text[core::kLongDisplayRoom + 1] = {};
+    struct Row {
+        float value;
+        float db;
+        const char* shown;
+    };
+    for (const Row& r : {Row{0.0f, 0.0f, "off"}, Row{0.5f, 4.5f, "4.5"}, Row{1.0f, 18.0f, "18.0"}}) {
+        EXPECT_FLOAT_EQ(row.toReal(r.value, context), r.db);
+        EXPECT_FLOAT_EQ(row.fromReal(r.db, context), r.value);
+        row.display(r.value, context, text);
+        EXPECT_STREQ(text, r.shown);
+    }
+    EXPECT_EQ(row.defaultValue, 0.0f);
+    EXPECT_LT(row.toReal(1.0f, context), KeyGate::kCeilingDb) << "a stroke where the key is silent counts at every margin";
+    EXPECT_EQ(keyMarginDb(std::nanf("")), 0.0f);
+}
+
+}  // namespace
