@@ -17,6 +17,7 @@
 #include "trigger/engine/DetectorHistory.h"
 #include "trigger/engine/FloatBuffer.h"
 #include "trigger/engine/HitFinder.h"
+#include "trigger/engine/KeyGate.h"
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
@@ -254,10 +255,12 @@ private:
     float usableSampleRate() const;
 
     struct BlockPins {
-        const float* in1;
-        const float* in2;  // null when the second input is not connected
-        float* out1;
-        float* out2;  // null when the second output is not connected
+        const float* in1 = nullptr;
+        const float* in2 = nullptr;   // null when the second input is not connected
+        const float* key1 = nullptr;  // the key input, null without one
+        const float* key2 = nullptr;
+        float* out1 = nullptr;
+        float* out2 = nullptr;  // null when the second output is not connected
     };
     struct Meters {
         float detector;
@@ -395,6 +398,17 @@ private:
     bool fingerprintRunning = false;        // audio thread: pushed since the origin
     std::int64_t fingerprintOrigin = 0;     // the frame of the first sample pushed since its reset
     std::uint8_t modelBlob[StrokeModel::kBlobBytes] = {};  // the chunk's copy, under the chunk's caller
+    // "Key Margin": each hit the finder marks is held to what the key input shows at its onset; with
+    // it off, or without a key, none of it runs.
+    KeyGate keyGate;                 // audio thread; memory taken off it
+    float keyGateRate = 0.0f;        // the rate its memory was taken for
+    bool keyGateRunning = false;     // audio thread: processed since the origin
+    std::int64_t keyGateOrigin = 0;  // the frame of the first sample processed since its reset
+    FloatBuffer keyMono{2048};       // the key, as the detector takes the input
+    // Audio thread: of the marks of a piece, those whose stroke stands `marginDb` over what the key
+    // shows; returns how many are kept.
+    int32 keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
+                       float marginDb, HitFinder::Mark* marks, int32 count);
     // Host thread: the fingerprint's memory for pieces of the scratch buffers' length at any rate.
     void prepareFingerprint();
     // Audio thread, at the start of a block: a model set since the last one.

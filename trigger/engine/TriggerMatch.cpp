@@ -1,6 +1,8 @@
-// "Match": each hit the finder marks is described by its fingerprint over the look-ahead window and
-// kept only where the learned model takes it for the drum's own stroke rather than the bleed's.
+// "Match" and "Key Margin": each hit the finder marks is kept only where it is the drum's own stroke,
+// not the bleed of the others: where the learned model takes its fingerprint over the look-ahead
+// window for the drum's, and where it stands over what the key input shows of the other microphones.
 #include <algorithm>
+#include <cmath>
 
 #include "trigger/engine/TriggerEffect.h"
 
@@ -26,6 +28,12 @@ void TriggerEffect::prepareFingerprint() {
     fingerprint.prepare(kLowestPreparedRate, piece, kLongestLookaheadMs);
     fingerprint.prepare(usableSampleRate(), piece, kLongestLookaheadMs);
     fingerprintRunning = false;
+    // The key gate's memory is for one rate: a rate the audio thread takes later leaves it unused
+    // until the next time the host suspends.
+    const float rate = usableSampleRate();
+    const auto lookahead = static_cast<int32>(std::ceil(rate * kLongestLookaheadMs / 1000.0f));
+    keyGateRate = keyGate.allocate(rate, piece + lookahead + 1) ? rate : 0.0f;
+    keyGateRunning = false;
 }
 
 // Never waits: a model set while its setter holds the lock comes a block later.
@@ -55,6 +63,23 @@ int32 TriggerEffect::keepDrumMarks(const float* raw, int32 n, std::int64_t start
         const int frames = fingerprint.describe(onset, features);
         // A stroke the window shows nothing of yet (no look-ahead) passes as without "Match".
         if (frames == 0 || audioModel.score(features, frames) >= match) marks[kept++] = marks[k];
+    }
+    return kept;
+}
+
+int32 TriggerEffect::keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
+                                  float marginDb, HitFinder::Mark* marks, int32 count) {
+    if (keyGateRate != usableSampleRate()) return count;  // no memory for this rate: nothing is judged
+    if (!keyGateRunning) {
+        keyGate.reset();
+        keyGateOrigin = start;
+        keyGateRunning = true;
+    }
+    keyGate.process(raw, key, n);
+    int32 kept = 0;
+    for (int32 k = 0; k < count; ++k) {
+        const std::int64_t onset = start + marks[k].frame - latency - keyGateOrigin;
+        if (keyGate.owns(onset, latency, marginDb)) marks[kept++] = marks[k];
     }
     return kept;
 }
