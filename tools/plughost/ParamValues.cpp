@@ -99,4 +99,20 @@ bool readParamValue(PluginInstance& plugin, int index, const std::string& text, 
     return false;
 }
 
+std::string plainValueText(float value) {
+    // Nine significant digits tell every float apart; fewer do for most.
+    char text[32] = "0";
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        double read = 0.0;
+        if (parseDouble(text, read) && static_cast<float>(read) == value) break;
+    }
+    return text;
+}
+
+std::string realValueText(const core::ParamTable& table, int index, double real) {
+    const char* symbol = core::unitSymbol(table[index].unit);
+    return number(real) + (*symbol ? " " : "") + symbol;
+}
+
 }  // namespace plughost
