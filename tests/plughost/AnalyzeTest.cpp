@@ -370,8 +370,8 @@ std::vector<std::pair<std::string, std::string>> settingsOf(const std::string& l
 
 // The suggestion comes in two lines, the units people read first and then 0..1 values, each ready to
 // paste: the same parameters in the same order, what --set gave as it was written and as the 0..1
-// value it gave, each 0..1 value the table's own for the real value beside it at the track's rate
-// (to its four digits), and both render the same hit notes, as many as analyze says.
+// value it gave, each 0..1 value the table's own for the real value beside it at the track's rate,
+// and both render the same hit notes, as many as analyze says.
 TEST(Analyze, TheSuggestionInUnitsAndIn01ValuesRendersTheSameHits) {
     ScratchFolder folder;
     struct Case {
@@ -412,10 +412,7 @@ TEST(Analyze, TheSuggestionInUnitsAndIn01ValuesRendersTheSameHits) {
             char* end = nullptr;
             const float value = std::strtof(plain[i].second.c_str(), &end);
             ASSERT_EQ(*end, '\0');
-            if (given)
-                EXPECT_EQ(value, read.value);
-            else
-                EXPECT_NEAR(value, read.value, std::pow(10.0, std::floor(std::log10(read.value)) - 3.0));  // a fourth digit
+            EXPECT_EQ(value, read.value);
         }
         const std::vector<double> inUnits = renderedHits(folder, c.track, lines[0]);
         const std::vector<double> in01 = renderedHits(folder, c.track, lines[1]);

@@ -69,27 +69,10 @@ struct TableValues {
             if (p.namedValues[i].value == value) return std::nan("");
         return p.toReal(value, context);
     }
-    // The setting for a real value: the table's 0..1 value for it to four significant digits, so
-    // that the suggestion's 0..1 form stays short and sets exactly what analyze rendered with. Of the
-    // two four-digit values either side, the nearer whose real value is not under the one asked
-    // for, so that the plug-in shows that round number (its frequencies' displays cut off the
-    // digits after the fourth: 79.99 Hz shows as "79.9").
+    // The setting for a real value: the table's own 0..1 value for it, exactly what --set gives for
+    // that value in its unit, so that both forms of the suggestion set what analyze rendered with.
     Setting setting(int index, double real) const {
-        const core::ParamInfo& p = table[index];
-        const float exact = p.fromReal(static_cast<float>(real), context);
-        const float rounded = fourDigits(exact);
-        const double magnitude = std::max(static_cast<double>(std::fabs(rounded)), 1e-9);
-        const double unit = std::pow(10.0, std::floor(std::log10(magnitude)) - 3.0);  // of the fourth digit
-        const bool rising = p.toReal(1.0f, context) > p.toReal(0.0f, context);
-        const float up = fourDigits(static_cast<float>(rounded + (rising ? unit : -unit)));
-        const double tolerance = 1e-6 * std::fabs(real);
-        const bool under = p.toReal(rounded, context) < real - tolerance;
-        return {index, under && up >= 0.0f && up <= 1.0f ? up : rounded, real};
-    }
-    static float fourDigits(float value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.4g", static_cast<double>(value));
-        return std::strtof(text, nullptr);
+        return {index, table[index].fromReal(static_cast<float>(real), context), real};
     }
 };
 
@@ -495,7 +478,7 @@ int runAnalyze(int argc, char** argv) {
     }
     for (const Setting& s : best.settings) {
         const std::string plain = plainValueText(s.value);
-        add(unitsLine, setOption(*probe, s.index, std::isnan(s.real) ? plain : realValueText(*table, s.index, s.real)));
+        add(unitsLine, setOption(*probe, s.index, std::isnan(s.real) ? plain : realValueText(*table, s.index, static_cast<float>(s.real))));
         add(plainLine, setOption(*probe, s.index, plain));
     }
     if (!unitsLine.empty()) std::printf("%s\n%s\n", unitsLine.c_str(), plainLine.c_str());

@@ -1,6 +1,8 @@
 #include "tools/plughost/ParamValues.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/ParamInput.h"
 #include "spike/SpikeParamTable.h"
@@ -100,19 +102,21 @@ bool readParamValue(PluginInstance& plugin, int index, const std::string& text, 
 }
 
 std::string plainValueText(float value) {
-    // Nine significant digits tell every float apart; fewer do for most.
+    // Nine significant digits tell every float apart; fewer do for most. An exponent only where
+    // "%g" writes nothing else (below 0.0001), not for too few digits ("8e+01" for 80).
     char text[32] = "0";
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strchr(text, 'e') && std::fabs(value) >= 1e-4f && digits < 9) continue;
         double read = 0.0;
         if (parseDouble(text, read) && static_cast<float>(read) == value) break;
     }
     return text;
 }
 
-std::string realValueText(const core::ParamTable& table, int index, double real) {
+std::string realValueText(const core::ParamTable& table, int index, float real) {
     const char* symbol = core::unitSymbol(table[index].unit);
-    return number(real) + (*symbol ? " " : "") + symbol;
+    return plainValueText(real) + (*symbol ? " " : "") + symbol;
 }
 
 }  // namespace plughost

@@ -19,11 +19,11 @@ const core::ParamTable* knownParamTable(PluginInstance& plugin);
 // what the parameter takes in error.
 bool readParamValue(PluginInstance& plugin, int index, const std::string& text, float& value, std::string& error);
 
-// A 0..1 value as --set takes it: the shortest text that reads back to this very value ("0.3",
-// "0.2890625"), so that a line of values printed for pasting sets what was measured.
+// A 0..1 value as --set takes it, in the fewest digits that read back to this very value ("0.3",
+// "0.08518358"), so that a line printed for pasting sets exactly what was measured.
 std::string plainValueText(float value);
-// A real value of parameter index in its unit as --set takes it ("-11 dB", "150 Hz", "34 ms"): six
-// significant digits, as the values analyze suggests are round numbers of their unit.
-std::string realValueText(const core::ParamTable& table, int index, double real);
+// A real value of parameter index in its unit as --set takes it, in the same way ("-11 dB", "150 Hz",
+// "34 ms"): --set gives the same 0..1 value for it as the table gives for the value itself.
+std::string realValueText(const core::ParamTable& table, int index, float real);
 
 }  // namespace plughost
