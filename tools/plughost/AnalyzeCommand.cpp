@@ -51,7 +51,7 @@ constexpr float kHitNoteValue = 37.0f / 128.0f;
 struct Setting {
     int index = -1;
     float value = 0.0f;
-    double real = std::numeric_limits<double>::quiet_NaN();
+    float real = std::numeric_limits<float>::quiet_NaN();
 };
 using Settings = std::vector<Setting>;
 
@@ -72,7 +72,8 @@ struct TableValues {
     // The setting for a real value: the table's own 0..1 value for it, exactly what --set gives for
     // that value in its unit, so that both forms of the suggestion set what analyze rendered with.
     Setting setting(int index, double real) const {
-        return {index, table[index].fromReal(static_cast<float>(real), context), real};
+        const float asFloat = static_cast<float>(real);
+        return {index, table[index].fromReal(asFloat, context), asFloat};
     }
 };
 
@@ -252,7 +253,9 @@ int runAnalyze(int argc, char** argv) {
         }
     }
     auto isGiven = [&](int index) { return index >= 0 && std::find(given.begin(), given.end(), index) != given.end(); };
-    const bool hitNoteOn = isGiven(params.hitNote) && (*table)[params.hitNote].toReal(probe->getParam(params.hitNote), values.context) >= 0.0f;
+    // "Hit Note" reads -1 where it is off.
+    const bool hitNoteOn =
+        isGiven(params.hitNote) && (*table)[params.hitNote].toReal(probe->getParam(params.hitNote), values.context) >= 0.0f;
     const float preGain =
         params.preGain >= 0 ? static_cast<float>(fromDb(values.real(params.preGain, probe->getParam(params.preGain)))) : 1.0f;
     const Settings hitNote = hitNoteOn ? Settings{} : Settings{{params.hitNote, kHitNoteValue}};
@@ -478,7 +481,7 @@ int runAnalyze(int argc, char** argv) {
     }
     for (const Setting& s : best.settings) {
         const std::string plain = plainValueText(s.value);
-        add(unitsLine, setOption(*probe, s.index, std::isnan(s.real) ? plain : realValueText(*table, s.index, static_cast<float>(s.real))));
+        add(unitsLine, setOption(*probe, s.index, std::isnan(s.real) ? plain : realValueText(*table, s.index, s.real)));
         add(plainLine, setOption(*probe, s.index, plain));
     }
     if (!unitsLine.empty()) std::printf("%s\n%s\n", unitsLine.c_str(), plainLine.c_str());
