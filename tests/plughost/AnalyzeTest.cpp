@@ -422,3 +422,17 @@ TEST(Analyze, TheSuggestionInUnitsAndIn01ValuesRendersTheSameHits) {
             << result.output;
     }
 }
+
+// Drumlet2's CLAP file reads the same table: the same track gets the same suggestion, in both forms.
+TEST(Analyze, DrumletsClapFileGetsTheSameSuggestion) {
+    ScratchFolder folder;
+    const std::string track = writeTrack(folder);  // whose suggestion has a high cut, in Hz at 48 kHz
+    const PlughostResult vst = runPlughost(analyze(track));
+    const PlughostResult clap = runPlughost(std::string("analyze ") + DRUMLET2_CLAP_PATH + " --in '" + track + "'");
+    ASSERT_EQ(vst.status, 0) << vst.output;
+    ASSERT_EQ(clap.status, 0) << clap.output;
+    const std::vector<std::string> lines = suggestionLines(vst.output);
+    ASSERT_EQ(lines.size(), 2u) << vst.output;
+    EXPECT_NE(lines[0].find("\"HighCut Freq="), std::string::npos) << lines[0];
+    EXPECT_EQ(suggestionLines(clap.output), lines) << clap.output;
+}

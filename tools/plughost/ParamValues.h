@@ -11,8 +11,9 @@
 
 namespace plughost {
 
-// The table of the plug-in when plughost knows it (its unique id and its parameter count are those of
-// a table linked in), else null.
+// The table of the plug-in when plughost knows it, else null: a VST 2.x plug-in whose unique id and
+// parameter count are those of a table linked in, or a CLAP plug-in whose id is that table's
+// plug-in's and whose parameters are its rows (names, and ranges whose 0..1 are the rows' values).
 const core::ParamTable* knownParamTable(PluginInstance& plugin);
 
 // The 0..1 value text gives parameter index of the plug-in at its present sample rate; false with
