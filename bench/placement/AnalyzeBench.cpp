@@ -273,7 +273,9 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
 
     std::string log, line;
     const auto before = std::chrono::steady_clock::now();
-    std::vector<std::string> command = {PLUGHOST_PATH, "analyze", DRUMLET2_PATH, "--in", trackWav};
+    // The preset analyze writes holds its suggestion and the drum's fingerprint, which "Match" needs.
+    const std::string preset = work + "/analyzed-" + track.name + ".chunk";
+    std::vector<std::string> command = {PLUGHOST_PATH, "analyze", DRUMLET2_PATH, "--in", trackWav, "--chunk-out", preset};
     command.insert(command.end(), given.begin(), given.end());
     const int status = runProgram(command, &log);
     row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
@@ -285,6 +287,7 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
         return false;
     }
     parseSummary(log, row.shown, row.printed);
+    suggestion.insert(suggestion.begin(), {"--program-chunk", preset});
     // The suggestion's options come first on render's command line, the marker's settings after them
     // (analyze suggests none of those), and the look-ahead below after all.
     std::vector<Setting> settings = markerAlone();

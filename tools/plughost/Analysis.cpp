@@ -40,6 +40,30 @@ long long findOnset(const std::vector<float>& level, long long peak, double samp
     return -1;
 }
 
+void separateOnsets(std::vector<Stroke>& strokes, const std::vector<float>& level, double sampleRate) {
+    const long long block = std::max<long long>(1, std::llround(sampleRate / 1000.0));
+    const long long length = static_cast<long long>(level.size());
+    for (size_t k = 1; k < strokes.size(); ++k) {
+        Stroke& stroke = strokes[k];
+        const long long before = strokes[k - 1].frame;
+        if (stroke.onset < 0 || stroke.onset > before || stroke.frame <= before || stroke.frame >= length) continue;
+        // The lowest millisecond between the two peaks, and where it ends.
+        float low = level[static_cast<size_t>(stroke.frame)];
+        long long lowEnd = before;
+        for (long long b = before; b < stroke.frame; b += block) {
+            float m = 0.0f;
+            for (long long i = b; i < std::min(stroke.frame, b + block); ++i) m = std::max(m, level[static_cast<size_t>(i)]);
+            if (m <= low) low = m, lowEnd = std::min(stroke.frame, b + block);
+        }
+        const float rise = std::max(level[static_cast<size_t>(stroke.frame)] * kOnsetShare, 2.0f * low);
+        for (long long i = lowEnd; i <= stroke.frame; ++i)
+            if (level[static_cast<size_t>(i)] >= rise) {
+                stroke.onset = i;
+                break;
+            }
+    }
+}
+
 std::vector<Stroke> findStrokes(const std::vector<float>& level, double sampleRate) {
     // The loudest sample of each millisecond first, then the blocks that are the loudest within
     // kStrokeMs either side: the first of equal ones counts.
@@ -151,7 +175,7 @@ LevelChoice measureLevel(const std::vector<Stroke>& strokes, float level) {
 }
 
 HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
-                   double sampleRate) {
+                   double sampleRate, std::vector<bool>* taken) {
     auto frames = [&](double ms) { return std::llround(ms * 1e-3 * sampleRate); };
     struct Pair {
         long long distance;
@@ -185,12 +209,20 @@ HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Strok
         ++match.matched;
     }
     match.extra = static_cast<int>(hits.size()) - match.matched;
+    if (taken) *taken = std::move(hitTaken);
     return match;
 }
 
 double chooseHold(const std::vector<float>& level, float threshold, const std::vector<Stroke>& strokes,
-                  double sampleRate, float reading) {
+                  double sampleRate, float reading, const std::vector<Stroke>* heldBack) {
     if (reading < 0.0f) reading = threshold;
+    // The strokes a hit may fall on without costing: the reading's, and those held back.
+    std::vector<Stroke> anyStroke;
+    if (heldBack) {
+        for (const Stroke& s : strokes)
+            if (s.level >= reading) anyStroke.push_back(s);
+        anyStroke.insert(anyStroke.end(), heldBack->begin(), heldBack->end());
+    }
     const double minHold = 0.002 * sampleRate, maxHold = 0.3 * sampleRate;
     // The runs at or over the level, by where they start, and the gap before each (none before the first).
     std::vector<long long> runStarts;
@@ -224,8 +256,10 @@ double chooseHold(const std::vector<float>& level, float threshold, const std::v
     double widest = 0;
     for (size_t k = 1; k < bounds.size(); ++k) {
         const double hold = std::sqrt(bounds[k - 1] * bounds[k]);
-        const HitMatch match = matchHits(hitsAt(hold), strokes, reading, sampleRate);
-        const long long worth = match.matched - static_cast<long long>(kExtraCost) * match.extra;
+        const std::vector<ReportedHit> hits = hitsAt(hold);
+        const HitMatch match = matchHits(hits, strokes, reading, sampleRate);
+        const int extra = heldBack ? matchHits(hits, anyStroke, 0.0f, sampleRate).extra : match.extra;
+        const long long worth = match.matched - static_cast<long long>(kExtraCost) * extra;
         const double ratio = bounds[k] / bounds[k - 1];
         if (k == 1 || worth > most || (worth == most && ratio > widest)) {
             most = worth;
@@ -298,10 +332,12 @@ double bodyHz(const std::vector<CutChange>& highCuts) {
     return highCuts.empty() ? 0.0 : highCuts.back().hz;
 }
 
-bool firesOnDecay(const std::vector<ReportedHit>& without, const std::vector<ReportedHit>& with, double sampleRate) {
+bool firesOnDecay(const std::vector<ReportedHit>& without, const std::vector<ReportedHit>& with, double sampleRate,
+                  const std::vector<bool>* onStroke) {
     const double same = kSameHitMs * 1e-3 * sampleRate;
     std::vector<double> delays;  // of each added hit after the hit before it, in ms
     for (size_t h = 1; h < with.size(); ++h) {
+        if (onStroke && h < onStroke->size() && (*onStroke)[h]) continue;
         const long long frame = with[h].frame;
         const bool known = std::any_of(without.begin(), without.end(), [&](const ReportedHit& w) {
             return std::fabs(static_cast<double>(w.frame - frame)) <= same;
@@ -314,6 +350,29 @@ bool firesOnDecay(const std::vector<ReportedHit>& without, const std::vector<Rep
     const double median = sorted[sorted.size() / 2];
     const auto alike = std::count_if(delays.begin(), delays.end(), [&](double d) { return std::fabs(d - median) <= kDecaySpreadMs; });
     return 2 * static_cast<size_t>(alike) > delays.size();
+}
+
+int unsureScores(const std::vector<float>& scores, float share) {
+    return static_cast<int>(std::count_if(scores.begin(), scores.end(), [&](float score) {
+        return score >= 0.0f && std::fabs(score - share) < kUnsureScore;
+    }));
+}
+
+std::vector<float> matchLevels(const std::vector<Stroke>& strokes, const std::vector<bool>& drum, float reading,
+                               float floor) {
+    std::vector<float> under;
+    for (size_t s = 0; s < strokes.size(); ++s)
+        if (s < drum.size() && drum[s] && strokes[s].level < reading && strokes[s].level >= floor)
+            under.push_back(strokes[s].level);
+    std::sort(under.begin(), under.end());
+    std::vector<float> levels;
+    for (size_t k = 0; k < under.size() && levels.size() < kMatchLevelsTried; ++k) {
+        const float below = std::max(k > 0 ? under[k - 1] : floor, under[k] * kMatchGapShare);
+        if (toDb(under[k]) - toDb(below) < kClearDb) continue;
+        const auto middle = static_cast<float>(std::sqrt(static_cast<double>(below) * under[k]));
+        if (levels.empty() || toDb(middle) - toDb(levels.back()) >= kMatchStepDb) levels.push_back(middle);
+    }
+    return levels;
 }
 
 }  // namespace plughost

@@ -4,6 +4,7 @@
 // same at any sample rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,11 @@ constexpr float kOnsetShare = 0.1f;
 // A stroke's onset in a detector signal (its own, or another with the same strokes: the input unfiltered,
 // whose rise a filter does not delay), for the stroke that peaks at `peak`; -1 where none shows.
 long long findOnset(const std::vector<float>& level, long long peak, double sampleRate);
+// The onsets of strokes that follow another closely (a flam's main stroke after its grace note): where
+// a stroke's onset lies at or before the peak of the stroke before it, the onset is searched again
+// after that peak, as the first frame that reaches kOnsetShare of the stroke's level and twice the
+// lowest millisecond between the two peaks; it stays as it was where the stroke does not rise so.
+void separateOnsets(std::vector<Stroke>& strokes, const std::vector<float>& level, double sampleRate);
 constexpr double kStrokeMs = 10.0;
 constexpr long long kRiseMs = 30;
 constexpr long long kCrestMs = 15;
@@ -77,8 +83,9 @@ struct HitMatch {
     int matched = 0;
     int extra = 0;
 };
+// Where `taken` is given, it gets for each hit whether a stroke took it.
 HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
-                   double sampleRate);
+                   double sampleRate, std::vector<bool>* taken = nullptr);
 constexpr double kEarlyMs = 5.0;
 constexpr double kLateMs = 10.0;
 
@@ -91,9 +98,10 @@ constexpr int kExtraCost = 3;
 // longer than the hold starts a hit, as the plug-in's detection does (without look-ahead and
 // retrigger). The hold (in samples, 2 to 300 ms) whose hits are worth most against the strokes over
 // `reading` (matchHits; the level itself when not given), in the geometric middle of the widest
-// stretch of gap lengths that are.
+// stretch of gap lengths that are. A hit on one of the strokes `heldBack` (those "Match" holds back)
+// costs nothing: it still holds the detector, and is not played.
 double chooseHold(const std::vector<float>& level, float threshold, const std::vector<Stroke>& strokes,
-                  double sampleRate, float reading = -1.0f);
+                  double sampleRate, float reading = -1.0f, const std::vector<Stroke>* heldBack = nullptr);
 
 // The levels and holds a suggestion may take, with the hits each gives read against the strokes over
 // `reading` (the level that parts them from the bleed): that level, and the middle of each gap of
@@ -130,10 +138,35 @@ constexpr double kBodyDb = 6.0;
 // `without`) are the drum's own decay rather than second strokes: a burst in a drum's decay follows
 // its hits at the same delay each time, a player's flams and double kicks do not. It is, when at
 // least kDecayHits are added and more than half of them follow the hit before them within
-// kDecaySpreadMs of the median of those delays.
-bool firesOnDecay(const std::vector<ReportedHit>& without, const std::vector<ReportedHit>& with, double sampleRate);
+// kDecaySpreadMs of the median of those delays. Where `onStroke` is given (for each hit of `with`,
+// whether a stroke of a reading took it), the added hits it marks are left out: a stroke the reading
+// shows is a second stroke, however regularly a programmed roll places it.
+bool firesOnDecay(const std::vector<ReportedHit>& without, const std::vector<ReportedHit>& with, double sampleRate,
+                  const std::vector<bool>* onStroke = nullptr);
 constexpr double kSameHitMs = 1.0;
 constexpr int kDecayHits = 3;
 constexpr double kDecaySpreadMs = 1.0;
+
+// How many of the scores the drum's fingerprint gives the strokes under the level (0..1; those below
+// 0 could not be described) lie within kUnsureScore of the share "Match" asks for. Where more than
+// kUnsureShare of them do, the fingerprint does not part the drum from the bleed: its templates
+// explain both alike, a small difference in a stroke decides, and the bleed it lets through is
+// louder than the level. "Match" needs its scores to part as the levels part the strokes: by a gap.
+int unsureScores(const std::vector<float>& scores, float share);
+constexpr float kUnsureScore = 0.1f;
+constexpr double kUnsureShare = 0.07;
+
+// The levels "Match" is tried at, the lowest first. Under the reading, the strokes the drum's
+// fingerprint takes for the drum's (`drum`, by stroke) down to `floor` are what a level parts: the
+// others "Match" holds back at any level. Each level lies in the geometric middle of a gap of
+// kClearDb or more under such a stroke, down to the next of them (or the floor) and no further than
+// kMatchGapShare of it (6 dB), so that it stays near the strokes it parts rather than in the ringing
+// and the noise far under them; from the lowest up, each at least kMatchStepDb over the one before,
+// kMatchLevelsTried at most.
+std::vector<float> matchLevels(const std::vector<Stroke>& strokes, const std::vector<bool>& drum, float reading,
+                               float floor);
+constexpr float kMatchGapShare = 0.5f;
+constexpr double kMatchStepDb = 3.0;
+constexpr std::size_t kMatchLevelsTried = 4;
 
 }  // namespace plughost

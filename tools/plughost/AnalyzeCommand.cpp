@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/ParamTable.h"
+#include "core/Text.h"
 #include "platform/Terminal.h"
+#include "tools/plughost/AnalyzeFingerprint.h"
 #include "tools/plughost/AnalyzePlot.h"
 #include "tools/plughost/Analysis.h"
 #include "tools/plughost/AudioFiles.h"
@@ -22,6 +24,7 @@
 #include "tools/plughost/ParamValues.h"
 #include "tools/plughost/ProgressLine.h"
 #include "tools/plughost/WholeFile.h"
+#include "trigger/engine/StrokeLearner.h"
 
 namespace plughost {
 
@@ -30,7 +33,7 @@ namespace {
 // The parameters analyze reads and sets, by name; -1 where the plug-in has none of that name.
 struct TriggerParams {
     int level = -1, hold = -1, listen = -1, hitNote = -1;  // needed
-    int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1;
+    int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1, lookahead = -1, match = -1;
 
     explicit TriggerParams(PluginInstance& plugin)
         : level(plugin.findParam("Trigger Level")),
@@ -40,7 +43,9 @@ struct TriggerParams {
           lowCut(plugin.findParam("LowCut Freq")),
           highCut(plugin.findParam("HighCut Freq")),
           retrigger(plugin.findParam("Retrigger")),
-          preGain(plugin.findParam("PreTrigger Gain")) {}
+          preGain(plugin.findParam("PreTrigger Gain")),
+          lookahead(plugin.findParam("Lookahead")),
+          match(plugin.findParam("Match")) {}
 };
 
 // Note 36 (C1): what the notes' number is does not matter, only that they come.
@@ -75,6 +80,14 @@ struct TableValues {
         const float asFloat = static_cast<float>(real);
         return {index, table[index].fromReal(asFloat, context), asFloat};
     }
+    // The setting as a host shows it: name, display and label.
+    std::string shown(const Setting& s) const {
+        const core::ParamInfo& p = table[s.index];
+        char display[core::kLongDisplayRoom + 1] = {}, label[core::kLongDisplayRoom + 1] = {};
+        p.display(s.value, context, display);
+        p.label(s.value, context, label);
+        return std::string(p.name) + " " + display + (label[0] ? " " : "") + label;
+    }
 };
 
 // One render of the input: the detector level of each frame (from the output, when "Filter
@@ -92,13 +105,24 @@ ProgressLine passProgress() {
     return ProgressLine("analyzing, pass " + std::to_string(++passes) + ":", platform::isTerminal(stderr));
 }
 
+// Hands Drumlet2 the drum's fingerprint as a host hands it a preset: its own chunk, with the values
+// set, and the model in the chunk's fingerprint part.
+bool loadFingerprint(PluginInstance& plugin, const StrokeModel& model) {
+    const std::vector<std::uint8_t> chunk = chunkWithFingerprint(plugin.getChunk(true), model);
+    if (!chunk.empty() && plugin.setChunk(chunk, true)) return true;
+    std::fprintf(stderr, "plughost: the plug-in did not take the drum's fingerprint in its chunk\n");
+    return false;
+}
+
+// A render with the settings, and with the fingerprint where one is given.
 bool renderPass(const std::string& path, const Options& options, const Audio& input, const Settings& settings,
-                float preGain, Pass& pass) {
+                float preGain, Pass& pass, const StrokeModel* model = nullptr) {
     auto plugin = openPlugin(path, options);
     if (!plugin) return false;
     if (!options.has("rate")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
     if (!applySets(*plugin, options)) return false;
     for (const Setting& s : settings) plugin->setParam(s.index, s.value);
+    if (model && !loadFingerprint(*plugin, *model)) return false;
     plugin->inputConnected[1] = input.channels.size() > 1;
     plugin->processLevel = 4;  // offline
     plugin->resume();
@@ -153,6 +177,12 @@ const double kLowCuts[] = {0, 80, 150, 300, 600};
 const double kHighCuts[] = {0, 70, 100, 150, 220, 330, 500, 800, 1500};
 // The rises after a dip that "Retrigger" is tried with, in dB.
 const double kRetriggerDb[] = {12.0, 6.0};
+// "Match" as analyze suggests it, and the look-ahead it needs: 10 ms holds the whole of a stroke's
+// description. The fingerprint learns from the strokes of the detector without filters down to
+// kLearnSpanDb under the loudest (the drum's soft strokes and the bleed beside them, over the noise),
+// and reads the strokes under the level down to kMatchFloorDb under the loudest.
+constexpr double kMatchPercent = 50.0, kMatchLookaheadMs = 10.0;
+constexpr double kLearnSpanDb = 36.0, kMatchFloorDb = 36.0;
 // The levels tried through the plug-in, the best first.
 constexpr size_t kLevelsTried = 6;
 // A suggestion no finer than the strokes tell it, so that the same performance at another sample
@@ -163,6 +193,22 @@ double roundTo(double value, double step) { return step * std::round(value / ste
 // fewer filters and lower cuts), so that a slightly different rendering of the same performance (at
 // another sample rate) chooses the same.
 constexpr double kSameGapDb = 1.0;
+
+// The reading with the drum's fingerprint, and "Match" as tried against it.
+struct FingerprintReading {
+    std::vector<Stroke> strokes;  // the drum's: those over the level, and those under it it takes
+    float floor = 0.0f;           // the softest stroke it reads
+    int under = 0, taken = 0;     // the strokes under the level down to the floor, and those it takes
+    int unsure = 0;               // and those it scores near the share "Match" asks for
+    bool parts = false;           // whether few enough are (unsureScores)
+    HitMatch without;             // the hits of the suggestion without "Match"
+    HitMatch tried{-1, 0};        // the best tried with it
+    Settings settings;            // the suggestion with it, where one does better than without
+    HitMatch chosen;
+    Pass pass;
+    std::string shareText;        // "Match" as tried, as a host shows it
+    std::string matchText;        // and with the look-ahead
+};
 
 struct Suggestion {
     Settings settings;  // the parameters suggested, by index
@@ -185,7 +231,8 @@ void printHits(const std::vector<ReportedHit>& hits, double rate) {
 int runAnalyze(int argc, char** argv) {
     Options options(argc, argv, 3, {"strict"});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to", "strict"}); !name.empty())
+    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to", "strict", "chunk-out"});
+        !name.empty())
         return usageError("unknown option --" + name);
     if (!options.has("in")) return usageError("analyze needs --in TRACK.wav");
     if ((options.has("from") || options.has("to")) && !options.has("png"))
@@ -204,8 +251,9 @@ int runAnalyze(int argc, char** argv) {
         return usageError("--to must be a time in seconds after --from and within the track (up to " +
                           std::to_string(seconds) + ")");
 
-    // Before the renders, that the picture has a place to go.
+    // Before the renders, that the picture and the preset have a place to go.
     if (options.has("png") && !checkOutputPlace(options.get("png"), 0, error)) return usageError(error);
+    if (options.has("chunk-out") && !checkOutputPlace(options.get("chunk-out"), 0, error)) return usageError(error);
 
     const std::string path = argv[2];
     auto probe = openPlugin(path, options);
@@ -261,9 +309,36 @@ int runAnalyze(int argc, char** argv) {
     const Settings hitNote = hitNoteOn ? Settings{} : Settings{{params.hitNote, kHitNoteValue}};
     const Settings listen = {{params.listen, 1.0f}};
 
+    // The detector with no filter: the rise of each stroke shows there first.
+    Pass open;
+    {
+        Settings settings = listen;
+        if (params.lowCut >= 0) settings.push_back({params.lowCut, 0.0f});
+        if (params.highCut >= 0) settings.push_back({params.highCut, 1.0f});
+        if (!renderPass(path, options, input, settings, preGain, open)) return 1;
+    }
+    // The drum's fingerprint, learned from the strokes of the whole track as the detector without
+    // filters shows them, on the signal the plug-in describes them on. The preset carries it, and so
+    // every render of hits does where a preset is written: they play what the preset plays.
+    const std::vector<float> signal = detectorInput(input, preGain);
+    StrokeModel model;
+    size_t learnedFrom = 0;
+    bool learned = false;
+    if (params.match >= 0) {
+        const std::vector<Stroke> all = findStrokes(open.level, rate);
+        float loudest = 0.0f;
+        for (const Stroke& s : all) loudest = std::max(loudest, s.level);
+        std::vector<long long> onsets;
+        for (const Stroke& s : all)
+            if (s.onset >= 0 && s.level >= loudest * fromDb(-kLearnSpanDb)) onsets.push_back(s.onset);
+        learned = learnFingerprint(signal, rate, onsets, model);
+        learnedFrom = onsets.size();
+    }
+    const StrokeModel* presetModel = learned && options.has("chunk-out") ? &model : nullptr;
+
     // The track with the settings given: its hits, and its detector signal.
     Pass hitsPass, detectorPass;
-    if (!renderPass(path, options, input, hitNote, preGain, hitsPass) ||
+    if (!renderPass(path, options, input, hitNote, preGain, hitsPass, presetModel) ||
         !renderPass(path, options, input, listen, preGain, detectorPass))
         return 1;
     // -inf dB at a level of 0.
@@ -303,16 +378,32 @@ int runAnalyze(int argc, char** argv) {
         return writePlot(options.get("png"), plot, &error);
     };
 
+    // The preset: the plug-in's own program chunk with what --set gave and what analyze suggests
+    // set, and the drum's fingerprint where it was learned, so that the preset plays the hits the
+    // suggestion's count says. False with the reason in error, or printed.
+    auto writePreset = [&](const Settings& suggestion) {
+        if (!options.has("chunk-out")) return true;
+        auto plugin = openPlugin(path, options);
+        if (!plugin) return false;
+        if (!options.has("rate")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
+        if (!applySets(*plugin, options)) return false;
+        for (const Setting& s : suggestion) plugin->setParam(s.index, s.value);
+        if (learned && !loadFingerprint(*plugin, model)) return false;
+        const std::vector<std::uint8_t> chunk = plugin->getChunk(true);
+        const std::string& file = options.get("chunk-out");
+        if (chunk.empty()) {
+            std::fprintf(stderr, "plughost: the plug-in gave no program chunk to write to %s\n", file.c_str());
+            return false;
+        }
+        if (!writeWholeFile(file, chunk, error)) return false;
+        std::printf("preset written to %s (%zu bytes): the suggestion%s\n", file.c_str(), chunk.size(),
+                    learned ? " and the drum's fingerprint" : "");
+        return true;
+    };
+    auto presetFailed = [&] { return error.empty() ? 1 : usageError(error); };
+
     // The drum's body, from how its loudest strokes read through each high cut alone: no low cut is
     // tried above it, nor above half a high cut the user set.
-    // The detector with no filter: the rise of each stroke shows there first.
-    Pass open;
-    {
-        Settings settings = listen;
-        if (params.lowCut >= 0) settings.push_back({params.lowCut, 0.0f});
-        if (params.highCut >= 0) settings.push_back({params.highCut, 1.0f});
-        if (!renderPass(path, options, input, settings, preGain, open)) return 1;
-    }
     double lowCutLimit = std::numeric_limits<double>::infinity();
     if (params.lowCut >= 0 && !isGiven(params.lowCut) && params.highCut >= 0) {
         Settings settings = listen;
@@ -369,6 +460,7 @@ int runAnalyze(int argc, char** argv) {
     if (!best.level.found) {
         std::printf(isGiven(params.level) ? "no suggestion: no peak of the detector reaches the level\n"
                                           : "no suggestion: the detector shows no peaks\n");
+        if (!writePreset({})) return presetFailed();
         return writePicture({}, 0.0f) ? 0 : usageError(error);
     }
 
@@ -379,14 +471,41 @@ int runAnalyze(int argc, char** argv) {
     for (Stroke& stroke : bestStrokes) stroke.onset = findOnset(open.level, stroke.frame, rate);
     const float reading = isGiven(params.level) ? givenLevel : best.level.level;
     const LevelChoice read = measureLevel(bestStrokes, reading);
-    auto renderWith = [&](const Settings& settings, Pass& pass) {
+    auto renderWith = [&](const Settings& settings, Pass& pass, const StrokeModel* fingerprint) {
         Settings withHits = settings;
         withHits.insert(withHits.end(), hitNote.begin(), hitNote.end());
-        return renderPass(path, options, input, withHits, preGain, pass);
+        return renderPass(path, options, input, withHits, preGain, pass, fingerprint);
     };
     auto readHits = [&](const Pass& p) { return matchHits(p.hits, bestStrokes, reading, rate); };
     auto worth = [&](const HitMatch& m) { return m.matched - kExtraCost * m.extra; };
     const HitMatch asGiven = readHits(hitsPass);
+    // "Retrigger" joins the settings (and its render replaces the pass) where its hits are worth more
+    // against the reading than without, and not at the same delay after the hits each time (a burst
+    // in the drum's decay): of the hits it adds, those on `strokes` (with "Match", the reading's
+    // strokes that the fingerprint too takes for the drum's) are second strokes, however regular.
+    // False where a render fails.
+    auto addRetrigger = [&](Settings& settings, Pass& pass, auto read, const StrokeModel* fingerprint,
+                            const std::vector<Stroke>* strokes) {
+        if (params.retrigger < 0 || isGiven(params.retrigger)) return true;
+        const Pass without = pass;
+        Setting retrigger;
+        for (double db : kRetriggerDb) {
+            const Setting setting = values.setting(params.retrigger, db);
+            Settings with = settings;
+            with.push_back(setting);
+            Pass tried;
+            if (!renderWith(with, tried, fingerprint)) return false;
+            std::vector<bool> onStroke;
+            if (strokes) matchHits(tried.hits, *strokes, 0.0f, rate, &onStroke);
+            if (worth(read(tried)) > worth(read(pass)) &&
+                !firesOnDecay(without.hits, tried.hits, rate, strokes ? &onStroke : nullptr)) {
+                pass = std::move(tried);
+                retrigger = setting;
+            }
+        }
+        if (retrigger.value > 0.0f) settings.push_back(retrigger);
+        return true;
+    };
 
     // The levels and holds to try, the one whose hits are worth most first: the level given, or the
     // reading's and those above it that part a ringing drum's hits better.
@@ -398,9 +517,9 @@ int runAnalyze(int argc, char** argv) {
         if (candidates.size() > kLevelsTried) candidates.resize(kLevelsTried);
     }
     // Each through the plug-in, with "Retrigger" where its hits fall on more of the strokes, less
-    // kExtraCost for each extra hit, than without, and not at the same delay after the hits each time
-    // (a burst in the drum's decay). The first whose hits are no fewer on the strokes and no more
-    // off them than with the settings given is the suggestion; where none is, analyze keeps those.
+    // kExtraCost for each extra hit, than without (addRetrigger). The first whose hits are no fewer
+    // on the strokes and no more off them than with the settings given is the suggestion; where none
+    // is, analyze keeps those.
     Settings chosen;
     Pass suggested = hitsPass;
     HitMatch first{-1, 0};
@@ -412,23 +531,7 @@ int runAnalyze(int argc, char** argv) {
         if (!isGiven(params.hold))
             settings.push_back(values.setting(params.hold, std::max(2.0, roundTo(candidate.hold / rate * 1000.0, kHoldStepMs))));
         Pass pass;
-        if (!renderWith(settings, pass)) return 1;
-        if (params.retrigger >= 0 && !isGiven(params.retrigger)) {
-            const Pass without = pass;
-            Setting retrigger;
-            for (double db : kRetriggerDb) {
-                const Setting setting = values.setting(params.retrigger, db);
-                Settings with = settings;
-                with.push_back(setting);
-                Pass tried;
-                if (!renderWith(with, tried)) return 1;
-                if (worth(readHits(tried)) > worth(readHits(pass)) && !firesOnDecay(without.hits, tried.hits, rate)) {
-                    pass = std::move(tried);
-                    retrigger = setting;
-                }
-            }
-            if (retrigger.value > 0.0f) settings.push_back(retrigger);
-        }
+        if (!renderWith(settings, pass, presetModel) || !addRetrigger(settings, pass, readHits, presetModel, nullptr)) return 1;
         const HitMatch m = readHits(pass);
         if (first.matched < 0) first = m;
         if (m.matched >= asGiven.matched && m.extra <= asGiven.extra) {
@@ -438,11 +541,120 @@ int runAnalyze(int argc, char** argv) {
             break;
         }
     }
+
+    // With the drum's fingerprint analyze reads the strokes under the level too: those it takes for
+    // the drum's, down to kMatchFloorDb under the loudest, join the strokes over the level, which
+    // stay the drum's whatever it takes them for. "Match", with the look-ahead it needs, is tried at
+    // the levels under those strokes (matchLevels; the level given, where one was), and suggested
+    // where its hits fall on more of the strokes so read, and on no more others, than the hits of the
+    // suggestion without it and of the settings given. Its hits need the fingerprint: a --set line
+    // alone plays every hit "Match" would hold back, so it is suggested only with a preset to hold it.
+    FingerprintReading fingerprint;
+    if (learned && params.lookahead >= 0 && params.match >= 0) {
+        const double lookaheadMs = isGiven(params.lookahead)
+                                       ? values.real(params.lookahead, probe->getParam(params.lookahead))
+                                       : kMatchLookaheadMs;
+        const Setting matchSetting = isGiven(params.match) ? Setting{params.match, probe->getParam(params.match)}
+                                                           : values.setting(params.match, kMatchPercent);
+        // The reading's strokes, a flam's main stroke with an onset of its own, as the fingerprint
+        // describes it where the plug-in marks it.
+        std::vector<Stroke> own = bestStrokes;
+        separateOnsets(own, open.level, rate);
+        std::vector<long long> onsets;
+        float loudest = 0.0f;
+        for (const Stroke& s : own) {
+            onsets.push_back(s.onset);
+            loudest = std::max(loudest, s.level);
+        }
+        const std::vector<float> scores = fingerprintScores(signal, rate, onsets, lookaheadMs, model);
+        fingerprint.floor = static_cast<float>(loudest * fromDb(-kMatchFloorDb));
+        std::vector<bool> drum(own.size(), false);
+        std::vector<float> underScores;
+        for (size_t k = 0; k < own.size(); ++k) {
+            const Stroke& stroke = own[k];
+            drum[k] = scores[k] >= matchSetting.value;
+            if (stroke.level >= reading) {
+                fingerprint.strokes.push_back(stroke);
+            } else if (stroke.level >= fingerprint.floor) {
+                underScores.push_back(scores[k]);
+                if (drum[k]) fingerprint.strokes.push_back(stroke);
+            }
+        }
+        fingerprint.under = static_cast<int>(underScores.size());
+        fingerprint.unsure = unsureScores(underScores, matchSetting.value);
+        fingerprint.parts = fingerprint.unsure <= kUnsureShare * static_cast<double>(fingerprint.under);
+        fingerprint.taken = static_cast<int>(fingerprint.strokes.size()) - read.hits;
+        std::vector<Stroke> heldBack;  // the strokes under the level that "Match" holds back
+        for (size_t k = 0; k < own.size(); ++k)
+            if (own[k].level < reading && !drum[k]) heldBack.push_back(own[k]);
+        auto readDrum = [&](const Pass& p) { return matchHits(p.hits, fingerprint.strokes, 0.0f, rate); };
+        fingerprint.without = readDrum(suggested);
+        const HitMatch given = readDrum(hitsPass);
+        // Set off, there is nothing to try; where the fingerprint does not part the strokes, nothing to trust.
+        const bool off = !(lookaheadMs > 0.0) || !(matchSetting.value > 0.0f) || !fingerprint.parts;
+        const std::vector<float> levels = off ? std::vector<float>{}
+                                          : isGiven(params.level) ? std::vector<float>{givenLevel}
+                                                                  : matchLevels(own, drum, reading, fingerprint.floor);
+        // The highest first: of levels whose hits are worth as much, the one that leans on "Match" least.
+        for (auto at = levels.rbegin(); at != levels.rend(); ++at) {
+            Settings settings = best.settings;
+            if (!isGiven(params.level))
+                settings.push_back(values.setting(params.level, roundTo(toDb(*at), kLevelStepDb)));
+            if (!isGiven(params.hold)) {
+                const double hold = chooseHold(bestLevel, *at, fingerprint.strokes, rate, 0.0f, &heldBack);
+                settings.push_back(values.setting(params.hold, std::max(2.0, roundTo(hold / rate * 1000.0, kHoldStepMs))));
+            }
+            if (!isGiven(params.lookahead)) settings.push_back(values.setting(params.lookahead, kMatchLookaheadMs));
+            if (!isGiven(params.match)) settings.push_back(matchSetting);
+            Pass pass;
+            if (!renderWith(settings, pass, &model) || !addRetrigger(settings, pass, readDrum, &model, &fingerprint.strokes)) return 1;
+            const HitMatch m = readDrum(pass);
+            if (fingerprint.tried.matched < 0 || worth(m) > worth(fingerprint.tried)) fingerprint.tried = m;
+            const bool better = m.matched > fingerprint.without.matched && m.extra <= fingerprint.without.extra &&
+                                m.matched >= given.matched && m.extra <= given.extra;
+            if (better && (fingerprint.settings.empty() || worth(m) > worth(fingerprint.chosen))) {
+                fingerprint.settings = settings;
+                fingerprint.chosen = m;
+                fingerprint.pass = std::move(pass);
+            }
+        }
+        fingerprint.shareText = fingerprint.matchText = values.shown(matchSetting);
+        if (!isGiven(params.lookahead))
+            fingerprint.matchText += " and " + values.shown(values.setting(params.lookahead, kMatchLookaheadMs));
+    }
+
     std::printf("read against the %d strokes over %.1f dB on that detector: the settings given hit %d of them and %d "
                 "others",
                 read.hits, toDb(reading), asGiven.matched, asGiven.extra);
     if (first.matched >= 0) std::printf(", the best suggestion tried %d and %d", first.matched, first.extra);
     std::printf("\n");
+    if (params.match >= 0 && !learned)
+        std::printf("no fingerprint of the drum: fewer than %zu of the %zu strokes it learns from could be described\n",
+                    StrokeLearner::kFewest, learnedFrom);
+    if (learned) {
+        std::printf("the drum's fingerprint, learned from %zu strokes, takes %d of the %d strokes under the level down to "
+                    "%.1f dB for the drum's",
+                    learnedFrom, fingerprint.taken, fingerprint.under, toDb(fingerprint.floor));
+        if (!fingerprint.parts)
+            std::printf(", but scores %d of them within %.0f points of %s: it does not part them from the bleed",
+                        fingerprint.unsure, 100.0 * kUnsureScore, fingerprint.shareText.c_str());
+        if (fingerprint.tried.matched >= 0)
+            std::printf(": of the %zu strokes so read, with %s the best tried hits %d and %d others, without it %d and %d",
+                        fingerprint.strokes.size(), fingerprint.matchText.c_str(), fingerprint.tried.matched,
+                        fingerprint.tried.extra, fingerprint.without.matched, fingerprint.without.extra);
+        std::printf("\n");
+    }
+    if (!fingerprint.settings.empty()) {
+        if (presetModel) {
+            chosen = fingerprint.settings;
+            suggested = std::move(fingerprint.pass);
+            improved = true;
+        } else {
+            std::printf("that finds more of them with no more others, and needs the fingerprint: --chunk-out FILE "
+                        "writes it into a preset with the suggestion and %s\n",
+                        fingerprint.matchText.c_str());
+        }
+    }
     if (!improved) std::printf("no suggestion tried hits as many of them with as few others: it keeps the settings given\n");
     best.settings = chosen;
     const float level = static_cast<float>(fromDb((*table)[params.level].toReal(
@@ -485,6 +697,7 @@ int runAnalyze(int argc, char** argv) {
         add(plainLine, setOption(*probe, s.index, plain));
     }
     if (!unitsLine.empty()) std::printf("%s\n%s\n", unitsLine.c_str(), plainLine.c_str());
+    if (!writePreset(best.settings)) return presetFailed();
     if (!writePicture(best.settings, level)) return usageError(error);
     return 0;
 }
