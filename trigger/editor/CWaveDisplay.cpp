@@ -43,6 +43,8 @@ void drawChannel(CDrawContext* context, const float* overview, int columns, int 
 constexpr CColor kDetectorPeak = controls::kFrameGrey;
 constexpr CColor kLevelLine = controls::kDarkText;
 constexpr CColor kHitMark = controls::kHighlight;
+// Darker than the trace it stands in, lighter than the level line.
+constexpr CColor kRefusedMark = controls::kDimText;
 constexpr CColor kHeldBand = controls::kMeterBar;
 // The scale's names in the grey of the captions around the view.
 constexpr CColor kScaleText = controls::kDimText;
@@ -152,13 +154,16 @@ void CWaveDisplay::drawDetector(CDrawContext* context, int width, int height) {
     drawScaleTexts(context, width, height);
     context->setFillColor(kLevelLine);
     fillCells(context, 0, levelRow, width, levelRow + 1);
-    // The marks last, so that the line never hides where a hit began.
-    context->setFillColor(kHitMark);
-    for (int c = 0; c < columns; ++c)
-        if (words[c] & DetectorHistory::kHitStart) {
-            const int top = rowOf(DetectorHistory::hitPeakOf(words[c]), height);
-            fillCells(context, x0 + c, top, x0 + c + 1, height);
-        }
+    // The marks last, so that the line never hides where a hit began or a stroke was refused.
+    for (int c = 0; c < columns; ++c) {
+        const std::uint32_t word = words[c];
+        const float refused = DetectorHistory::refusedPeakOf(word);
+        if (!(word & DetectorHistory::kHitStart) && !(refused > 0.0f)) continue;
+        const bool hit = (word & DetectorHistory::kHitStart) != 0;
+        context->setFillColor(hit ? kHitMark : kRefusedMark);
+        const int top = rowOf(hit ? DetectorHistory::hitPeakOf(word) : refused, height);
+        fillCells(context, x0 + c, top, x0 + c + 1, height);
+    }
 }
 
 CWaveDisplay::CWaveDisplay(const CRect& rect, const WaveSource* source) : WithOffscreen(rect), source(source) {}
