@@ -3,7 +3,6 @@
 // from the hits it takes.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,15 @@ constexpr int kViewLeft = 180, kViewTop = 30, kViewWidth = 235, kViewHeight = 13
 constexpr int kBlock = 256;
 constexpr std::int64_t kLatency = 441;  // "Lookahead" at 10 ms
 
-// The track in blocks of 256, zeros after its end, an idle of the editor after each block.
-void play(DrumletEditorRig& rig, const Track& track, std::int64_t frames) {
+// Blocks of 256 of the track from frame `from` on, `blocks` of them, zeros after its end, an idle of
+// the editor after each block.
+void play(DrumletEditorRig& rig, const Track& track, std::int64_t from, std::int64_t blocks) {
     std::vector<float> in(kBlock), out1(kBlock), out2(kBlock);
     float* inputs[] = {in.data(), in.data()};
     float* outputs[] = {out1.data(), out2.data()};
-    for (std::int64_t first = 0; first < frames; first += kBlock) {
+    for (std::int64_t block = 0; block < blocks; ++block) {
         for (int i = 0; i < kBlock; ++i) {
-            const std::int64_t t = first + i;
+            const std::int64_t t = from + block * kBlock + i;
             in[static_cast<size_t>(i)] = t < std::ssize(track.audio) ? track.audio[static_cast<size_t>(t)] : 0.0f;
         }
         rig.vst->processReplacing(inputs, outputs, kBlock);
@@ -39,7 +39,9 @@ void play(DrumletEditorRig& rig, const Track& track, std::int64_t frames) {
     }
 }
 
-std::int64_t blocksOf(const Track& track) { return (std::ssize(track.audio) + kBlock - 1) / kBlock * kBlock; }
+std::int64_t blocksIn(double seconds) { return static_cast<std::int64_t>(seconds * 44100.0) / kBlock; }
+
+std::int64_t blocksOf(const Track& track) { return (std::ssize(track.audio) + kBlock - 1) / kBlock; }
 
 void press(DrumletEditorRig& rig, CControl* control, float value) {
     control->setValue(value);
@@ -85,13 +87,16 @@ TEST(LearnControl, LearnsTheDrumFromAPlayedTrackAndTheViewShowsTheBleedItRefuses
     const Track track = makeTrack(44100.0, 4);  // 8.5 s
 
     pressLearn(rig);
+    EXPECT_EQ(status(rig), "8 s, no audio");
+    rig.processBlock();  // a block of silence
+    rig.editor->idle();
     EXPECT_EQ(status(rig), "8 s, 0 hits");
-    play(rig, track, 44100 * 4);
+    const std::int64_t half = blocksIn(4.0) + 1, pass = blocksOf(track);  // just over 4 s
+    play(rig, track, 0, half);
     EXPECT_EQ(rig.editor->getLearnToggle()->getValue(), 1.0f);
     EXPECT_EQ(status(rig).substr(0, 5), "4 s, ");
     EXPECT_FALSE(rig.effect->strokeModel().learned());
-    const std::int64_t passFrames = blocksOf(track);
-    play(rig, track, passFrames - 44100 * 4);  // the rest of the same pass
+    play(rig, track, half * kBlock, pass - half);
     EXPECT_EQ(rig.editor->getLearnToggle()->getValue(), 0.0f);
     EXPECT_EQ(rig.effect->learningLeft(), 0.0f);
     ASSERT_TRUE(rig.effect->strokeModel().learned());
@@ -104,13 +109,14 @@ TEST(LearnControl, LearnsTheDrumFromAPlayedTrackAndTheViewShowsTheBleedItRefuses
     press(rig, match, 0.5f);
     EXPECT_EQ(rig.effect->getParameter(kMatch), 0.5f);
 
-    play(rig, track, passFrames);
+    const std::int64_t secondStart = (1 + pass) * kBlock;  // after the silence and the first pass
+    play(rig, track, 0, pass);
     // Column x of the view is history column newest - (width - 1 - x); a stroke at the track's
     // `onset` is marked in the column where the block of its hit's start (onset + latency) begins.
     const std::int64_t newest = static_cast<std::int64_t>(rig.effect->detectorHistory.writtenCount()) - 1;
     const auto columnSamples = static_cast<std::int64_t>(44100.0f * DetectorHistory::kColumnSeconds + 0.5f);
     auto xOf = [&](std::int64_t onset) {
-        const std::int64_t start = (passFrames + onset + kLatency) / kBlock * kBlock;
+        const std::int64_t start = (secondStart + onset + kLatency) / kBlock * kBlock;
         return static_cast<int>(start / columnSamples - (newest - (kViewWidth - 1)));
     };
     std::vector<bool> grey(kViewWidth), blue(kViewWidth), claimed(kViewWidth, false);
@@ -164,7 +170,7 @@ TEST(LearnControl, EndsWhenPressedAgainAndLeavesTheModelWhenItCannotLearn) {
 
     placeHits(rig, 0.5f);
     pressLearn(rig);
-    play(rig, track, 44100 * 3);
+    play(rig, track, 0, blocksIn(3.0));
     pressLearn(rig);
     EXPECT_EQ(rig.effect->learningLeft(), 0.0f);
     EXPECT_EQ(rig.editor->getLearnToggle()->getValue(), 0.0f);
@@ -174,16 +180,16 @@ TEST(LearnControl, EndsWhenPressedAgainAndLeavesTheModelWhenItCannotLearn) {
 
     // The first half second holds a kick, a hi-hat and a ghost note: too few.
     pressLearn(rig);
-    play(rig, track, 44100 / 2);
+    play(rig, track, 0, blocksIn(0.5));
     pressLearn(rig);
     EXPECT_EQ(status(rig).substr(0, 14), "too few hits: ");
     EXPECT_EQ(modelBlob(rig), first);
 
     pressLearn(rig);
-    play(rig, track, 44100);
+    play(rig, track, 0, blocksIn(1.0));
     rig.editor->close();
     EXPECT_EQ(rig.effect->learningLeft(), 0.0f);
-    play(rig, track, 44100 * 3);
+    play(rig, track, 0, blocksIn(3.0));
     EXPECT_EQ(modelBlob(rig), first);
     // Opened again, the editor says the plug-in has a model.
     ASSERT_TRUE(rig.editor->open(nullptr));

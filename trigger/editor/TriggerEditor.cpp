@@ -488,8 +488,13 @@ void TriggerEditor::updateLearning() {
         finishLearning();
         return;
     }
+    // An instance that gets no audio (suspended, or an editor apart from the audio) learns nothing.
     char text[64];
-    std::snprintf(text, sizeof text, "%d s, %zu hits", static_cast<int>(std::ceil(left)), learner.count());
+    const int seconds = static_cast<int>(std::ceil(left));
+    if (effect->processing())
+        std::snprintf(text, sizeof text, "%d s, %zu hits", seconds, learner.count());
+    else
+        std::snprintf(text, sizeof text, "%d s, no audio", seconds);
     showLearnStatus(text);
 }
 

@@ -112,6 +112,8 @@ public:
     // The seconds of processing the learning still takes, 0 once it is over. Acquired: the strokes
     // of a learning that reads as over are all in learnedStrokes.
     float learningLeft() const { return learnSecondsLeft.load(std::memory_order_acquire); }
+    // A block was processed since the host last resumed: the learning's time can run.
+    bool processing() const { return audioThread.load(std::memory_order_relaxed) != 0; }
     StrokeQueue learnedStrokes;
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
