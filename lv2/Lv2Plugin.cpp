@@ -135,6 +135,7 @@ public:
         sent.resize(kMostEvents);
         inputs.resize(layout.inputs);
         outputs.resize(layout.outputs);
+        keys.resize(layout.keys);
     }
 
     bool ok() const {
@@ -538,7 +539,16 @@ private:
             auto* port = static_cast<float*>(ports[layout.firstOutput() + c]);
             outputs[c] = port ? port + offset : nullptr;
         }
+        // A key the host has not connected is none.
+        int32 keyChannels = 0;
+        for (uint32_t c = 0; c < layout.keys; ++c) {
+            auto* port = static_cast<float*>(ports[layout.firstKey() + c]);
+            keys[c] = port ? port + offset : nullptr;
+            if (port) keyChannels = static_cast<int32>(c) + 1;
+        }
+        if (layout.keys > 0 && !keys[0]) keyChannels = 0;
         block.main = {inputs.data(), static_cast<int32>(layout.inputs)};
+        block.key = {keys.data(), keyChannels};
         block.output = {outputs.data(), static_cast<int32>(layout.outputs)};
         block.eventsIn = pending > 0 ? &in : nullptr;
         block.eventsOut = layout.midiOut ? &out : nullptr;
@@ -645,7 +655,7 @@ private:
     PortLayout layout;
     std::vector<void*> ports;
     std::vector<float> applied, restoredPort;
-    std::vector<float*> inputs, outputs;
+    std::vector<float*> inputs, outputs, keys;
     std::vector<core::Event> events, sent;
     core::Transport transport;
     bool running = false;

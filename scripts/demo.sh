@@ -44,7 +44,7 @@ cp "$out/drumlet2-detector.png" docs/drumlet2-detector.png
 echo "== plughost analyze on the drum loop: its hits at the defaults and settings that keep the kicks alone;"
 echo "   then the loop analyzed with those settings, drawn (the README's picture)"
 "$host" analyze "$drumlet" --in "$out/drumloop.wav" | tee "$out/drumloop-analyze.txt"
-grep '^--set' "$out/drumloop-analyze.txt" | xargs "$host" analyze "$drumlet" --in "$out/drumloop.wav" \
+grep -m1 '^--set' "$out/drumloop-analyze.txt" | xargs "$host" analyze "$drumlet" --in "$out/drumloop.wav" \
   --png "$out/drumlet2-analyze.png" --from 0 --to 4 > "$out/drumloop-analyze-suggested.txt"
 cp "$out/drumlet2-analyze.png" docs/drumlet2-analyze.png
 

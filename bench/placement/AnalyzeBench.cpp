@@ -38,23 +38,23 @@ int fail(const std::string& error) {
     return 1;
 }
 
-// The settings of the line that starts with --set: each `--set "NAME=VALUE"`.
-bool parseSuggestion(const std::string& output, std::vector<Setting>& settings, std::string& line) {
+// The suggestion's line in 0..1 values, the last that starts with --set (the one before it gives the
+// same in units), as options for render: each `--set "NAME=VALUE"` with the value as printed, which
+// sets the very value analyze rendered with.
+bool parseSuggestion(const std::string& output, std::vector<std::string>& options, std::string& line) {
     std::istringstream lines(output);
-    while (std::getline(lines, line)) {
-        if (line.rfind("--set", 0) != 0) continue;
-        for (size_t at = line.find("--set \""); at != std::string::npos; at = line.find("--set \"", at)) {
-            const size_t begin = at + 7, end = line.find('"', begin);
-            if (end == std::string::npos) return false;
-            const std::string text = line.substr(begin, end - begin);
-            const size_t equals = text.rfind('=');
-            if (equals == std::string::npos) return false;
-            settings.push_back({text.substr(0, equals), std::atof(text.c_str() + equals + 1)});
-            at = end;
-        }
-        return !settings.empty();
+    line.clear();
+    for (std::string text; std::getline(lines, text);)
+        if (text.rfind("--set", 0) == 0) line = text;
+    for (size_t at = line.find("--set \""); at != std::string::npos; at = line.find("--set \"", at)) {
+        const size_t begin = at + 7, end = line.find('"', begin);
+        if (end == std::string::npos) return false;
+        const std::string text = line.substr(begin, end - begin);
+        if (text.find('=') == std::string::npos) return false;
+        options.insert(options.end(), {"--set", text});
+        at = end;
     }
-    return false;
+    return !options.empty();
 }
 
 
@@ -277,7 +277,7 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     command.insert(command.end(), given.begin(), given.end());
     const int status = runProgram(command, &log);
     row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    std::vector<Setting> suggestion;
+    std::vector<std::string> suggestion;
     // analyze may keep the settings given, with nothing set: no --set line then
     const bool keptAsGiven = log.find("suggested: what --set gave, nothing more;") != std::string::npos && given.empty();
     if (status != 0 || (!parseSuggestion(log, suggestion, line) && !keptAsGiven)) {
@@ -285,14 +285,17 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
         return false;
     }
     parseSummary(log, row.shown, row.printed);
+    // The suggestion's options come first on render's command line, the marker's settings after them
+    // (analyze suggests none of those), and the look-ahead below after all.
     std::vector<Setting> settings = markerAlone();
-    settings.insert(settings.end(), suggestion.begin(), suggestion.end());
     bool hitNoteGiven = false;
-    for (const Setting& s : suggestion) hitNoteGiven |= s.name == "Hit Note";
+    for (const std::string& option : suggestion) hitNoteGiven |= option.rfind("Hit Note=", 0) == 0;
     if (!hitNoteGiven) settings.push_back({"Hit Note", 37.0 / 128.0});
     const std::string mid = work + "/analyzed-" + track.name + ".mid";
+    std::vector<std::string> more = {"--hits-out", mid, "--tempo", kCheckTempo};
+    more.insert(more.end(), suggestion.begin(), suggestion.end());
     if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/analyzed-" + track.name + ".wav",
-                        output, error, {"--hits-out", mid, "--tempo", kCheckTempo}))
+                        output, error, more))
         return false;
     const std::vector<VoiceStart> starts = readStarts(output, markerLength(track.rate));
     row.suggested = measure(track.truth, starts, track.rate);
@@ -306,14 +309,14 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     settings.push_back({"Lookahead", 1.0});
     plughost::Audio ahead, inverted;
     if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/ahead-" + track.name + ".wav",
-                        ahead, error))
+                        ahead, error, suggestion))
         return false;
     Track flipped = track;
     flipped.name += "-inverted";
     for (float& v : flipped.audio) v = -v;
     if (!writeTrack(flipped, work + "/tracks", error) ||
         !renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackPath(work, flipped), marker, settings,
-                        work + "/ahead-" + flipped.name + ".wav", inverted, error))
+                        work + "/ahead-" + flipped.name + ".wav", inverted, error, suggestion))
         return false;
     const std::vector<VoiceStart> aheadStarts = readStarts(ahead, markerLength(track.rate));
     row.lookahead = measure(track.truth, aheadStarts, track.rate);

@@ -107,7 +107,8 @@ TEST(ParameterPart, ShorterOrLongerPartsReadWhatTheyHold) {
         {"the first version's two", {0.3f, 0.6f}, 0.3f, 0.6f, 0.0f, 0.0f, {0.3f, 0.6f}},
         {"and Hit Note", {0.3f, 0.6f, 0.9f}, 0.3f, 0.6f, 0.9f, 0.0f, {0.3f, 0.6f, 0.9f}},
         {"and Match", {0.3f, 0.6f, 0.9f, 0.5f}, 0.3f, 0.6f, 0.9f, 0.5f, {0.3f, 0.6f, 0.9f, 0.5f}},
-        {"a later version's fifth value", {0.3f, 0.6f, 0.9f, 0.0f, 0.5f}, 0.3f, 0.6f, 0.9f, 0.0f, {0.3f, 0.6f, 0.9f, 0.0f}},
+        {"a later version's sixth value", {0.3f, 0.6f, 0.9f, 0.0f, 0.0f, 0.5f}, 0.3f, 0.6f, 0.9f, 0.0f,
+         {0.3f, 0.6f, 0.9f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,21 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #include <stb_image.h>
 
+#include "core/ParamInput.h"
 #include "tests/plughost/RunPlughost.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/plughost/AnalyzePlot.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/MidiFile.h"
+#include "trigger/engine/TriggerParams.h"
 
 namespace {
 
@@ -337,3 +341,98 @@ TEST(Analyze, NoLowCutAboveAHighCutGiven) {
     }
 }
 
+
+namespace {
+
+// Every line that starts with --set.
+std::vector<std::string> suggestionLines(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    std::vector<std::string> found;
+    while (std::getline(lines, line))
+        if (line.rfind("--set", 0) == 0) found.push_back(line);
+    return found;
+}
+
+// The `--set "NAME=VALUE"` of a line, in order.
+std::vector<std::pair<std::string, std::string>> settingsOf(const std::string& line) {
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (size_t at = line.find("--set \""); at != std::string::npos; at = line.find("--set \"", at)) {
+        const size_t begin = at + 7, end = line.find('"', begin), equals = line.rfind('=', end);
+        if (end == std::string::npos || equals == std::string::npos || equals < begin) break;
+        settings.push_back({line.substr(begin, equals - begin), line.substr(equals + 1, end - equals - 1)});
+        at = end;
+    }
+    return settings;
+}
+
+}  // namespace
+
+// The suggestion comes in two lines, the units people read first and then 0..1 values, each ready to
+// paste: the same parameters in the same order, what --set gave as it was written and as the 0..1
+// value it gave, each 0..1 value the table's own for the real value beside it at the track's rate,
+// and both render the same hit notes, as many as analyze says.
+TEST(Analyze, TheSuggestionInUnitsAndIn01ValuesRendersTheSameHits) {
+    ScratchFolder folder;
+    struct Case {
+        std::string track, given;
+        double rate;
+    };
+    const std::vector<Case> cases = {
+        {writeKickTrack(folder, 44100.0, "kick44.wav"), "", 44100.0},
+        {writeTrack(folder), "--set 'Lookahead=5 ms' --set 'Dry Level=off'", kRate},
+        {writeTrack(folder), "--set 'Trigger Level=-10.5 dB' --set 'HighCut Freq=330 Hz'", kRate},
+    };
+    const core::ParamTable& table = triggerParamTable();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track + " " + c.given);
+        const PlughostResult result = runPlughost(analyze(c.track, c.given));
+        ASSERT_EQ(result.status, 0) << result.output;
+        const std::vector<std::string> lines = suggestionLines(result.output);
+        ASSERT_EQ(lines.size(), 2u) << result.output;
+        const auto units = settingsOf(lines[0]), plain = settingsOf(lines[1]);
+        ASSERT_EQ(units.size(), plain.size()) << lines[0] << "\n" << lines[1];
+        ASSERT_GE(units.size(), 2u) << lines[0];
+        core::ParamContext context;
+        context.sampleRate = c.rate;
+        for (size_t i = 0; i < units.size(); ++i) {
+            SCOPED_TRACE(units[i].first + "=" + units[i].second + " and " + plain[i].second);
+            EXPECT_EQ(units[i].first, plain[i].first);
+            const int index = table.find(units[i].first.c_str());
+            ASSERT_GE(index, 0);
+            // Each suggested value in units is in the parameter's own unit, not 0..1.
+            const bool given = c.given.find("'" + units[i].first + "=") != std::string::npos;
+            if (given) {
+                EXPECT_NE(c.given.find(units[i].first + "=" + units[i].second + "'"), std::string::npos);
+            } else {
+                EXPECT_NE(units[i].second.find(core::unitSymbol(table[index].unit)), std::string::npos);
+            }
+            const core::ParamInput read = core::readParamInput(table, index, units[i].second.c_str(), context);
+            ASSERT_EQ(read.result, core::ParamInput::Result::value);
+            char* end = nullptr;
+            const float value = std::strtof(plain[i].second.c_str(), &end);
+            ASSERT_EQ(*end, '\0');
+            EXPECT_EQ(value, read.value);
+        }
+        const std::vector<double> inUnits = renderedHits(folder, c.track, lines[0]);
+        const std::vector<double> in01 = renderedHits(folder, c.track, lines[1]);
+        EXPECT_FALSE(inUnits.empty());
+        EXPECT_EQ(inUnits, in01);
+        EXPECT_NE(result.output.find(" " + std::to_string(in01.size()) + " hits with it;"), std::string::npos)
+            << result.output;
+    }
+}
+
+// Drumlet2's CLAP file reads the same table: the same track gets the same suggestion, in both forms.
+TEST(Analyze, DrumletsClapFileGetsTheSameSuggestion) {
+    ScratchFolder folder;
+    const std::string track = writeTrack(folder);  // whose suggestion has a high cut, in Hz at 48 kHz
+    const PlughostResult vst = runPlughost(analyze(track));
+    const PlughostResult clap = runPlughost(std::string("analyze ") + DRUMLET2_CLAP_PATH + " --in '" + track + "'");
+    ASSERT_EQ(vst.status, 0) << vst.output;
+    ASSERT_EQ(clap.status, 0) << clap.output;
+    const std::vector<std::string> lines = suggestionLines(vst.output);
+    ASSERT_EQ(lines.size(), 2u) << vst.output;
+    EXPECT_NE(lines[0].find("\"HighCut Freq="), std::string::npos) << lines[0];
+    EXPECT_EQ(suggestionLines(clap.output), lines) << clap.output;
+}

@@ -116,8 +116,8 @@ TEST(ChunkFiles, AChunkOfALaterVersionIsRefusedWithItsReasonOrLoadedAsFarAsItIsU
          "its sample part counts 10 samples, and at most 9 fit"},
         {"cut short", Bytes(record.begin(), record.begin() + 100), 1,
          "it is 100 bytes, shorter than Drumlet2's 260-byte program record"},
-        {"more parameters", join({record, noSamples, {'D', 'R', 'P', 'X'}, le32({1, 6, 0, 0, 0, 0, 0, 0})}), 0,
-         "loaded as far as this Drumlet2 understands it: its parameter part holds 6 values, and the 2 after the first 4 "
+        {"more parameters", join({record, noSamples, {'D', 'R', 'P', 'X'}, le32({1, 7, 0, 0, 0, 0, 0, 0, 0})}), 0,
+         "loaded as far as this Drumlet2 understands it: its parameter part holds 7 values, and the 2 after the first 5 "
          "(from a later version) are passed over"},
     };
     for (const Case& c : cases) {

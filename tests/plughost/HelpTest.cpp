@@ -71,9 +71,10 @@ protected:
                                  "home/.vst/Home.so", "first/Both.so", "second/Both.so", "lv2/Solo.lv2"})
             std::ofstream(folder.file(file)) << "x";
     }
-    plughost::PluginSearchPlaces places() const {
+    // CLAP_PATH as a test sets it.
+    plughost::PluginSearchPlaces places(const std::string& clapPath = "") const {
         return {folder.file("first") + ":" + folder.file("missing") + ":" + folder.file("second"), folder.file("lv2"),
-                folder.file("home")};
+                folder.file("home"), clapPath};
     }
     std::string find(const std::string& name, std::vector<std::string>* searched = nullptr) const {
         return plughost::findPlugin(name, places(), searched);
@@ -115,6 +116,48 @@ TEST_F(PluginSearch, PlughostLoadsAPluginByItsBareName) {
     EXPECT_NE(missing.output.find("cannot find Missing.so: it is not in the working folder, nor in " + folder.file("second")),
               std::string::npos)
         << missing.output;
+}
+
+// A CLAP file and a VST 3 bundle are looked for in their own folders, CLAP_PATH's first: a file
+// where the kind is a file, a folder where it is a bundle, and nowhere among another kind's folders.
+TEST_F(PluginSearch, ClapFilesAndVst3BundlesAreFoundInTheirOwnFolders) {
+    for (const char* dir : {"clap", "home/.clap/vendor", "home/.clap/Folder.clap", "home/.vst3/Fx.vst3/Contents/x86_64-linux",
+                            "home/.vst3/vendor/Nested.vst3"})
+        std::filesystem::create_directories(folder.path / dir);
+    for (const char* file : {"clap/Synth.clap", "home/.clap/Synth.clap", "home/.clap/vendor/Deep.clap",
+                             "home/.vst3/Fx.vst3/Contents/x86_64-linux/Fx.so", "home/.vst3/File.vst3", "first/Stray.clap",
+                             "first/Stray.vst3"})
+        std::ofstream(folder.file(file)) << "x";
+    const plughost::PluginSearchPlaces withClap = places(folder.file("missing") + ":" + folder.file("clap"));
+    auto find = [&](const std::string& name, std::vector<std::string>* searched = nullptr) {
+        return plughost::findPlugin(name, withClap, searched);
+    };
+    EXPECT_EQ(find("Synth.clap"), folder.file("clap/Synth.clap"));
+    EXPECT_EQ(find("Deep.clap"), folder.file("home/.clap/vendor/Deep.clap"));
+    EXPECT_EQ(find("Fx.vst3"), folder.file("home/.vst3/Fx.vst3"));
+    EXPECT_EQ(find("Nested.vst3"), folder.file("home/.vst3/vendor/Nested.vst3"));
+    for (const char* notOne : {"Folder.clap", "File.vst3"}) EXPECT_EQ(find(notOne), "") << notOne;
+
+    std::vector<std::string> searched;
+    EXPECT_EQ(find("Stray.clap", &searched), "");
+    EXPECT_EQ(searched, (std::vector<std::string>{folder.file("missing"), folder.file("clap"), folder.file("home/.clap"),
+                                                  "/usr/lib/clap", "/usr/local/lib/clap"}));
+    EXPECT_EQ(find("Stray.vst3", &searched), "");
+    EXPECT_EQ(searched, (std::vector<std::string>{folder.file("home/.vst3"), "/usr/lib/vst3", "/usr/local/lib/vst3"}));
+    // CLAP_PATH is read from the environment.
+    const PlughostResult missing = runPlughost("info Missing.clap", "CLAP_PATH='" + folder.file("clap") + "'");
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("nor in " + folder.file("clap") + ", "), std::string::npos) << missing.output;
+}
+
+TEST_F(PluginSearch, PlughostLoadsAClapFileByItsBareName) {
+    const std::filesystem::path plugin(DRUMLET2_CLAP_PATH);
+    std::filesystem::create_symlink(plugin, folder.path / "second" / plugin.filename());
+    const PlughostResult found = runPlughost("info " + plugin.filename().string(),
+                                             "CLAP_PATH='" + folder.file("second") + "' HOME='" + folder.file("home") + "'");
+    EXPECT_EQ(found.status, 0) << found.output;
+    EXPECT_NE(found.output.find("name: Drumlet2\n"), std::string::npos) << found.output;
+    EXPECT_NE(found.output.find("format: CLAP"), std::string::npos) << found.output;
 }
 
 }  // namespace

@@ -90,6 +90,17 @@ TEST(SetValues, ARealValueGivesTheTablesOwnValueAtThePluginsRate) {
                    {{"Swing Amount", "30 %", 30.0f, "30"}, {"Humanize", "12.5%", 12.5f, "12"}});
 }
 
+// Drumlet2's CLAP file is known by its id and its parameters, whose 0..1 values over their ranges
+// (0 to the steps of a stepped one) are the table's: the same units work there.
+TEST(SetValues, DrumletsClapFileTakesTheSameUnits) {
+    expectSettings(DRUMLET2_CLAP_PATH, triggerParamTable(), 48000.0f,
+                   {{"HighCut Freq", "150 Hz", 150.0f, "150"},
+                    {"Trigger Level", "-16 dB", -16.0f, "-16.0"},
+                    {"Hold time", "40 ms", 40.0f, "40.0"},
+                    {"Hit Note", "C1", 36.0f, "36 C1"},
+                    {"Play Mode", "loop", 0.0f, "loop"}});
+}
+
 TEST(SetValues, WhatAParameterDoesNotTakeIsRefusedWithWhatItTakes) {
     struct Case {
         const char* path;

@@ -1,7 +1,8 @@
 // plughost analyze: what a trigger's detector sees in a track, the hits it finds there with the
 // settings given, and settings that part the hits from the bleed. It drives the plug-in as any host
 // does: the hits come from its MIDI out ("Hit Note"), the detector signal from its "Filter Listen"
-// output, and the values it suggests are found through the parameters' displays.
+// output, and the values it sets and suggests are the plug-in's own parameter table's conversions of
+// dB, Hz and ms at the rate it renders at.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/ParamTable.h"
 #include "platform/Terminal.h"
 #include "tools/plughost/AnalyzePlot.h"
 #include "tools/plughost/Analysis.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/ParamValues.h"
 #include "tools/plughost/ProgressLine.h"
 #include "tools/plughost/WholeFile.h"
 
@@ -43,7 +46,36 @@ struct TriggerParams {
 // Note 36 (C1): what the notes' number is does not matter, only that they come.
 constexpr float kHitNoteValue = 37.0f / 128.0f;
 
-using Settings = std::vector<std::pair<int, float>>;
+// A parameter set for a render: its 0..1 value and, where analyze found that value for a real value
+// in the parameter's unit, that real value (NaN otherwise), so that a suggestion prints in both forms.
+struct Setting {
+    int index = -1;
+    float value = 0.0f;
+    float real = std::numeric_limits<float>::quiet_NaN();
+};
+using Settings = std::vector<Setting>;
+
+// Drumlet2's parameters as its table converts them at the rate analyze renders at: no display text
+// is read to find a value.
+struct TableValues {
+    const core::ParamTable& table;
+    core::ParamContext context;
+
+    // The real value of a 0..1 value in the parameter's unit; NaN at a named position, whose number
+    // means nothing ("byp", "-inf").
+    double real(int index, float value) const {
+        const core::ParamInfo& p = table[index];
+        for (int i = 0; p.namedValues && i < p.namedCount; ++i)
+            if (p.namedValues[i].value == value) return std::nan("");
+        return p.toReal(value, context);
+    }
+    // The setting for a real value: the table's own 0..1 value for it, exactly what --set gives for
+    // that value in its unit, so that both forms of the suggestion set what analyze rendered with.
+    Setting setting(int index, double real) const {
+        const float asFloat = static_cast<float>(real);
+        return {index, table[index].fromReal(asFloat, context), asFloat};
+    }
+};
 
 // One render of the input: the detector level of each frame (from the output, when "Filter
 // Listen" is on) and the hits reported, both placed after the plug-in's latency as a DAW places them.
@@ -66,7 +98,7 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
     if (!plugin) return false;
     if (!options.has("rate")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
     if (!applySets(*plugin, options)) return false;
-    for (const auto& [index, value] : settings) plugin->setParam(index, value);
+    for (const Setting& s : settings) plugin->setParam(s.index, s.value);
     plugin->inputConnected[1] = input.channels.size() > 1;
     plugin->processLevel = 4;  // offline
     plugin->resume();
@@ -112,53 +144,6 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
     return true;
 }
 
-// A parameter's display read as a number, kHz as 1000 Hz; NaN when it shows none ("off", "byp").
-double readingAt(PluginInstance& plugin, int index, float value) {
-    plugin.setParam(index, value);
-    const std::string text = plugin.paramDisplay(index);
-    char* end = nullptr;
-    double reading = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(reading)) return std::nan("");
-    if (plugin.paramLabel(index).rfind("k", 0) == 0) reading *= 1000.0;
-    return reading;
-}
-
-// The value (as --set takes it, with four significant digits) whose display reads closest to the
-// target, found by halving the range: the displays analyze reads rise or fall steadily with the value.
-float valueFor(PluginInstance& plugin, int index, double target) {
-    const float kept = plugin.getParam(index);
-    double low = 1e-4, high = 1.0 - 1e-4;
-    const bool rising = readingAt(plugin, index, static_cast<float>(high)) > readingAt(plugin, index, static_cast<float>(low));
-    for (int step = 0; step < 40; ++step) {
-        const double middle = 0.5 * (low + high);
-        const double reading = readingAt(plugin, index, static_cast<float>(middle));
-        if ((reading < target) == rising)
-            low = middle;
-        else
-            high = middle;
-    }
-    // Four significant digits may round across a step of the display: of the rounded value and
-    // its neighbours in the last digit, the one that reads closest.
-    const double found = 0.5 * (low + high);
-    auto fourDigits = [](double v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.4g", v);
-        return std::strtof(text, nullptr);
-    };
-    const float rounded = fourDigits(found);
-    const double digit = std::pow(10.0, std::floor(std::log10(std::fabs(static_cast<double>(rounded)))) - 3.0);
-    float best = rounded;
-    double closest = std::fabs(readingAt(plugin, index, rounded) - target);
-    for (double neighbour : {rounded - digit, rounded + digit}) {
-        const float v = fourDigits(neighbour);
-        if (!(v > 0.0f && v < 1.0f)) continue;
-        const double distance = std::fabs(readingAt(plugin, index, v) - target);
-        if (distance < closest) closest = distance, best = v;
-    }
-    plugin.setParam(index, kept);
-    return best;
-}
-
 double toDb(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
 double fromDb(double db) { return std::pow(10.0, db / 20.0); }
 
@@ -184,10 +169,9 @@ struct Suggestion {
     LevelChoice level;  // on the detector of the suggested filters
 };
 
-std::string assignment(PluginInstance& plugin, int index, float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", static_cast<double>(value));
-    return plugin.paramName(index) + "=" + text;
+// One setting of a line ready to paste into plughost render.
+std::string setOption(PluginInstance& plugin, int index, const std::string& value) {
+    return "--set \"" + plugin.paramName(index) + "=" + value + "\"";
 }
 
 void printHits(const std::vector<ReportedHit>& hits, double rate) {
@@ -239,19 +223,41 @@ int runAnalyze(int argc, char** argv) {
                          name);
             return 1;
         }
-    // What the user set stays as set; the last --set of a parameter counts, as in render.
-    std::vector<int> given;
-    std::vector<std::string> givenSet;
-    for (const std::string& text : options.all("set")) {
-        const int index = probe->findParam(text.substr(0, text.rfind('=')));
-        if (std::find(given.begin(), given.end(), index) == given.end()) given.push_back(index);
+    const core::ParamTable* table = knownParamTable(*probe);
+    if (!table) {
+        std::fprintf(stderr,
+                     "plughost: analyze turns dB, Hz and ms into values with Drumlet2's own parameter table, and %s is "
+                     "not Drumlet2 (nor a version with its parameters)\n",
+                     path.c_str());
+        return 1;
     }
-    for (int index : given) givenSet.push_back(assignment(*probe, index, probe->getParam(index)));
+    TableValues values{*table, {}};
+    values.context.sampleRate = rate;
+    // What the user set stays as set, in both forms of the suggestion: as written (a value in units
+    // or 0..1) and as the 0..1 value it gave. The last --set of a parameter counts, as in render.
+    std::vector<int> given;
+    std::vector<std::string> givenText, givenPlain;
+    for (const std::string& text : options.all("set")) {
+        const size_t equals = text.rfind('=');
+        const int index = probe->findParam(text.substr(0, equals));
+        const auto at = std::find(given.begin(), given.end(), index);
+        // Written as given where it pastes as it is: a quote or a shell character in it would not.
+        std::string value = text.substr(equals + 1);
+        if (value.find_first_of("\"\\$`") != std::string::npos) value = plainValueText(probe->getParam(index));
+        if (at == given.end()) {
+            given.push_back(index);
+            givenText.push_back(value);
+            givenPlain.push_back(plainValueText(probe->getParam(index)));
+        } else {
+            givenText[static_cast<size_t>(at - given.begin())] = value;
+        }
+    }
     auto isGiven = [&](int index) { return index >= 0 && std::find(given.begin(), given.end(), index) != given.end(); };
-    const bool hitNoteOn = isGiven(params.hitNote) && probe->paramDisplay(params.hitNote) != "off";
+    // "Hit Note" reads -1 where it is off.
+    const bool hitNoteOn =
+        isGiven(params.hitNote) && (*table)[params.hitNote].toReal(probe->getParam(params.hitNote), values.context) >= 0.0f;
     const float preGain =
-        params.preGain >= 0 ? static_cast<float>(fromDb(readingAt(*probe, params.preGain, probe->getParam(params.preGain))))
-                            : 1.0f;
+        params.preGain >= 0 ? static_cast<float>(fromDb(values.real(params.preGain, probe->getParam(params.preGain)))) : 1.0f;
     const Settings hitNote = hitNoteOn ? Settings{} : Settings{{params.hitNote, kHitNoteValue}};
     const Settings listen = {{params.listen, 1.0f}};
 
@@ -260,9 +266,10 @@ int runAnalyze(int argc, char** argv) {
     if (!renderPass(path, options, input, hitNote, preGain, hitsPass) ||
         !renderPass(path, options, input, listen, preGain, detectorPass))
         return 1;
-    const double givenLevelDb = readingAt(*probe, params.level, probe->getParam(params.level));
+    // -inf dB at a level of 0.
+    const double givenLevelDb = (*table)[params.level].toReal(probe->getParam(params.level), values.context);
     const float givenLevel = std::isfinite(givenLevelDb) ? static_cast<float>(fromDb(givenLevelDb)) : 0.0f;
-    const double givenHoldMs = readingAt(*probe, params.hold, probe->getParam(params.hold));
+    const double givenHoldMs = values.real(params.hold, probe->getParam(params.hold));
     if (hitsPass.latency > 0) std::printf("latency %d frames, compensated\n", hitsPass.latency);
     std::printf("Trigger Level %.1f dB, Hold time %.1f ms: ", givenLevelDb, givenHoldMs);
     printHits(hitsPass.hits, rate);
@@ -287,7 +294,7 @@ int runAnalyze(int argc, char** argv) {
         plot.rate = rate;
         plot.level = givenLevel;
         const bool sameFilters = std::none_of(suggestion.begin(), suggestion.end(), [&](const auto& s) {
-            return s.first == params.lowCut || s.first == params.highCut;
+            return s.index == params.lowCut || s.index == params.highCut;
         });
         plot.suggestedLevel = sameFilters ? suggestedLevel : 0.0f;
         for (const ReportedHit& h : hitsPass.hits) plot.hits.push_back({h.frame, h.endFrame, h.velocity});
@@ -316,14 +323,14 @@ int runAnalyze(int argc, char** argv) {
         for (double hz : kHighCuts) {
             if (hz == 0 || loud.empty()) continue;
             Pass pass;
-            settings.back() = {params.highCut, valueFor(*probe, params.highCut, hz)};
+            settings.back() = values.setting(params.highCut, hz);
             if (!renderPass(path, options, input, settings, preGain, pass)) return 1;
             changes.push_back({hz, loudChangeDb(loud, pass.level, rate)});
         }
         if (!changes.empty()) lowCutLimit = bodyHz(changes);
     }
     if (params.lowCut >= 0 && !isGiven(params.lowCut) && isGiven(params.highCut)) {
-        const double givenHigh = readingAt(*probe, params.highCut, probe->getParam(params.highCut));
+        const double givenHigh = values.real(params.highCut, probe->getParam(params.highCut));
         if (std::isfinite(givenHigh)) lowCutLimit = std::min(lowCutLimit, 0.5 * givenHigh);
     }
 
@@ -345,20 +352,18 @@ int runAnalyze(int argc, char** argv) {
         }
         return true;
     };
-    auto filterChoices = [&](int index, const double* hz, size_t count, float off) {
-        std::vector<std::pair<double, float>> choices;
-        if (index < 0 || isGiven(index)) return std::vector<std::pair<double, float>>{{-1.0, -1.0f}};
-        for (size_t i = 0; i < count; ++i)
-            choices.push_back({hz[i], hz[i] == 0 ? off : valueFor(*probe, index, hz[i])});
-        return choices;
+    // The cuts in Hz a filter is tried at, 0 for off; -1 alone where it stays as it is.
+    auto filterChoices = [&](int index, const double* hz, size_t count) {
+        if (index < 0 || isGiven(index)) return std::vector<double>{-1.0};
+        return std::vector<double>(hz, hz + count);
     };
-    for (const auto& [lowHz, low] : filterChoices(params.lowCut, kLowCuts, std::size(kLowCuts), 0.0f))
-        for (const auto& [highHz, high] : filterChoices(params.highCut, kHighCuts, std::size(kHighCuts), 1.0f)) {
+    for (double lowHz : filterChoices(params.lowCut, kLowCuts, std::size(kLowCuts)))
+        for (double highHz : filterChoices(params.highCut, kHighCuts, std::size(kHighCuts))) {
             if (lowHz > 0 && highHz > 0 && highHz < 2.0 * lowHz) continue;
             if (lowHz > lowCutLimit) continue;
             Settings filters;
-            if (lowHz > 0) filters.push_back({params.lowCut, low});
-            if (highHz > 0) filters.push_back({params.highCut, high});
+            if (lowHz > 0) filters.push_back(values.setting(params.lowCut, lowHz));
+            if (highHz > 0) filters.push_back(values.setting(params.highCut, highHz));
             if (!tryFilter(filters)) return 1;
         }
     if (!best.level.found) {
@@ -403,26 +408,26 @@ int runAnalyze(int argc, char** argv) {
     for (const LevelHold& candidate : candidates) {
         Settings settings = best.settings;
         if (!isGiven(params.level))
-            settings.push_back({params.level, valueFor(*probe, params.level, roundTo(toDb(candidate.level), kLevelStepDb))});
+            settings.push_back(values.setting(params.level, roundTo(toDb(candidate.level), kLevelStepDb)));
         if (!isGiven(params.hold))
-            settings.push_back({params.hold, valueFor(*probe, params.hold, std::max(2.0, roundTo(candidate.hold / rate * 1000.0, kHoldStepMs)))});
+            settings.push_back(values.setting(params.hold, std::max(2.0, roundTo(candidate.hold / rate * 1000.0, kHoldStepMs))));
         Pass pass;
         if (!renderWith(settings, pass)) return 1;
         if (params.retrigger >= 0 && !isGiven(params.retrigger)) {
             const Pass without = pass;
-            float retrigger = 0.0f;
+            Setting retrigger;
             for (double db : kRetriggerDb) {
-                const float value = valueFor(*probe, params.retrigger, db);
+                const Setting setting = values.setting(params.retrigger, db);
                 Settings with = settings;
-                with.push_back({params.retrigger, value});
+                with.push_back(setting);
                 Pass tried;
                 if (!renderWith(with, tried)) return 1;
                 if (worth(readHits(tried)) > worth(readHits(pass)) && !firesOnDecay(without.hits, tried.hits, rate)) {
                     pass = std::move(tried);
-                    retrigger = value;
+                    retrigger = setting;
                 }
             }
-            if (retrigger > 0.0f) settings.push_back({params.retrigger, retrigger});
+            if (retrigger.value > 0.0f) settings.push_back(retrigger);
         }
         const HitMatch m = readHits(pass);
         if (first.matched < 0) first = m;
@@ -440,18 +445,20 @@ int runAnalyze(int argc, char** argv) {
     std::printf("\n");
     if (!improved) std::printf("no suggestion tried hits as many of them with as few others: it keeps the settings given\n");
     best.settings = chosen;
-    const float level = static_cast<float>(fromDb(readingAt(*probe, params.level, [&] {
-        for (const auto& [index, value] : best.settings)
-            if (index == params.level) return value;
-        return probe->getParam(params.level);
-    }())));
+    const float level = static_cast<float>(fromDb((*table)[params.level].toReal(
+        [&] {
+            for (const Setting& s : best.settings)
+                if (s.index == params.level) return s.value;
+            return probe->getParam(params.level);
+        }(),
+        values.context)));
     const LevelChoice gap = measureLevel(bestStrokes, level);
 
     std::printf("suggested:");
-    for (const auto& [index, value] : best.settings) {
-        probe->setParam(index, value);
-        std::printf(" %s %s%s%s,", probe->paramName(index).c_str(), probe->paramDisplay(index).c_str(),
-                    probe->paramLabel(index).empty() ? "" : " ", probe->paramLabel(index).c_str());
+    for (const Setting& s : best.settings) {
+        probe->setParam(s.index, s.value);
+        std::printf(" %s %s%s%s,", probe->paramName(s.index).c_str(), probe->paramDisplay(s.index).c_str(),
+                    probe->paramLabel(s.index).empty() ? "" : " ", probe->paramLabel(s.index).c_str());
     }
     if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
     std::printf(" %zu hits with it; ", suggested.hits.size());
@@ -464,11 +471,20 @@ int runAnalyze(int argc, char** argv) {
         else
             std::printf("no peak below it\n");
     }
-    std::string line;
-    for (const std::string& text : givenSet) line += (line.empty() ? "" : " ") + ("--set \"" + text + "\"");
-    for (const auto& [index, value] : best.settings)
-        line += (line.empty() ? "" : " ") + ("--set \"" + assignment(*probe, index, value) + "\"");
-    if (!line.empty()) std::printf("%s\n", line.c_str());
+    // The suggestion in both forms render takes, each a line of its own: in the units people read,
+    // then in 0..1 values, as hosts and scripts that know no units set them.
+    std::string unitsLine, plainLine;
+    auto add = [](std::string& line, const std::string& option) { line += (line.empty() ? "" : " ") + option; };
+    for (size_t i = 0; i < given.size(); ++i) {
+        add(unitsLine, setOption(*probe, given[i], givenText[i]));
+        add(plainLine, setOption(*probe, given[i], givenPlain[i]));
+    }
+    for (const Setting& s : best.settings) {
+        const std::string plain = plainValueText(s.value);
+        add(unitsLine, setOption(*probe, s.index, std::isnan(s.real) ? plain : realValueText(*table, s.index, s.real)));
+        add(plainLine, setOption(*probe, s.index, plain));
+    }
+    if (!unitsLine.empty()) std::printf("%s\n%s\n", unitsLine.c_str(), plainLine.c_str());
     if (!writePicture(best.settings, level)) return usageError(error);
     return 0;
 }

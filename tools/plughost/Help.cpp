@@ -121,7 +121,8 @@ const CommandHelp kCommands[] = {
      "a trigger's hits and detector in a track, and settings that part hits from bleed",
      "Prints the hits a drum trigger finds in the track (from its \"Hit Note\" MIDI), the loudest "
      "detector peaks below its level (from \"Filter Listen\"), and settings that part hits from bleed, "
-     "as a line of --set options; what --set gave stays.",
+     "as two lines of --set options for render: in the parameters' units (dB, Hz, ms), then in 0..1 "
+     "values; what --set gave stays.",
      {{"--in TRACK.wav", "the track, a WAV or AIFF file"},
       kSet,
       {"--rate HZ", "the sample rate (the track's own unless given)"},
@@ -190,8 +191,11 @@ void printOverview(std::FILE* out) {
                out);
     for (const CommandHelp& c : kCommands) std::fprintf(out, "  %-9s%s\n", c.name, c.summary);
     std::fputs("\nPLUGIN is a plug-in file (Drumlet2.so, Drumlet2.dll). A name without a folder that is not in\n"
-               "the working folder is looked for where hosts look: the folders of VST_PATH, ~/.vst,\n"
-               "/usr/lib/vst and /usr/local/lib/vst, and their subfolders.\n\n"
+               "the working folder is looked for where hosts look, in each folder and then its subfolders:\n"
+               "a VST 2.x file in the folders of VST_PATH, ~/.vst, /usr/lib/vst and /usr/local/lib/vst; a\n"
+               "NAME.clap file in those of CLAP_PATH, ~/.clap, /usr/lib/clap and /usr/local/lib/clap; a\n"
+               "NAME.vst3 bundle in ~/.vst3, /usr/lib/vst3 and /usr/local/lib/vst3; a NAME.lv2 bundle in\n"
+               "those of LV2_PATH, ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2.\n\n"
                "plughost COMMAND --help     the options of a command\n"
                "plughost --version          the version\n",
                out);

@@ -1,9 +1,12 @@
 #include "tools/plughost/ParamValues.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/ParamInput.h"
 #include "spike/SpikeParamTable.h"
+#include "tools/plughost/ClapEffect.h"
 #include "tools/plughost/Options.h"
 #include "trigger/engine/TriggerParams.h"
 
@@ -13,9 +16,24 @@ namespace {
 
 struct KnownTable {
     int32 uniqueId;
+    const char* clapId;  // as the plug-ins' CLAP files declare it
     const core::ParamTable& (*table)();
 };
-const KnownTable kKnownTables[] = {{kTriggerUniqueId, triggerParamTable}, {kSpikeUniqueId, spikeParamTable}};
+const KnownTable kKnownTables[] = {{kTriggerUniqueId, "example.morvane.drumlet2", triggerParamTable},
+                                   {kSpikeUniqueId, "example.morvane.prickel", spikeParamTable}};
+
+// Whether a CLAP plug-in's parameters are the table's rows, in order, each over the range whose 0..1
+// is the row's own value: 0 to 1, or 0 to its steps for a stepped one.
+bool sameParameters(const ClapInstance& clap, const core::ParamTable& table) {
+    const std::vector<clap_param_info>& parameters = clap.parameters();
+    if (static_cast<int32>(parameters.size()) != table.count) return false;
+    for (int32 i = 0; i < table.count; ++i) {
+        const clap_param_info& p = parameters[static_cast<size_t>(i)];
+        const double top = table[i].steps > 0 ? table[i].steps : 1;
+        if (std::strcmp(p.name, table[i].name) != 0 || p.min_value != 0.0 || p.max_value != top) return false;
+    }
+    return true;
+}
 
 std::string number(double value) {
     char text[32];
@@ -51,6 +69,15 @@ std::string forms(const core::ParamTable* table, int index, const core::ParamCon
 const core::ParamTable* knownParamTable(PluginInstance& plugin) {
     const AEffect* effect = plugin.effect();
     if (!effect) return nullptr;
+    if (const ClapEffect* clap = plugin.clap()) {
+        // Its 0..1 values are those over each parameter's range.
+        const ClapInstance* instance = clap->instance();
+        for (const KnownTable& known : kKnownTables)
+            if (instance && std::strcmp(instance->descriptor().id, known.clapId) == 0 &&
+                sameParameters(*instance, known.table()))
+                return &known.table();
+        return nullptr;
+    }
     for (const KnownTable& known : kKnownTables)
         if (known.uniqueId == effect->uniqueID && known.table().count == effect->numParams) return &known.table();
     return nullptr;
@@ -97,6 +124,24 @@ bool readParamValue(PluginInstance& plugin, int index, const std::string& text, 
     }
     error = "the value of " + name + " must be " + forms(table, index, context) + ", not " + text;
     return false;
+}
+
+std::string plainValueText(float value) {
+    // Nine significant digits tell every float apart; fewer do for most. An exponent only where
+    // "%g" writes nothing else (below 0.0001), not for too few digits ("8e+01" for 80).
+    char text[32] = "0";
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strchr(text, 'e') && std::fabs(value) >= 1e-4f && digits < 9) continue;
+        double read = 0.0;
+        if (parseDouble(text, read) && static_cast<float>(read) == value) break;
+    }
+    return text;
+}
+
+std::string realValueText(const core::ParamTable& table, int index, float real) {
+    const char* symbol = core::unitSymbol(table[index].unit);
+    return plainValueText(real) + (*symbol ? " " : "") + symbol;
 }
 
 }  // namespace plughost

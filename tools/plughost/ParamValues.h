@@ -11,12 +11,20 @@
 
 namespace plughost {
 
-// The table of the plug-in when plughost knows it (its unique id and its parameter count are those of
-// a table linked in), else null.
+// The table of the plug-in when plughost knows it, else null: a VST 2.x plug-in whose unique id and
+// parameter count are those of a table linked in, or a CLAP plug-in whose id is that table's
+// plug-in's and whose parameters are its rows (names, and ranges whose 0..1 are the rows' values).
 const core::ParamTable* knownParamTable(PluginInstance& plugin);
 
 // The 0..1 value text gives parameter index of the plug-in at its present sample rate; false with
 // what the parameter takes in error.
 bool readParamValue(PluginInstance& plugin, int index, const std::string& text, float& value, std::string& error);
+
+// A 0..1 value as --set takes it, in the fewest digits that read back to this very value ("0.3",
+// "0.08518358"), so that a line printed for pasting sets exactly what was measured.
+std::string plainValueText(float value);
+// A real value of parameter index in its unit as --set takes it, in the same way ("-11 dB", "150 Hz",
+// "34 ms"): --set gives the same 0..1 value for it as the table gives for the value itself.
+std::string realValueText(const core::ParamTable& table, int index, float real);
 
 }  // namespace plughost

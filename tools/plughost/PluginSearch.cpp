@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace plughost {
@@ -53,26 +54,42 @@ PluginSearchPlaces PluginSearchPlaces::fromEnvironment() {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     };
-    return {variable("VST_PATH"), variable("LV2_PATH"), variable("HOME")};
+    return {variable("VST_PATH"), variable("LV2_PATH"), variable("HOME"), variable("CLAP_PATH")};
 }
 
 std::string findPlugin(const std::string& name, const PluginSearchPlaces& places, std::vector<std::string>* searched) {
     const fs::path given(name);
-    const bool bundle = given.extension() == ".lv2";
     std::error_code failed;
     if (given.has_parent_path() || fs::exists(given, failed) || name.empty()) return name;
 
+    // Where each kind of plug-in is looked for, told by the name's extension; a VST 2.x file has none
+    // of its own (.so, .dll).
+    struct Kind {
+        const char* extension;
+        bool bundle;  // a folder, not a file
+        const std::string* list;
+        const char* homeFolder;
+        const char* standard[2];
+    };
+    const Kind kinds[] = {
+        {".lv2", true, &places.lv2Path, ".lv2", {"/usr/lib/lv2", "/usr/local/lib/lv2"}},
+        {".clap", false, &places.clapPath, ".clap", {"/usr/lib/clap", "/usr/local/lib/clap"}},
+        {".vst3", true, nullptr, ".vst3", {"/usr/lib/vst3", "/usr/local/lib/vst3"}},
+        {"", false, &places.vstPath, ".vst", {"/usr/lib/vst", "/usr/local/lib/vst"}},
+    };
+    const Kind* kind = &kinds[std::size(kinds) - 1];
+    for (const Kind& k : kinds)
+        if (*k.extension && given.extension() == k.extension) kind = &k;
+
     std::vector<std::string> folders;
-    appendList(bundle ? places.lv2Path : places.vstPath, folders);
-    if (!places.home.empty()) folders.push_back((fs::path(places.home) / (bundle ? ".lv2" : ".vst")).string());
-    static const char* const kVstFolders[] = {"/usr/lib/vst", "/usr/local/lib/vst"};
-    static const char* const kLv2Folders[] = {"/usr/lib/lv2", "/usr/local/lib/lv2"};
-    for (const char* standard : bundle ? kLv2Folders : kVstFolders) folders.emplace_back(standard);
+    if (kind->list) appendList(*kind->list, folders);
+    if (!places.home.empty()) folders.push_back((fs::path(places.home) / kind->homeFolder).string());
+    for (const char* standard : kind->standard) folders.emplace_back(standard);
 
     for (const std::string& folder : folders)
-        if (present(fs::path(folder) / name, bundle)) return (fs::path(folder) / name).string();
+        if (present(fs::path(folder) / name, kind->bundle)) return (fs::path(folder) / name).string();
     for (const std::string& folder : folders)
-        if (std::string found = inSubfolders(folder, name, bundle); !found.empty()) return found;
+        if (std::string found = inSubfolders(folder, name, kind->bundle); !found.empty()) return found;
     if (searched) *searched = folders;
     return "";
 }

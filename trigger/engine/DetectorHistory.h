@@ -22,9 +22,9 @@ public:
 
     // A column's word: bits 0-14 the detector's peak (an amplitude of 0 to 1 in 32767 steps), 15-29
     // the peak of the hit that began in it, bit 30 a hit began, bit 31 a hit was on. Without bit 30,
-    // bits 15-29 hold the peak of a stroke the finder marked and "Match" refused, 0 for none, so
-    // that a column of an older writer, which left them 0 there, reads as it always did; a column
-    // where a hit began shows that hit alone.
+    // bits 15-29 hold the peak of a stroke the finder marked and "Match" or "Key Margin" refused (0
+    // for none), so that a column of an older writer, which left them 0 there, reads as it always
+    // did; a column where a hit began shows that hit alone.
     static constexpr std::uint32_t kHitStart = 1u << 30;
     static constexpr std::uint32_t kHeld = 1u << 31;
     static constexpr float kSteps = 32767.0f;
@@ -36,7 +36,7 @@ public:
                (held ? kHeld : 0u);
     }
 
-    // The audio thread: a stroke that "Match" refused began within the samples of the next push, its
+    // The audio thread: a stroke that a gate refused began within the samples of the next push, its
     // detector at this peak (the amplitude the detection compares with the level). It is marked in
     // the column where they begin, as a hit that began within them would be.
     void refuse(float peak) {

@@ -29,6 +29,7 @@ enum TriggerParam : int {
     kRetrigger,
     kHitNote,
     kMatch,
+    kKeyMargin,
 };
 
-constexpr int kTriggerParamCount = kMatch + 1;
+constexpr int kTriggerParamCount = kKeyMargin + 1;

@@ -33,7 +33,7 @@ constexpr float kHighestSampleRate = 1.0e7f;
 const core::PluginFacts& TriggerEffect::pluginFacts() {
     static const core::PluginFacts facts{
         "Drumlet2", "Morvane", 131842, kTriggerUniqueId,
-        "urn:morvane:lv2:Drumlet2", false, 2, 2, 0, true, true, false};
+        "urn:morvane:lv2:Drumlet2", false, 2, 2, 2, true, true, false};
     return facts;
 }
 

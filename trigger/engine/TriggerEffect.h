@@ -17,6 +17,7 @@
 #include "trigger/engine/DetectorHistory.h"
 #include "trigger/engine/FloatBuffer.h"
 #include "trigger/engine/HitFinder.h"
+#include "trigger/engine/KeyGate.h"
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
@@ -269,10 +270,12 @@ private:
     float usableSampleRate() const;
 
     struct BlockPins {
-        const float* in1;
-        const float* in2;  // null when the second input is not connected
-        float* out1;
-        float* out2;  // null when the second output is not connected
+        const float* in1 = nullptr;
+        const float* in2 = nullptr;   // null when the second input is not connected
+        const float* key1 = nullptr;  // the key input, null without one
+        const float* key2 = nullptr;
+        float* out1 = nullptr;
+        float* out2 = nullptr;  // null when the second output is not connected
     };
     struct Meters {
         float detector;
@@ -401,6 +404,13 @@ private:
     };
     DeferredHit deferredHit;  // audio thread only
 
+    // The marks "Match" and "Key Margin" refused in a piece, for the detector view.
+    struct Refusals {
+        HitFinder::Mark marks[HitFinder::kMaxMarks];
+        int32 count = 0;
+        // the highest amplitude among those due at begin..end - 1 of the piece, 0 for none
+        float highestIn(int32 begin, int32 end) const;
+    };
     // "Match": the fingerprint of each hit the finder marks, held to the learned model within the
     // look-ahead window; with "Match" off none of it runs.
     mutable SpinLock modelLock;
@@ -411,17 +421,21 @@ private:
     bool fingerprintRunning = false;        // audio thread: pushed since the origin
     std::int64_t fingerprintOrigin = 0;     // the frame of the first sample pushed since its reset
     std::uint8_t modelBlob[StrokeModel::kBlobBytes] = {};  // the chunk's copy, under the chunk's caller
+    // "Key Margin": each hit the finder marks is held to what the key input shows at its onset; with
+    // it off, or without a key, none of it runs.
+    KeyGate keyGate;                 // audio thread; memory taken off it
+    float keyGateRate = 0.0f;        // the rate its memory was taken for
+    bool keyGateRunning = false;     // audio thread: processed since the origin
+    std::int64_t keyGateOrigin = 0;  // the frame of the first sample processed since its reset
+    FloatBuffer keyMono{2048};       // the key, as the detector takes the input
+    // Audio thread: of the marks of a piece, those whose stroke stands `marginDb` over what the key
+    // shows; returns how many are kept and adds the others to refused.
+    int32 keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
+                       float marginDb, HitFinder::Mark* marks, int32 count, Refusals& refused);
     // Host thread: the fingerprint's memory for pieces of the scratch buffers' length at any rate.
     void prepareFingerprint();
     // Audio thread, at the start of a block: a model set since the last one.
     void takeStrokeModel();
-    // The marks "Match" refused in a piece, in order, for the detector view.
-    struct Refusals {
-        HitFinder::Mark marks[HitFinder::kMaxMarks];
-        int32 count = 0;
-        // the highest amplitude among those due at begin..end - 1 of the piece, 0 for none
-        float highestIn(int32 begin, int32 end) const;
-    };
     // Audio thread: of the marks of a piece whose undelayed first sample is frame `start`, those whose
     // stroke the model takes for the drum's at `match` (0..1), in order; returns how many are kept and
     // writes the others to refused. While learning, describes the marks' strokes for it first.

@@ -1,6 +1,8 @@
-// "Match": each hit the finder marks is described by its fingerprint over the look-ahead window and
-// kept only where the learned model takes it for the drum's own stroke rather than the bleed's.
+// "Match" and "Key Margin": each hit the finder marks is kept only where it is the drum's own stroke,
+// not the bleed of the others: where the learned model takes its fingerprint over the look-ahead
+// window for the drum's, and where it stands over what the key input shows of the other microphones.
 #include <algorithm>
+#include <cmath>
 
 #include "trigger/engine/TriggerEffect.h"
 
@@ -26,6 +28,12 @@ void TriggerEffect::prepareFingerprint() {
     fingerprint.prepare(kLowestPreparedRate, piece, kLongestLookaheadMs);
     fingerprint.prepare(usableSampleRate(), piece, kLongestLookaheadMs);
     fingerprintRunning = false;
+    // The key gate's memory is for one rate: a rate the audio thread takes later leaves it unused
+    // until the next time the host suspends.
+    const float rate = usableSampleRate();
+    const auto lookahead = static_cast<int32>(std::ceil(rate * kLongestLookaheadMs / 1000.0f));
+    keyGateRate = keyGate.allocate(rate, piece + lookahead + 1) ? rate : 0.0f;
+    keyGateRunning = false;
 }
 
 // Never waits: a model set while its setter holds the lock comes a block later.
@@ -50,7 +58,6 @@ int32 TriggerEffect::keepDrumMarks(const float* raw, int32 n, std::int64_t start
     }
     fingerprint.push(raw, n);
     if (learnRunning || learningOn()) learnStrokes(n, start, latency, marks, count);
-    refused.count = 0;
     if (!(match > 0.0f) || !audioModel.learned()) return count;
     int32 kept = 0;
     float features[StrokeFingerprint::kFeatures] = {};
@@ -71,4 +78,24 @@ float TriggerEffect::Refusals::highestIn(int32 begin, int32 end) const {
     for (int32 k = 0; k < count; ++k)
         if (marks[k].frame >= begin && marks[k].frame < end) highest = std::max(highest, marks[k].amplitude);
     return highest;
+}
+
+int32 TriggerEffect::keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
+                                  float marginDb, HitFinder::Mark* marks, int32 count, Refusals& refused) {
+    if (keyGateRate != usableSampleRate()) return count;  // no memory for this rate: nothing is judged
+    if (!keyGateRunning) {
+        keyGate.reset();
+        keyGateOrigin = start;
+        keyGateRunning = true;
+    }
+    keyGate.process(raw, key, n);
+    int32 kept = 0;
+    for (int32 k = 0; k < count; ++k) {
+        const std::int64_t onset = start + marks[k].frame - latency - keyGateOrigin;
+        if (keyGate.owns(onset, latency, marginDb))
+            marks[kept++] = marks[k];
+        else if (refused.count < HitFinder::kMaxMarks)
+            refused.marks[refused.count++] = marks[k];
+    }
+    return kept;
 }

@@ -9,6 +9,7 @@
 #include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/DetectorSample.h"
 #include "trigger/engine/HitShape.h"
+#include "trigger/engine/KeyGateParam.h"
 #include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/engine/TriggerEffect.h"
@@ -45,6 +46,9 @@ void TriggerEffect::process(const core::ProcessBlock& block) {
     BlockPins pins;
     pins.in1 = block.main.channel(0);
     pins.in2 = block.main.channel(1);
+    pins.key1 = block.key.channel(0);
+    pins.key2 = block.key.channel(1);
+    if (!pins.key1) pins.key2 = nullptr;
     pins.out1 = block.output.channel(0);
     pins.out2 = block.output.channel(1);
     if (block.frames <= 0 || !pins.in1 || !pins.out1) return;
@@ -90,7 +94,7 @@ void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate)
     // The scratch buffers were sized for the block size the host announced. A longer block is played
     // in pieces that fit, so that processing never allocates.
     const int32 piece =
-        std::min({sideChain.capacity(), savedLeft.capacity(), savedRight.capacity(), voicedTone.capacity(),
+        std::min({sideChain.capacity(), keyMono.capacity(), savedLeft.capacity(), savedRight.capacity(), voicedTone.capacity(),
                   rawLevel.capacity(), undelayedLevel.capacity(), dryLeft.capacity(), dryRight.capacity()});
     if (piece <= 0) {
         // No scratch memory at all: silence rather than a block that never ends.
@@ -105,6 +109,8 @@ void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate)
         BlockPins part = pins;
         part.in1 += first;
         if (part.in2) part.in2 += first;
+        if (part.key1) part.key1 += first;
+        if (part.key2) part.key2 += first;
         part.out1 += first;
         if (part.out2) part.out2 += first;
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
@@ -277,9 +283,12 @@ struct TriggerEffect::Piece {
     const int32 latency;
     const float retriggerRatio;
     const float match;  // "Match", 0 when off
+    const float* key1;
+    const float* key2;
+    const float keyMargin;  // "Key Margin" in dB, 0 when off
     HitFinder::Mark marks[HitFinder::kMaxMarks];
     int32 markCount = 0, nextMark = 0;
-    Refusals refused;  // the marks "Match" refused, for the detector view
+    Refusals refused;  // the marks "Match" and "Key Margin" refused, for the detector view
     const float* dryIn1;
     const float* dryIn2;
 
@@ -351,6 +360,9 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
                          ? static_cast<float>(std::pow(10.0, effect.getParameterReal(kRetrigger) / 20.0))
                          : 0.0f),
       match(effect.paramValues[kMatch]),
+      key1(pins.key1),
+      key2(pins.key2),
+      keyMargin(keyMarginDb(effect.paramValues[kKeyMargin])),
       dryIn1(pins.in1),
       dryIn2(pins.in2),
       detector(effect.sideChain.data()),
@@ -407,6 +419,19 @@ void TriggerEffect::Piece::placementSignal() {
         markCount = e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount, refused);
     else
         e.fingerprintRunning = false;
+    if (keyMargin > 0.0f && key1) {
+        // The key as the detector takes the input, so that both are on one scale.
+        float* key = e.keyMono.data();
+        const float scale = gainIn * 4.0f;
+        if (key2)
+            for (int32 i = 0; i < n; ++i) key[i] = (key1[i] + key2[i]) * 0.125f * scale;
+        else
+            for (int32 i = 0; i < n; ++i) key[i] = key1[i] * 0.25f * scale;
+        markCount =
+            e.keepOwnMarks(raw, key, n, e.processedFrames + firstFrame, latency, keyMargin, marks, markCount, refused);
+    } else {
+        e.keyGateRunning = false;
+    }
     if (!e.delayLines[0]) return;
     const std::uint64_t mask = e.delayMask;
     const auto start = static_cast<std::uint64_t>(e.processedFrames + firstFrame);
@@ -605,8 +630,9 @@ void TriggerEffect::Piece::detectSample(int32 i) {
             peak = a;
         } else if (placement && latency > 0 && external <= 0.0f) {
             // A crossing without a mark lies inside a hit that the finder, a latency ahead, had marked,
-            // or is a stroke that "Match" refused: nothing starts, and the detector view shows no hit.
-            // Without a window (retrigger alone) a hit starts at its crossing as any other.
+            // or is a stroke that "Match" or "Key Margin" refused: nothing starts, and the detector
+            // view shows no hit. Without a window (retrigger alone) a hit starts at its crossing as
+            // any other.
             peak = a;
             e.detection.unstarted = true;
         } else {
@@ -771,6 +797,7 @@ void TriggerEffect::setBlockSize(int32 size) {
         savedLeft.reserve(size);
         savedRight.reserve(size);
         voicedTone.reserve(size);
+        keyMono.reserve(size);
         prepareFingerprint();
     }
 }

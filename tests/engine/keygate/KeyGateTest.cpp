@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "trigger/engine/KeyGate.h"
+#include "trigger/engine/TriggerEffect.h"
 #include "core/Text.h"
 #include "trigger/engine/KeyGateParam.h"
 
@@ -326,3 +327,64 @@ TEST(KeyGate, MarginParameterIsOffAtZeroAndInDecibels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scene through the effect, with the key on its key input, a look-ahead of 10 ms, a level under
+// the soft strokes and "Hit Note" on: the onset of each hit.
+std::vector<std::int64_t> hitsThroughTheEffect(const Scene& scene, float margin) {
+    TriggerEffect effect;
+    effect.setSampleRate(static_cast<float>(scene.rate));
+    effect.setBlockSize(256);
+    effect.setParameter(kLookahead, 1.0f);
+    effect.setParameter(kTriggerLevel, 0.002f);
+    effect.setParameter(kHitNote, 37.0f / 128.0f);
+    effect.setParameter(kKeyMargin, margin);
+    effect.activate();
+    std::vector<std::int64_t> onsets;
+    std::vector<float> in(256), key(256), left(256), right(256);
+    core::Event sent[64];
+    for (size_t start = 0; start < scene.drum.size(); start += 256) {
+        const auto n = static_cast<int32>(std::min<size_t>(256, scene.drum.size() - start));
+        std::copy_n(scene.drum.begin() + static_cast<std::ptrdiff_t>(start), n, in.begin());
+        std::copy_n(scene.key.begin() + static_cast<std::ptrdiff_t>(start), n, key.begin());
+        float* inputs[2] = {in.data(), in.data()};
+        float* keys[2] = {key.data(), key.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        core::EventList out{sent, 0, 64};
+        core::ProcessBlock block;
+        block.frames = n;
+        block.main = {inputs, 2};
+        block.key = {keys, 2};
+        block.output = {outputs, 2};
+        block.eventsOut = &out;
+        effect.process(block);
+        for (int32 k = 0; k < out.count; ++k)
+            if (sent[k].bytes[0] == 0x90) onsets.push_back(static_cast<std::int64_t>(start) + sent[k].frame - effect.latency());
+    }
+    return onsets;
+}
+
+bool hitAt(const std::vector<std::int64_t>& hits, std::int64_t onset, double rate) {
+    for (std::int64_t hit : hits)
+        if (std::llabs(hit - onset) <= static_cast<long long>(0.002 * rate)) return true;
+    return false;
+}
+
+}  // namespace
+
+// "Key Margin" in the effect: the soft strokes of the drum are hits, alone and struck with a loud
+// kick, and the louder bleed of the kick and the hi-hat is none, which triggers with the margin off.
+TEST(KeyMargin, TheEffectTakesTheDrumsStrokesAndNotTheBleedTheKeyShows) {
+    Scene scene(44100.0, 1.5, 6.5);
+    const std::vector<Probe> list = probes(scene);
+    const std::vector<std::int64_t> off = hitsThroughTheEffect(scene, 0.0f);
+    const std::vector<std::int64_t> on = hitsThroughTheEffect(scene, keyMarginValue(kMarginDb));
+    for (const Probe& probe : list) {
+        SCOPED_TRACE(probe.what);
+        EXPECT_EQ(hitAt(on, probe.onset, scene.rate), probe.own);
+        if (!probe.own) {
+            EXPECT_TRUE(hitAt(off, probe.onset, scene.rate));
+        }
+    }
+}
