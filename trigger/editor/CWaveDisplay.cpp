@@ -156,13 +156,11 @@ void CWaveDisplay::drawDetector(CDrawContext* context, int width, int height) {
     fillCells(context, 0, levelRow, width, levelRow + 1);
     // The marks last, so that the line never hides where a hit began or a stroke was refused.
     for (int c = 0; c < columns; ++c) {
-        const std::uint32_t word = words[c];
-        const float refused = DetectorHistory::refusedPeakOf(word);
-        if (!(word & DetectorHistory::kHitStart) && !(refused > 0.0f)) continue;
-        const bool hit = (word & DetectorHistory::kHitStart) != 0;
+        const bool hit = (words[c] & DetectorHistory::kHitStart) != 0;
+        const float top = hit ? DetectorHistory::hitPeakOf(words[c]) : DetectorHistory::refusedPeakOf(words[c]);
+        if (!hit && !(top > 0.0f)) continue;
         context->setFillColor(hit ? kHitMark : kRefusedMark);
-        const int top = rowOf(hit ? DetectorHistory::hitPeakOf(word) : refused, height);
-        fillCells(context, x0 + c, top, x0 + c + 1, height);
+        fillCells(context, x0 + c, rowOf(top, height), x0 + c + 1, height);
     }
 }
 

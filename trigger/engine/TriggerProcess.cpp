@@ -416,7 +416,8 @@ void TriggerEffect::Piece::placementSignal() {
                                        detectorFilters & 4 ? e.lowCutFilter.frequency : 0.0f};
     markCount = e.hitFinder.process(settings, raw, level, n, marks);
     if (match > 0.0f || e.learningOn())
-        markCount = e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount, refused);
+        markCount =
+            e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount, refused);
     else
         e.fingerprintRunning = false;
     if (keyMargin > 0.0f && key1) {
