@@ -24,7 +24,7 @@ struct TriggerParams {
     int level = -1, hold = -1, listen = -1, hitNote = -1;  // needed
     int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1;
 
-    explicit TriggerParams(PluginInstance& plugin)
+    explicit TriggerParams(Plugin& plugin)
         : level(plugin.findParam("Trigger Level")),
           hold(plugin.findParam("Hold time")),
           listen(plugin.findParam("Filter Listen")),
@@ -98,7 +98,7 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
 }
 
 // A parameter's display read as a number, kHz as 1000 Hz; NaN when it shows none ("off", "byp").
-double readingAt(PluginInstance& plugin, int index, float value) {
+double readingAt(Plugin& plugin, int index, float value) {
     plugin.setParam(index, value);
     const std::string text = plugin.paramDisplay(index);
     char* end = nullptr;
@@ -110,7 +110,7 @@ double readingAt(PluginInstance& plugin, int index, float value) {
 
 // The value (as --set takes it, with four significant digits) whose display reads closest to the
 // target, found by halving the range: the displays analyze reads rise or fall steadily with the value.
-float valueFor(PluginInstance& plugin, int index, double target) {
+float valueFor(Plugin& plugin, int index, double target) {
     const float kept = plugin.getParam(index);
     double low = 1e-4, high = 1.0 - 1e-4;
     const bool rising = readingAt(plugin, index, static_cast<float>(high)) > readingAt(plugin, index, static_cast<float>(low));
@@ -145,7 +145,7 @@ struct Suggestion {
     LevelChoice level;  // on the detector of the suggested filters
 };
 
-std::string assignment(PluginInstance& plugin, int index, float value) {
+std::string assignment(Plugin& plugin, int index, float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4g", static_cast<double>(value));
     return plugin.paramName(index) + "=" + text;

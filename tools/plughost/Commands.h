@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/plughost/Options.h"
-#include "tools/plughost/PluginInstance.h"
+#include "tools/plughost/Plugin.h"
 
 namespace plughost {
 
@@ -19,15 +19,15 @@ int runEditor(int argc, char** argv);
 int runAnalyze(int argc, char** argv);
 
 // Loads the plug-in, sets rate and block size from --rate and --block; prints why on failure.
-std::unique_ptr<PluginInstance> openPlugin(const std::string& path, const Options& options);
+std::unique_ptr<Plugin> openPlugin(const std::string& path, const Options& options);
 // Applies every --set NAME_OR_INDEX=VALUE; false (with a message) on a bad one.
-bool applySets(PluginInstance& plugin, const Options& options);
+bool applySets(Plugin& plugin, const Options& options);
 // Loads the chunk files of --chunk FILE (a bank chunk) and --program-chunk FILE; false (with a
 // message) when one cannot be read or the plug-in refuses it.
-bool applyChunkOptions(PluginInstance& plugin, const Options& options);
+bool applyChunkOptions(Plugin& plugin, const Options& options);
 // Hands Drumlet2 the samples of every --sample PATH, in that order, with the velocity zones that
 // loading them in its editor gives; false (with a message) when one cannot be read or is refused.
-bool applySampleOptions(PluginInstance& plugin, const Options& options);
+bool applySampleOptions(Plugin& plugin, const Options& options);
 
 // The largest input files plughost reads. A chunk: ours are a few kilobytes, and 16 MiB leaves room
 // for any plug-in that keeps more than its settings in one. A Standard MIDI File: a few megabytes

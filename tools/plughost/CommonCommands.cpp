@@ -16,9 +16,9 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-std::unique_ptr<PluginInstance> openPlugin(const std::string& path, const Options& options) {
+std::unique_ptr<Plugin> openPlugin(const std::string& path, const Options& options) {
     std::string error;
-    auto plugin = PluginInstance::load(path, &error);
+    auto plugin = Plugin::load(path, &error);
     if (!plugin) {
         std::fprintf(stderr, "plughost: %s\n", error.c_str());
         return nullptr;
@@ -89,7 +89,7 @@ bool readInputFile(const std::string& path, std::int64_t maxBytes, const char* k
     return true;
 }
 
-bool applyChunkOptions(PluginInstance& plugin, const Options& options) {
+bool applyChunkOptions(Plugin& plugin, const Options& options) {
     for (const char* name : {"chunk", "program-chunk"}) {
         if (!options.has(name)) continue;
         const std::string path = options.get(name);
@@ -107,7 +107,7 @@ bool applyChunkOptions(PluginInstance& plugin, const Options& options) {
     return true;
 }
 
-bool applySets(PluginInstance& plugin, const Options& options) {
+bool applySets(Plugin& plugin, const Options& options) {
     for (const std::string& assignment : options.all("set")) {
         const size_t equals = assignment.rfind('=');
         if (equals == std::string::npos) {
@@ -154,7 +154,7 @@ static std::vector<std::uint8_t> afterSamplePart(const std::vector<std::uint8_t>
 // then each path's length and bytes. The record's velocity splits become those that loading the
 // files one after another gives, as in the editor; the rest of the record stays, and so does what
 // follows the plug-in's own sample part (the parameters the record has no room for).
-bool applySampleOptions(PluginInstance& plugin, const Options& options) {
+bool applySampleOptions(Plugin& plugin, const Options& options) {
     const std::vector<std::string> paths = options.all("sample");
     if (paths.empty()) return true;
     if (plugin.effectName() != "Drumlet2") {
