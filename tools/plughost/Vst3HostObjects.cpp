@@ -289,7 +289,8 @@ tresult Vst3ComponentHandler::restartComponent(int32 flags) {
 
 tresult Vst3PlugFrame::queryInterface(const char* iid, void** obj) {
     if (!obj) return kInvalidArgument;
-    if (offer<FUnknown, IPlugFrame>(this, iid, obj) || offer<IPlugFrame>(this, iid, obj) || offer<IRunLoop>(this, iid, obj))
+    if (offer<FUnknown, IPlugFrame>(this, iid, obj) || offer<IPlugFrame>(this, iid, obj) ||
+        (offersRunLoop && offer<IRunLoop>(this, iid, obj)))
         return kResultOk;
     *obj = nullptr;
     return kNoInterface;

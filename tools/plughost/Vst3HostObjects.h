@@ -133,7 +133,9 @@ public:
     vst3::tresult VST3_CALL unregisterTimer(vst3::ITimerHandler* handler) override;
 
     void turn();
-    bool hasTimers() const { return !timers.empty(); }
+    // Whether the frame answers IRunLoop. Windows hosts have none (an editor there idles from the
+    // thread's message loop); plughost gives one there only for headless pictures, whose idles it counts.
+    bool offersRunLoop = true;
 
 private:
     vst3::RefCount refs;

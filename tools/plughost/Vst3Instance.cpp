@@ -514,6 +514,7 @@ bool Vst3Instance::openEditor(void* parent) {
     if (!hasEditor() || editorOpen) return false;
     const char* type = offerHeadlessParent ? platform::kHeadlessParentCanDo : kPlatformWindowType;
     if (view->isPlatformTypeSupported(type) != kResultTrue) return false;
+    frame.offersRunLoop = !DRUMLET_VST3_COM || offerHeadlessParent;
     view->setFrame(&frame);
     if (view->attached(parent, type) != kResultOk) {
         view->setFrame(nullptr);
