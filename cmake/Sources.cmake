@@ -25,6 +25,7 @@ endfunction()
 # A VST 2.x plug-in library exporting VSTPluginMain and main, and nothing else.
 function(add_vst_plugin name)
   add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/host/PluginMain.cpp ${ARGN})
+  target_link_libraries(${name} PRIVATE vsthost)
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(WIN32)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/host/plugin.def)

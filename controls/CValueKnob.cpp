@@ -4,7 +4,7 @@
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "host/AudioEffect.h"
+#include "core/PluginCore.h"
 #include "kit/CBitmap.h"
 
 namespace {
@@ -13,13 +13,13 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The plug-in's text for the tag, cut to at most keep characters. Plug-ins in the field write up
 // to about 24 characters into what is nominally an 8-byte buffer, so the buffer is generous.
-void parameterText(AudioEffectX* effect, int tag, bool label, char* out, int keep) {
+void parameterText(core::PluginCore* effect, int tag, bool label, char* out, int keep) {
     char text[256] = {};
     if (effect) {
         if (label)
-            effect->getParameterLabel(tag, text);
+            effect->parameterLabel(tag, text);
         else
-            effect->getParameterDisplay(tag, text);
+            effect->parameterDisplay(tag, text);
     }
     text[sizeof text - 1] = '\0';
     int n = 0;
@@ -33,7 +33,7 @@ void parameterText(AudioEffectX* effect, int tag, bool label, char* out, int kee
 }  // namespace
 
 CValueKnob::CValueKnob(const CRect& rect, CControlListener* listener, int tag, int range, CBitmap* face, const CPoint&,
-                       AudioEffectX* effect)
+                       core::PluginCore* effect)
     : WithOffscreen(rect, listener, tag, face), effect(effect), width(rect.width()), height(rect.height()),
       dragRange(range - 5) {
     // The face's two top rows are not shown: the knob covers width x (height - 2) of the window.

@@ -6,13 +6,15 @@
 #include "kit/CControl.h"
 #include "kit/WithOffscreen.h"
 
-class AudioEffectX;
+namespace core {
+class PluginCore;
+}
 
 class CValueKnob : public WithOffscreen<CControl> {
 public:
     // range: the drag travel in pixels plus 5; offset: not consulted (the face is drawn from its row 2).
     CValueKnob(const CRect& size, CControlListener* listener, int tag, int range, CBitmap* face, const CPoint& offset,
-               AudioEffectX* effect);
+               core::PluginCore* effect);
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
@@ -26,7 +28,7 @@ public:
 protected:
     CPoint offscreenSize() const override { return CPoint(width, height); }
 
-    AudioEffectX* effect;
+    core::PluginCore* effect;
     int width;
     int height;
     int dragRange;

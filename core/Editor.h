@@ -35,8 +35,8 @@ public:
     virtual ~EditorHost() = default;
     // The user set a parameter: the plug-in takes it and the host records it.
     virtual void editParameter(int32 index, float value) = 0;
-    virtual void beginEdit(int32 index) = 0;
-    virtual void endEdit(int32 index) = 0;
+    virtual void beginEditing(int32 index) = 0;
+    virtual void endEditing(int32 index) = 0;
     // A host that runs the editor apart from the plug-in it edits wants to be called at every turn
     // of a mouse loop, while a button is held; others must not be.
     virtual bool wantsLoopIdle() { return false; }

@@ -20,6 +20,7 @@ struct PluginFacts {
     int32 version;        // the vendor version number
     int32 uniqueId;       // four characters, as VST 2.x knows it
     const char* uri;      // LV2 and CLAP identifier
+    bool transport;       // reads the host's transport
     int32 inputs;         // main input channels
     int32 outputs;
     int32 keyInputs;      // channels of the key input, 0 for none
@@ -42,8 +43,8 @@ public:
     virtual float getParameterReal(int32 index) = 0;
     virtual float getParameterDefault(int32 index) = 0;
     // The table's display and label of the parameter's present value.
-    void parameterDisplay(int32 index, char* text);
-    void parameterLabel(int32 index, char* text);
+    virtual void parameterDisplay(int32 index, char* text);
+    virtual void parameterLabel(int32 index, char* text);
 
     // Set-up and activation, never on the audio thread.
     virtual void setSampleRate(float rate) = 0;
@@ -52,8 +53,9 @@ public:
     virtual void deactivate() = 0;  // processing has stopped
 
     // The audio thread. Events the host delivers apart from the audio (VST 2.x) are taken by
-    // receiveEvents before the block; the others come in the block.
-    virtual void receiveEvents(const EventList& events) { (void)events; }
+    // receiveEvents before the block, the others come in the block. more: these continue the
+    // events of the call before, for the same block (a long delivery passed in parts).
+    virtual void receiveEvents(const EventList& events, bool more) { (void)events; (void)more; }
     virtual void process(const ProcessBlock& block) = 0;
 
     // Samples the output lags the input by; and what sounds on after the input stops.
@@ -72,7 +74,7 @@ public:
     virtual void setProgram(int32 program) { (void)program; }
     virtual void setProgramName(const char* name) { (void)name; }
     virtual void getProgramName(char* name) { name[0] = 0; }
-    virtual bool getProgramNameIndexed(int32 index, char* text) { (void)index; text[0] = 0; return false; }
+    virtual bool getProgramNameIndexed(int32 index, char* text) { (void)index; (void)text; return false; }
 
     // Once, by the adapter, before the host sees the plug-in.
     void setHostLink(HostLink* link) { hostLink = link; }

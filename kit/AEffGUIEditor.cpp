@@ -5,7 +5,7 @@
 #include "kit/CFrame.h"
 #include "platform/EditorWindow.h"
 
-AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
+AEffGUIEditor::AEffGUIEditor(core::PluginCore* effect) : effect(effect) {}
 
 AEffGUIEditor::~AEffGUIEditor() { deleteFrame(); }
 
@@ -16,34 +16,17 @@ void AEffGUIEditor::deleteFrame() {
     frame = nullptr;
 }
 
-bool AEffGUIEditor::getRect(ERect** out) {
-    if (!out) return false;
-    *out = &rect;
-    return true;
-}
-
-namespace {
-intptr callHost(AudioEffect* effect, int32 opcode, int32 index, void* ptr) {
-    if (!effect || !effect->getAudioMaster()) return 0;
-    return effect->getAudioMaster()(effect->getAeffect(), opcode, index, 0, ptr, 0.0f);
-}
-
-bool hostCanDo(AudioEffect* effect, const char* ask) {
-    char text[32] = {};
-    for (int i = 0; ask[i] && i < 31; ++i) text[i] = ask[i];
-    return callHost(effect, audioMasterCanDo, 0, text) == 1;
-}
-}  // namespace
+core::EditorSize AEffGUIEditor::size() const { return {rect.right - rect.left, rect.bottom - rect.top}; }
 
 bool AEffGUIEditor::open(void* ptr) {
-    AEffEditor::open(ptr);
-    hostWantsLoopIdle = hostCanDo(effect, kLoopIdleCanDo);
+    systemWindow = ptr;
+    hostWantsLoopIdle = editorHost && editorHost->wantsLoopIdle();
     return true;
 }
 
 void AEffGUIEditor::close() {
     deleteFrame();
-    AEffEditor::close();
+    systemWindow = nullptr;
 }
 
 void AEffGUIEditor::idle() {
@@ -53,19 +36,30 @@ void AEffGUIEditor::idle() {
 
 void AEffGUIEditor::setParameter(int32, float) {}
 
-void AEffGUIEditor::beginEdit(int32 index) { callHost(effect, audioMasterBeginEdit, index, nullptr); }
+void AEffGUIEditor::setParameterAutomated(int32 index, float value) {
+    if (editorHost)
+        editorHost->editParameter(index, value);
+    else if (effect)
+        effect->setParameter(index, value);
+}
 
-void AEffGUIEditor::endEdit(int32 index) { callHost(effect, audioMasterEndEdit, index, nullptr); }
+void AEffGUIEditor::beginEdit(int32 index) {
+    if (editorHost) editorHost->beginEditing(index);
+}
+
+void AEffGUIEditor::endEdit(int32 index) {
+    if (editorHost) editorHost->endEditing(index);
+}
 
 void AEffGUIEditor::doIdleStuff() {
     idle();
-    if (hostWantsLoopIdle) callHost(effect, audioMasterIdle, 0, nullptr);
+    if (hostWantsLoopIdle && editorHost) editorHost->loopIdle();
     if (frame && frame->getWindow()) frame->getWindow()->pause();
 }
 
 void AEffGUIEditor::wait(unsigned milliseconds) { platform::sleepMilliseconds(static_cast<int>(milliseconds)); }
 
 bool AEffGUIEditor::hostWantsHeadless(void* ptr) {
-    if (!ptr || !hostCanDo(effect, platform::kHeadlessParentCanDo)) return false;
+    if (!ptr || !editorHost || !editorHost->givesHeadlessParent()) return false;
     return static_cast<const platform::HeadlessParent*>(ptr)->magic == platform::kHeadlessParentMagic;
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "lv2/LiveValues.h"
-#include "trigger/engine/TriggerEffect.h"
+#include "trigger/plugin/Drumlet2.h"
 
 namespace {
 
@@ -18,17 +18,19 @@ void raise(std::atomic<float>& meter, float value) {
     meter.store(held == kNothingNew ? value : std::max(held, value), std::memory_order_relaxed);
 }
 
-TriggerEffect* trigger(AudioEffect* effect) { return static_cast<TriggerEffect*>(effect); }
+TriggerEffect* trigger(core::PluginCore* effect) { return static_cast<TriggerEffect*>(effect); }
 
 }  // namespace
 
-int takeLiveValues(AudioEffect* effect, float* values) {
+std::unique_ptr<core::PluginCore> makeBundleCore() { return makeDrumlet2(); }
+
+int takeLiveValues(core::PluginCore* effect, float* values) {
     values[0] = trigger(effect)->detectorLevel.exchange(kNothingNew);
     values[1] = trigger(effect)->hitLevel.exchange(kNothingNew);
     return 2;
 }
 
-void showLiveValues(AudioEffect* effect, const float* values, int count) {
+void showLiveValues(core::PluginCore* effect, const float* values, int count) {
     if (count >= 2) {
         raise(trigger(effect)->detectorLevel, values[0]);
         raise(trigger(effect)->hitLevel, values[1]);
@@ -36,17 +38,17 @@ void showLiveValues(AudioEffect* effect, const float* values, int count) {
 }
 
 // The audio instance has no editor of its own, so the adapter is its history's one reader.
-int takeLiveWords(AudioEffect* effect, std::uint32_t* words, int max) { return trigger(effect)->detectorHistory.read(words, max); }
+int takeLiveWords(core::PluginCore* effect, std::uint32_t* words, int max) { return trigger(effect)->detectorHistory.read(words, max); }
 
 // The editor's instance processes no audio, so these are its history's only columns.
-void showLiveWords(AudioEffect* effect, const std::uint32_t* words, int count) { trigger(effect)->detectorHistory.append(words, count); }
+void showLiveWords(core::PluginCore* effect, const std::uint32_t* words, int count) { trigger(effect)->detectorHistory.append(words, count); }
 
-int takeEditorValues(AudioEffect* effect, float* values) {
+int takeEditorValues(core::PluginCore* effect, float* values) {
     values[0] = trigger(effect)->auditionLevel.load(std::memory_order_relaxed);
     return 1;
 }
 
-void applyEditorValues(AudioEffect* effect, const float* values, int count) {
+void applyEditorValues(core::PluginCore* effect, const float* values, int count) {
     if (count < 1 || !std::isfinite(values[0])) return;
     trigger(effect)->auditionLevel.store(std::clamp(values[0], 0.0f, 1.0f), std::memory_order_relaxed);
 }

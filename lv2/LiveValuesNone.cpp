@@ -1,9 +1,10 @@
-// A plug-in whose editor shows nothing beyond its parameters and chunk.
+// A plug-in whose editor shows nothing beyond its parameters and chunk; its own source makes its core
+// (makeBundleCore).
 #include "lv2/LiveValues.h"
 
-int takeLiveValues(AudioEffect*, float*) { return 0; }
-void showLiveValues(AudioEffect*, const float*, int) {}
-int takeLiveWords(AudioEffect*, std::uint32_t*, int) { return 0; }
-void showLiveWords(AudioEffect*, const std::uint32_t*, int) {}
-int takeEditorValues(AudioEffect*, float*) { return 0; }
-void applyEditorValues(AudioEffect*, const float*, int) {}
+int takeLiveValues(core::PluginCore*, float*) { return 0; }
+void showLiveValues(core::PluginCore*, const float*, int) {}
+int takeLiveWords(core::PluginCore*, std::uint32_t*, int) { return 0; }
+void showLiveWords(core::PluginCore*, const std::uint32_t*, int) {}
+int takeEditorValues(core::PluginCore*, float*) { return 0; }
+void applyEditorValues(core::PluginCore*, const float*, int) {}

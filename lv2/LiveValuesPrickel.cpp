@@ -2,20 +2,24 @@
 #include <cmath>
 
 #include "lv2/LiveValues.h"
-#include "spike/SpikeEffect.h"
+#include "spike/Prickel.h"
 
-int takeLiveValues(AudioEffect* effect, float* values) {
+#include <new>
+
+int takeLiveValues(core::PluginCore* effect, float* values) {
     values[0] = static_cast<float>(static_cast<SpikeEffect*>(effect)->getCurrentStep());
     return 1;
 }
 
-void showLiveValues(AudioEffect* effect, const float* values, int count) {
+void showLiveValues(core::PluginCore* effect, const float* values, int count) {
     if (count < 1 || !std::isfinite(values[0])) return;
     // The editor checks the step it is given against the pattern.
     static_cast<SpikeEffect*>(effect)->showCurrentStep(static_cast<int32>(std::lround(std::fmax(-1.0f, std::fmin(values[0], 1000.0f)))));
 }
 
-int takeLiveWords(AudioEffect*, std::uint32_t*, int) { return 0; }
-void showLiveWords(AudioEffect*, const std::uint32_t*, int) {}
-int takeEditorValues(AudioEffect*, float*) { return 0; }
-void applyEditorValues(AudioEffect*, const float*, int) {}
+int takeLiveWords(core::PluginCore*, std::uint32_t*, int) { return 0; }
+void showLiveWords(core::PluginCore*, const std::uint32_t*, int) {}
+int takeEditorValues(core::PluginCore*, float*) { return 0; }
+void applyEditorValues(core::PluginCore*, const float*, int) {}
+
+std::unique_ptr<core::PluginCore> makeBundleCore() { return makePrickel(); }

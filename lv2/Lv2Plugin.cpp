@@ -1,5 +1,5 @@
-// The LV2 face of a VST 2.x plug-in: one adapter instance drives one plug-in instance through its
-// dispatcher and process calls, and stands in for the host when the plug-in calls back.
+// The LV2 face of a plug-in core: one adapter instance drives one core, its ports written from the
+// core's parameter table and its state the core's own chunk.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "core/PluginCore.h"
 #include "lv2/ChunkParts.h"
 #include "lv2/ChunkPaths.h"
-#include "lv2/HostShim.h"
 #include "lv2/LiveValues.h"
-#include "lv2/ParamSurvey.h"
 #include "lv2/PortLayout.h"
+#include "lv2/PortParams.h"
 
 #ifndef ADAPTER_URI
 #error "ADAPTER_URI names the plug-in"
@@ -46,16 +46,12 @@ constexpr bool kSamplePaths = true;
 constexpr bool kSamplePaths = false;
 #endif
 
-// The ports follow the plug-in's parameters, read once per process from an instance made for it.
+// The ports follow the plug-in's parameter table.
 const std::vector<PortParam>& portParams() {
     static std::vector<PortParam> params;
     static std::once_flag once;
     std::call_once(once, [] {
-        HostShim shim;
-        if (AEffect* effect = shim.createPlugin(44100.0f, 1024)) {
-            params = surveyParameters(effect);
-            shim.closePlugin();
-        }
+        if (std::unique_ptr<core::PluginCore> core = makeBundleCore()) params = portParamsOf(core->parameterTable());
     });
     return params;
 }
@@ -120,56 +116,42 @@ bool atomNumber(const Uris& uris, const LV2_Atom* atom, double& out) {
     return std::isfinite(out);
 }
 
-class Adapter : public HostShim {
+class Adapter final : private core::HostLink {
 public:
     Adapter(const LV2_URID_Map* map, double sampleRate, int32 blockSize)
-        : uris(map), params(portParams()), rateHz(sampleRate) {
+        : uris(map), params(portParams()), rateHz(sampleRate), maxBlock(blockSize) {
         if (map) {
             lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
             lv2_atom_forge_init(&midiForge, const_cast<LV2_URID_Map*>(map));
         }
         haveMap = map != nullptr;
-        std::memset(&timeInfo, 0, sizeof timeInfo);
-        timeInfo.sampleRate = sampleRate;
-        timeInfo.tempo = 120.0;
-        timeInfo.timeSigNumerator = 4;
-        timeInfo.timeSigDenominator = 4;
-        createPlugin(static_cast<float>(sampleRate), blockSize);
-        if (!effect) return;
-        layout = PortLayout::of(effect);
+        plugin = makeBundleCore();
+        if (!plugin) return;
+        plugin->setHostLink(this);
+        plugin->setSampleRate(static_cast<float>(sampleRate));
+        plugin->setBlockSize(blockSize);
+        layout = PortLayout::of(plugin->facts(), params.size());
         ports.assign(layout.count(), nullptr);
         applied.resize(params.size());
         restoredPort.resize(params.size());
         // The plug-in starts at its own defaults; a port is applied once it differs from what it shows.
         for (size_t i = 0; i < params.size(); ++i) applied[i] = params[i].portDefault;
-        eventList = static_cast<VstEvents*>(::operator new(sizeof(VstEvents) + kMostEvents * sizeof(VstEvent*)));
-        eventList->numEvents = 0;
-        eventList->reserved = 0;
         events.resize(kMostEvents);
+        sent.resize(kMostEvents);
         inputs.resize(layout.inputs);
         outputs.resize(layout.outputs);
     }
 
-    ~Adapter() override {
-        closePlugin();
-        ::operator delete(eventList);
+    bool ok() const {
+        return plugin != nullptr && params.size() == static_cast<size_t>(plugin->parameterTable().count);
     }
-
-    bool ok() const { return effect != nullptr && params.size() == static_cast<size_t>(effect->numParams); }
 
     void connect(uint32_t port, void* data) {
         if (port < ports.size()) ports[port] = data;
     }
 
-    void activate() {
-        dispatch(effMainsChanged, 0, 1);
-        dispatch(effStartProcess);
-    }
-
-    void deactivate() {
-        dispatch(effStopProcess);
-        dispatch(effMainsChanged, 0, 0);
-    }
+    void activate() { plugin->activate(); }
+    void deactivate() { plugin->deactivate(); }
 
     void run(uint32_t frames) {
         applyControlPorts();
@@ -178,7 +160,7 @@ public:
         // A request that came in the same run as the one before it (a click's release with its
         // press) applies now, so that each held for a block at least.
         editorAppliedThisRun = deferredEditorCount > 0;
-        if (deferredEditorCount > 0) applyEditorValues(audioEffect(), deferredEditor, deferredEditorCount);
+        if (deferredEditorCount > 0) applyEditorValues(plugin.get(), deferredEditor, deferredEditorCount);
         deferredEditorCount = 0;
         if (resyncEditor && worker) resyncEditor = !scheduleJob('G', nullptr, 0);
 
@@ -200,13 +182,9 @@ public:
                 // An event beyond the current segment closes it, so that deltaFrames stays in it.
                 if (at >= done + static_cast<uint32_t>(maxBlock)) flush(at - (at - done) % static_cast<uint32_t>(maxBlock));
                 if (pending < kMostEvents && ev->body.size <= 3) {
-                    VstMidiEvent& e = events[pending];
-                    std::memset(&e, 0, sizeof e);
-                    e.type = kVstMidiType;
-                    e.byteSize = sizeof(VstMidiEvent);
-                    e.deltaFrames = static_cast<int32>(at - done);
-                    std::memcpy(e.midiData, LV2_ATOM_BODY_CONST(&ev->body), ev->body.size);
-                    eventList->events[pending] = reinterpret_cast<VstEvent*>(&e);
+                    unsigned char bytes[3] = {0, 0, 0};
+                    std::memcpy(bytes, LV2_ATOM_BODY_CONST(&ev->body), ev->body.size);
+                    events[pending] = core::Event::midiMessage(static_cast<int32>(at - done), bytes[0], bytes[1], bytes[2]);
                     ++pending;
                 }
             } else if (ev->body.type == uris.atomObject || ev->body.type == uris.atomBlank) {
@@ -226,7 +204,7 @@ public:
                         deferredEditorCount = count;
                     } else {
                         flush(at);
-                        applyEditorValues(audioEffect(), values, count);
+                        applyEditorValues(plugin.get(), values, count);
                         editorAppliedThisRun = true;
                     }
                 }
@@ -254,28 +232,7 @@ public:
         flush(frames);
         running = false;
         sendLiveValues();
-        if (auto* latency = static_cast<float*>(ports[layout.latency()])) *latency = static_cast<float>(effect->initialDelay);
-    }
-
-    intptr hostCall(AEffect* caller, int32 opcode, int32 index, intptr value, void* ptr, float opt) override {
-        switch (opcode) {
-            // A host that has sent no position has no song position to give: a plug-in then runs as
-            // under a VST host without a transport.
-            case audioMasterGetTime: return havePosition ? reinterpret_cast<intptr>(&timeInfo) : 0;
-            case audioMasterWantMidi: return 1;
-            case audioMasterIOChanged: return 1;  // the latency port reads initialDelay after every run
-            case audioMasterProcessEvents: sendEvents(static_cast<const VstEvents*>(ptr)); return 1;
-            case audioMasterGetCurrentProcessLevel: return running ? 2 : 1;
-            case audioMasterCanDo: {
-                const char* text = static_cast<const char*>(ptr);
-                if (!text) return 0;
-                for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
-                                        "receiveVstMidiEvent", "sizeWindow"})
-                    if (std::strcmp(text, yes) == 0) return 1;
-                return 0;
-            }
-            default: return HostShim::hostCall(caller, opcode, index, value, ptr, opt);
-        }
+        if (auto* latency = static_cast<float*>(ports[layout.latency()])) *latency = static_cast<float>(plugin->latency());
     }
 
     void setWorker(const LV2_Worker_Schedule* given) { worker = given; }
@@ -286,7 +243,7 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle, const LV2_Feature* const* features) {
         if (!haveMap) return LV2_STATE_ERR_NO_FEATURE;
         void* data = nullptr;
-        const intptr size = dispatch(effGetChunk, 0, 0, &data);
+        const int32 size = plugin->saveState(&data, false);
         if (size <= 0 || !data) return LV2_STATE_ERR_UNKNOWN;
         std::vector<uint8_t> chunk(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
         const LV2_State_Status status = store(handle, uris.chunk, chunk.data(), chunk.size(), uris.atomChunk,
@@ -342,13 +299,13 @@ public:
             }
             copy = parts.join();
         }
-        dispatch(effSetChunk, 0, static_cast<intptr>(copy.size()), copy.data());
+        plugin->loadState(copy.data(), static_cast<int32>(copy.size()), false);
         // The host puts back the port values it saved beside this state. Where one stands for the
         // value the chunk holds (a port value turned back into a plug-in value need not match it to
         // the bit) the next run takes it as applied; where it differs (the host saved a port moved
         // after the plug-in last ran) it is applied.
         for (size_t i = 0; i < params.size(); ++i)
-            restoredPort[i] = params[i].toPort(effect->getParameter(effect, static_cast<int32>(i)));
+            restoredPort[i] = params[i].toPort(plugin->getParameter(static_cast<int32>(i)), rateHz);
         portsFollowChunk = true;
         return LV2_STATE_SUCCESS;
     }
@@ -370,7 +327,7 @@ public:
             const ChunkAssembly::Result result = incoming.add(offset, total, bytes + 8, size - 8);
             if (result == ChunkAssembly::Result::Complete) {
                 std::vector<uint8_t> chunk = incoming.take();
-                dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
+                plugin->loadState(chunk.data(), static_cast<int32>(chunk.size()), false);
             } else if (result == ChunkAssembly::Result::Broken) {
                 // Nothing of it is loaded; the editor is shown what the plug-in holds.
                 respondChunk(respond, handle);
@@ -380,7 +337,7 @@ public:
         }
         if (kind == 'G') return respondChunk(respond, handle);
         void* current = nullptr;
-        const intptr length = dispatch(effGetChunk, 0, 0, &current);
+        const int32 length = plugin->saveState(&current, false);
         if (length <= 0 || !current) return LV2_WORKER_ERR_UNKNOWN;
         if (kind != 'S' || size == 0 || size > kLongestSamplePath + 1) return LV2_WORKER_ERR_UNKNOWN;
         const char* text = reinterpret_cast<const char*>(bytes);
@@ -390,7 +347,7 @@ public:
         if (parts.paths.size() >= static_cast<size_t>(kMostSamplePaths)) return LV2_WORKER_ERR_NO_SPACE;
         parts.paths.push_back(text);
         std::vector<uint8_t> joined = parts.join();
-        dispatch(effSetChunk, 0, static_cast<intptr>(joined.size()), joined.data());
+        plugin->loadState(joined.data(), static_cast<int32>(joined.size()), false);
         return LV2_WORKER_SUCCESS;
     }
 
@@ -399,8 +356,8 @@ public:
     void sendLiveValues() {
         float values[kMostLiveValues];
         uint32_t words[kMostLiveWords];
-        const int count = takeLiveValues(audioEffect(), values);
-        const int wordCount = takeLiveWords(audioEffect(), words, kMostLiveWords);
+        const int count = takeLiveValues(plugin.get(), values);
+        const int wordCount = takeLiveWords(plugin.get(), words, kMostLiveWords);
         if ((count <= 0 && wordCount <= 0) || !notifyOpen) return;
         LV2_Atom_Forge_Frame frame;
         if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
@@ -439,12 +396,18 @@ public:
     }
 
 private:
-    AudioEffect* audioEffect() const { return static_cast<AudioEffect*>(effect->object); }
+    // core::HostLink. The latency port reads the core's latency after every run; the audio
+    // instance has no editor; MIDI outside a run has no port to go to.
+    void latencyChanged() override {}
+    void parameterEdited(int32, float) override {}
+    void beginEditing(int32) override {}
+    void endEditing(int32) override {}
+    void sendEvents(const core::EventList& list) override { sendMidi(list); }
 
     // Worker thread: the plug-in's chunk to the editor, in parts.
     LV2_Worker_Status respondChunk(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle) {
         void* current = nullptr;
-        const intptr length = dispatch(effGetChunk, 0, 0, &current);
+        const int32 length = plugin->saveState(&current, false);
         if (length <= 0 || !current || static_cast<uint64_t>(length) > kLargestChunk) return LV2_WORKER_ERR_UNKNOWN;
         if (!respond) return LV2_WORKER_SUCCESS;
         const auto* chunk = static_cast<const uint8_t*>(current);
@@ -548,21 +511,31 @@ private:
             }
             if (x == applied[i] || !std::isfinite(x)) continue;
             applied[i] = x;
-            effect->setParameter(effect, static_cast<int32>(i), params[i].toPlugin(x));
+            plugin->setParameter(static_cast<int32>(i), params[i].toPlugin(x, rateHz));
         }
     }
 
     void processSegment(uint32_t offset, uint32_t length, int pending) {
-        if (pending > 0) {
-            eventList->numEvents = pending;
-            segmentStart = offset;
-            dispatch(effProcessEvents, 0, 0, eventList);
-        }
-        if (length == 0) return;
+        core::EventList in{events.data(), pending, kMostEvents};
+        core::EventList out{sent.data(), 0, kMostEvents};
+        core::ProcessBlock block;
+        block.frames = static_cast<int32>(length);
         segmentStart = offset;
-        for (uint32_t c = 0; c < layout.inputs; ++c) inputs[c] = static_cast<float*>(ports[layout.firstInput() + c]) + offset;
-        for (uint32_t c = 0; c < layout.outputs; ++c) outputs[c] = static_cast<float*>(ports[layout.firstOutput() + c]) + offset;
-        effect->processReplacing(effect, inputs.data(), outputs.data(), static_cast<int32>(length));
+        for (uint32_t c = 0; c < layout.inputs; ++c) {
+            auto* port = static_cast<float*>(ports[layout.firstInput() + c]);
+            inputs[c] = port ? port + offset : nullptr;
+        }
+        for (uint32_t c = 0; c < layout.outputs; ++c) {
+            auto* port = static_cast<float*>(ports[layout.firstOutput() + c]);
+            outputs[c] = port ? port + offset : nullptr;
+        }
+        block.main = {inputs.data(), static_cast<int32>(layout.inputs)};
+        block.output = {outputs.data(), static_cast<int32>(layout.outputs)};
+        block.eventsIn = pending > 0 ? &in : nullptr;
+        block.eventsOut = layout.midiOut ? &out : nullptr;
+        block.transport = &transport;
+        plugin->process(block);
+        if (out.count > 0) sendMidi(out);
     }
 
     void readPosition(const LV2_Atom_Object* object) {
@@ -593,17 +566,17 @@ private:
         fillTimeInfo();
     }
 
+    // The transport as the core reads it: the song position in quarter notes and the tempo in
+    // quarter notes per minute, once the host has given a position.
     void fillTimeInfo() {
         const double quarters = 4.0 / beatUnitNow;
-        timeInfo.samplePos = framePos;
-        timeInfo.sampleRate = rateHz;
-        timeInfo.tempo = bpmNow * quarters;
-        timeInfo.ppqPos = beats * quarters;
-        timeInfo.barStartPos = barStartBeats * quarters;
-        timeInfo.timeSigNumerator = static_cast<int32>(std::lround(beatsPerBarNow));
-        timeInfo.timeSigDenominator = static_cast<int32>(std::lround(beatUnitNow));
-        timeInfo.flags = (speedNow != 0.0 ? kVstTransportPlaying : 0) | (transportChanged ? kVstTransportChanged : 0);
-        if (havePosition) timeInfo.flags |= kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+        transport.valid = havePosition;
+        transport.playing = speedNow != 0.0;
+        transport.tempoValid = havePosition;
+        transport.tempo = bpmNow * quarters;
+        transport.positionValid = havePosition;
+        transport.songPosition = beats * quarters;
+        transport.samplePosition = framePos;
     }
 
     void advanceTransport(uint32_t frames) {
@@ -637,20 +610,19 @@ private:
 
     // MIDI the plug-in sends goes out on the event port at the frame it names; outside a run there
     // is no port to write to, and the events are dropped.
-    void sendEvents(const VstEvents* list) {
-        if (!running || !midiOpen || !list) return;
-        for (int32 i = 0; i < list->numEvents; ++i) {
-            const VstEvent* e = list->events[i];
-            if (!e || e->type != kVstMidiType) continue;
-            const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
-            const uint8_t status = static_cast<uint8_t>(midi->midiData[0]);
+    void sendMidi(const core::EventList& list) {
+        if (!running || !midiOpen) return;
+        for (int32 i = 0; i < list.count; ++i) {
+            const core::Event& e = list.events[i];
+            if (e.kind != core::Event::Kind::midi) continue;
+            const uint8_t status = e.bytes[0];
             const uint32_t size = status >= 0xF0 ? 1 : (status & 0xE0) == 0xC0 ? 2 : 3;
-            int64_t at = static_cast<int64_t>(segmentStart) + std::max<int32>(0, midi->deltaFrames);
+            int64_t at = static_cast<int64_t>(segmentStart) + std::max<int32>(0, e.frame);
             at = std::max<int64_t>(at, lastMidiSent);
             lastMidiSent = at;
             if (!lv2_atom_forge_frame_time(&midiForge, at)) return;
             if (!lv2_atom_forge_atom(&midiForge, size, uris.midiEvent)) return;
-            if (!lv2_atom_forge_write(&midiForge, midi->midiData, size)) return;
+            if (!lv2_atom_forge_write(&midiForge, e.bytes, size)) return;
         }
     }
 
@@ -663,15 +635,16 @@ private:
     float deferredEditor[kMostEditorValues] = {};
     int deferredEditorCount = 0;
     bool editorAppliedThisRun = false;
+    std::unique_ptr<core::PluginCore> plugin;
     const std::vector<PortParam>& params;
     double rateHz;
+    int32 maxBlock;
     PortLayout layout;
     std::vector<void*> ports;
     std::vector<float> applied, restoredPort;
     std::vector<float*> inputs, outputs;
-    VstEvents* eventList = nullptr;
-    std::vector<VstMidiEvent> events;
-    VstTimeInfo timeInfo;
+    std::vector<core::Event> events, sent;
+    core::Transport transport;
     bool running = false;
     bool portsFollowChunk = false;
     uint32_t segmentStart = 0;

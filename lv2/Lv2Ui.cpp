@@ -22,12 +22,11 @@
 #include <new>
 #include <vector>
 
-#include "kit/AEffGUIEditor.h"
+#include "core/PluginCore.h"
 #include "lv2/ChunkParts.h"
-#include "lv2/HostShim.h"
 #include "lv2/LiveValues.h"
-#include "lv2/ParamSurvey.h"
 #include "lv2/PortLayout.h"
+#include "lv2/PortParams.h"
 
 #ifndef ADAPTER_URI
 #error "ADAPTER_URI names the plug-in"
@@ -48,10 +47,10 @@ Window newestChild(Window parent) {
     return found;
 }
 
-class EditorUi : public HostShim {
+class EditorUi final : private core::EditorHost {
 public:
     EditorUi(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_URID_Map* map, float sampleRate)
-        : write(write), controller(controller), params(surveyed()) {
+        : write(write), controller(controller), params(surveyed()), rateHz(sampleRate) {
         chunkUrid = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_SUFFIX);
         liveUrid = map->map(map->handle, ADAPTER_URI ADAPTER_LIVE_SUFFIX);
         wordsUrid = map->map(map->handle, ADAPTER_URI ADAPTER_WORDS_SUFFIX);
@@ -70,28 +69,31 @@ public:
         atomUrid = map->map(map->handle, LV2_ATOM__URID);
         eventTransfer = map->map(map->handle, LV2_ATOM__eventTransfer);
         lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map));
-        createPlugin(sampleRate, 1024);
-        if (effect) layout = PortLayout::of(effect);
+        plugin = makeBundleCore();
+        if (!plugin) return;
+        plugin->setSampleRate(sampleRate);
+        plugin->setBlockSize(1024);
+        layout = PortLayout::of(plugin->facts(), params.size());
+        if (core::Editor* editor = plugin->editor()) editor->setHost(this);
     }
 
     ~EditorUi() override {
-        if (opened) dispatch(effEditClose);
-        closePlugin();
+        if (opened) plugin->editor()->close();
     }
 
     bool open(void* parent, LV2UI_Widget* widget, const LV2UI_Resize* resize) {
-        if (!effect || params.size() != static_cast<size_t>(effect->numParams)) return false;
-        ERect* rect = nullptr;
-        dispatch(effEditGetRect, 0, 0, &rect);
-        if (dispatch(effEditOpen, 0, 0, parent) == 0 && !(effect->flags & effFlagsHasEditor)) return false;
+        if (!plugin || !plugin->editor() || params.size() != static_cast<size_t>(plugin->parameterTable().count)) return false;
+        core::Editor& editor = *plugin->editor();
+        const core::EditorSize size = editor.size();
+        if (!editor.open(parent)) return false;
         opened = true;
         const Window child = newestChild(static_cast<Window>(reinterpret_cast<uintptr_t>(parent)));
         *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(child ? child : reinterpret_cast<uintptr_t>(parent)));
-        if (resize && rect) resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);
+        if (resize) resize->ui_resize(resize->handle, size.width, size.height);
         // The audio instance's chunk, so that the editor shows its samples.
         sendPatch(patchGet, nullptr, 0, 0);
         lastChunk = currentChunk();
-        sentEditorCount = takeEditorValues(audioEffect(), sentEditor);
+        sentEditorCount = takeEditorValues(plugin.get(), sentEditor);
         return true;
     }
 
@@ -101,7 +103,7 @@ public:
             const float x = *static_cast<const float*>(buffer);
             if (index < portValues.size() && portValues[index] == x && known[index]) return;
             rememberPort(index, x);
-            effect->setParameter(effect, static_cast<int32>(index), params[index].toPlugin(x));
+            plugin->setParameter(static_cast<int32>(index), params[index].toPlugin(x, rateHz));
             return;
         }
         if (format == eventTransfer && port == layout.notify()) {
@@ -136,14 +138,14 @@ public:
             } else {
                 chunk.assign(bytes, bytes + value->size);
             }
-            dispatch(effSetChunk, 0, static_cast<intptr>(chunk.size()), chunk.data());
+            plugin->loadState(chunk.data(), static_cast<int32>(chunk.size()), false);
             lastChunk = currentChunk();
             outgoing.clear();  // what the audio instance holds now stands
         }
     }
 
     int idle() {
-        dispatch(effEditIdle);
+        plugin->editor()->idle();
         sendEditorValues();
         // What the editor changed beyond the parameters (a sample added or removed, its settings,
         // the splits) reaches the audio instance as a new chunk, a part at each idle, so that a
@@ -163,39 +165,29 @@ public:
         return 0;
     }
 
-    intptr hostCall(AEffect* caller, int32 opcode, int32 index, intptr value, void* ptr, float opt) override {
-        if (opcode == audioMasterAutomate && index >= 0 && static_cast<size_t>(index) < params.size()) {
-            float x = params[index].toPort(opt);
-            rememberPort(static_cast<uint32_t>(index), x);
-            write(controller, layout.firstParam() + static_cast<uint32_t>(index), sizeof(float), 0, &x);
-            return 0;
-        }
-        if (opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) return 1;
-        // A mouse loop holds the host's idle, and this one with it, until the button is up: what the
-        // editor asks for meanwhile (the audition while the waveform is held) goes out from the loop.
-        if (opcode == audioMasterCanDo && ptr && std::strcmp(static_cast<const char*>(ptr), kLoopIdleCanDo) == 0) return 1;
-        if (opcode == audioMasterIdle) {
-            sendEditorValues();
-            return 1;
-        }
-        return HostShim::hostCall(caller, opcode, index, value, ptr, opt);
-    }
-
 private:
     static const std::vector<PortParam>& surveyed() {
         static const std::vector<PortParam> params = [] {
-            HostShim shim;
-            std::vector<PortParam> found;
-            if (AEffect* effect = shim.createPlugin(44100.0f, 1024)) {
-                found = surveyParameters(effect);
-                shim.closePlugin();
-            }
-            return found;
+            std::unique_ptr<core::PluginCore> core = makeBundleCore();
+            return core ? portParamsOf(core->parameterTable()) : std::vector<PortParam>{};
         }();
         return params;
     }
 
-    AudioEffect* audioEffect() const { return static_cast<AudioEffect*>(effect->object); }
+    // core::EditorHost: what the user sets in the editor goes to the host as the port's value.
+    void editParameter(int32 index, float value) override {
+        plugin->setParameter(index, value);
+        if (index < 0 || static_cast<size_t>(index) >= params.size()) return;
+        float x = params[static_cast<size_t>(index)].toPort(value, rateHz);
+        rememberPort(static_cast<uint32_t>(index), x);
+        write(controller, layout.firstParam() + static_cast<uint32_t>(index), sizeof(float), 0, &x);
+    }
+    void beginEditing(int32) override {}
+    void endEditing(int32) override {}
+    // A mouse loop holds the host's idle, and this one with it, until the button is up: what the
+    // editor asks for meanwhile (the audition while the waveform is held) goes out from the loop.
+    bool wantsLoopIdle() override { return true; }
+    void loopIdle() override { sendEditorValues(); }
 
     // The elements of a vector of 4-byte children of this type, at most max; how many.
     uint32_t vectorOf(const LV2_Atom* atom, LV2_URID type, void* out, uint32_t max) const {
@@ -218,16 +210,16 @@ private:
         lv2_atom_object_get(object, patchValue, &value, wordsUrid, &words, 0);
         float values[kMostLiveValues];
         if (const uint32_t count = vectorOf(value, atomFloat, values, kMostLiveValues))
-            showLiveValues(audioEffect(), values, static_cast<int>(count));
+            showLiveValues(plugin.get(), values, static_cast<int>(count));
         uint32_t columns[kMostLiveWords];
         if (const uint32_t count = vectorOf(words, atomInt, columns, kMostLiveWords))
-            showLiveWords(audioEffect(), columns, static_cast<int>(count));
+            showLiveWords(plugin.get(), columns, static_cast<int>(count));
     }
 
     // What the editor asks of the audio, to the audio instance when it changed.
     void sendEditorValues() {
         float values[kMostEditorValues];
-        const int count = takeEditorValues(audioEffect(), values);
+        const int count = takeEditorValues(plugin.get(), values);
         if (count <= 0 || (count == sentEditorCount && std::equal(values, values + count, sentEditor))) return;
         std::copy(values, values + count, sentEditor);
         sentEditorCount = count;
@@ -253,7 +245,7 @@ private:
 
     std::vector<uint8_t> currentChunk() {
         void* data = nullptr;
-        const intptr size = dispatch(effGetChunk, 0, 0, &data);
+        const int32 size = plugin->saveState(&data, false);
         if (size <= 0 || !data) return {};
         return {static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size};
     }
@@ -289,6 +281,8 @@ private:
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     const std::vector<PortParam>& params;
+    double rateHz;
+    std::unique_ptr<core::PluginCore> plugin;
     PortLayout layout;
     bool opened = false;
     std::vector<float> portValues;

@@ -1,14 +1,17 @@
-// Writes an adapted plug-in's bundle description (manifest.ttl and NAME.ttl) from the plug-in
-// itself, so that the ports always match the parameter table the code has.
+// Writes a plug-in's bundle description (manifest.ttl and NAME.ttl) from its core's parameter table
+// and facts, so that the ports always match the table the code has.
 // Usage: make-ttl BUNDLE_DIR URI NAME BINARY CLASS [--sample-paths] [--ui UI_BINARY]
 // --sample-paths: the plug-in's chunk holds sample paths, and it takes new samples as patch messages.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "lv2/HostShim.h"
-#include "lv2/ParamSurvey.h"
+#include <memory>
+
+#include "core/PluginCore.h"
+#include "lv2/LiveValues.h"
 #include "lv2/PortLayout.h"
+#include "lv2/PortParams.h"
 
 namespace {
 
@@ -28,17 +31,6 @@ std::string number(float value) {
     // Turtle reads a number without a point or exponent as an integer.
     if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
     return s;
-}
-
-std::string unitOf(const std::string& label) {
-    if (label == "db" || label == "dB") return "units:db";
-    if (label == "ms") return "units:ms";
-    if (label == "s") return "units:s";
-    if (label == "%") return "units:pc";
-    if (label == "Oct") return "units:oct";
-    if (label == "Hz") return "units:hz";
-    if (label == "st") return "units:semitone12TET";
-    return "";
 }
 
 void writePin(FILE* f, uint32_t index, bool input, uint32_t channel, uint32_t channels) {
@@ -75,18 +67,15 @@ int main(int argc, char** argv) {
     }
     const std::string uiUri = uri + "#ui";
 
-    HostShim shim;
-    AEffect* effect = shim.createPlugin(44100.0f, 1024);
-    if (!effect) {
+    std::unique_ptr<core::PluginCore> plugin = makeBundleCore();
+    if (!plugin) {
         std::fprintf(stderr, "the plug-in could not be made\n");
         return 1;
     }
-    const PortLayout layout = PortLayout::of(effect);
-    char vendor[256] = {};
-    shim.dispatch(effGetVendorString, 0, 0, vendor);
-    const bool hasEditor = (effect->flags & effFlagsHasEditor) != 0 && !uiBinary.empty();
-    const std::vector<PortParam> params = surveyParameters(effect);
-    shim.closePlugin();
+    const std::vector<PortParam> params = portParamsOf(plugin->parameterTable());
+    const PortLayout layout = PortLayout::of(plugin->facts(), params.size());
+    const std::string vendor = plugin->facts().vendor;
+    const bool hasEditor = plugin->editor() != nullptr && !uiBinary.empty();
 
     const std::string manifestPath = dir + "/manifest.ttl", pluginPath = dir + "/" + name + ".ttl";
     FILE* m = std::fopen(manifestPath.c_str(), "w");
@@ -127,7 +116,7 @@ int main(int argc, char** argv) {
                  "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n");
     std::fprintf(f, "<%s>\n    a lv2:Plugin, %s ;\n    doap:name %s ;\n", uri.c_str(), pluginClass.c_str(), quoted(name).c_str());
-    if (vendor[0]) std::fprintf(f, "    doap:maintainer [ foaf:name %s ] ;\n", quoted(vendor).c_str());
+    if (!vendor.empty()) std::fprintf(f, "    doap:maintainer [ foaf:name %s ] ;\n", quoted(vendor).c_str());
     std::fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options, state:mapPath, state:freePath, work:schedule ;\n");
     std::fprintf(f, "    lv2:extensionData state:interface, work:interface ;\n");
     if (samplePaths) std::fprintf(f, "    patch:writable <%s#sample> ;\n", uri.c_str());
@@ -157,13 +146,12 @@ int main(int argc, char** argv) {
         if (p.kind == PortParam::Kind::Toggle) prop("lv2:toggled");
         if (p.kind == PortParam::Kind::Steps) prop("lv2:integer");
         if (p.enumeration) prop("lv2:enumeration");
-        if (p.sampleRate) prop("lv2:sampleRate");
         if (!props.empty()) std::fprintf(f, "        lv2:portProperty %s ;\n", props.c_str());
         if (p.kind == PortParam::Kind::Continuous) {
-            const std::string unit = unitOf(p.unit);
+            const std::string unit = lv2UnitOf(p.info->unit);
             if (!unit.empty()) std::fprintf(f, "        units:unit %s ;\n", unit.c_str());
         }
-        const std::vector<PortStep>& points = p.kind == PortParam::Kind::Continuous ? p.scalePoints : p.steps;
+        const std::vector<PortStep>& points = p.scalePoints;
         if (p.kind != PortParam::Kind::Plain && !points.empty()) {
             std::fprintf(f, "        lv2:scalePoint");
             for (size_t i = 0; i < points.size(); ++i)

@@ -1,4 +1,4 @@
-// The order of an adapted plug-in's LV2 ports: its audio inputs and outputs, a control port per
+// The order of a plug-in's LV2 ports: its audio inputs and outputs, a control port per
 // parameter, the latency it reports, the control input (the host's transport, messages of the
 // editor), MIDI in and MIDI out for a plug-in that takes or sends MIDI, and last the control output
 // (messages to the editor). MIDI has ports of its own because hosts route MIDI ports as MIDI pins:
@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/vst2.h"
+#include <cstddef>
+
+#include "core/PluginCore.h"
 
 struct PortLayout {
     uint32_t inputs = 0, outputs = 0, params = 0;
@@ -26,20 +28,14 @@ struct PortLayout {
     uint32_t notify() const { return latency() + 2 + (midiIn ? 1 : 0) + (midiOut ? 1 : 0); }
     uint32_t count() const { return notify() + 1; }
 
-    // The layout of the plug-in behind effect, from its pins, parameters and what it says it can do.
-    static PortLayout of(AEffect* effect) {
-        auto canDo = [&](const char* what) {
-            char text[64];
-            std::strncpy(text, what, sizeof text - 1);
-            text[sizeof text - 1] = 0;
-            return effect->dispatcher(effect, effCanDo, 0, 0, text, 0.0f) > 0;
-        };
+    // The layout of a plug-in with these facts and this many parameters.
+    static PortLayout of(const core::PluginFacts& facts, size_t params) {
         PortLayout layout;
-        layout.inputs = static_cast<uint32_t>(effect->numInputs);
-        layout.outputs = static_cast<uint32_t>(effect->numOutputs);
-        layout.params = static_cast<uint32_t>(effect->numParams);
-        layout.midiIn = canDo("receiveVstMidiEvent") || canDo("receiveVstEvents");
-        layout.midiOut = canDo("sendVstMidiEvent") || canDo("sendVstEvents");
+        layout.inputs = static_cast<uint32_t>(facts.inputs);
+        layout.outputs = static_cast<uint32_t>(facts.outputs);
+        layout.params = static_cast<uint32_t>(params);
+        layout.midiIn = facts.midiIn;
+        layout.midiOut = facts.midiOut;
         return layout;
     }
 };

@@ -36,7 +36,7 @@ int randomInteger() { return std::rand() % 32768; }
 
 }  // namespace
 
-SpikeEditor::SpikeEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
+SpikeEditor::SpikeEditor(SpikeEffect* effect) : AEffGUIEditor(effect) {
     CBitmap::registerResources(SpikeBitmaps, SpikeBitmaps_count);
     rect.top = 0;
     rect.left = 0;
@@ -96,7 +96,7 @@ bool SpikeEditor::open(void* ptr) {
     }
     const int knobWidth = knobFace && knobFace->isLoaded() ? knobFace->getWidth() : 37;
     const int knobHeight = knobFace && knobFace->isLoaded() ? knobFace->getHeight() : 39;
-    auto* plugin = static_cast<AudioEffectX*>(effect);
+    core::PluginCore* plugin = effect;
     for (int i = 0; i < kKnobs; ++i) {
         const int left = kKnobPlaces[i].left;
         knobs[i] = add(new (std::nothrow) CValueKnob(CRect(left, kKnobTop, left + knobWidth, kKnobTop + knobHeight), this,
@@ -169,7 +169,7 @@ void SpikeEditor::automate(CControl* control, int index, float value) {
 }
 
 void SpikeEditor::sendToPlugin(int index, float value) {
-    effect->setParameterAutomated(index, value);
+    setParameterAutomated(index, value);
     // The plug-in's echo of this value needs no second delivery: the control holds it already, and
     // a later idle must not put it back over a newer value the user gives the control meanwhile.
     pendingParams[index / 32].fetch_and(~(std::uint32_t{1} << (index % 32)), std::memory_order_relaxed);

@@ -14,6 +14,7 @@
 #include "kit/CControl.h"
 
 class CLevelBar;
+class SpikeEffect;
 class CFlamDot;
 class CValueKnob;
 class CTextButton;
@@ -24,7 +25,7 @@ public:
     static constexpr int kKnobBitmap = 10002;
     static constexpr int kButtonTag = 9999;
 
-    explicit SpikeEditor(AudioEffect* effect);
+    explicit SpikeEditor(SpikeEffect* effect);
 
     bool open(void* ptr) override;
     void close() override;

@@ -4,17 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "spike/SpikeEditor.h"
+#include "core/Text.h"
 
 namespace {
 
 bool isValidParam(int32 index) { return index >= 0 && index < kSpikeParamCount; }
-
-void formatInt(int value, char* text) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
-    copyHostString(text, buffer, kVstMaxParamStrLen);
-}
 
 // Chunk floats are little-endian whatever the machine.
 void storeFloat(unsigned char* at, float value) {
@@ -37,27 +31,20 @@ constexpr int memoryOffset(int step, int pattern) { return 4 * (kPatternCount * 
 
 }  // namespace
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-    return new (std::nothrow) SpikeEffect(audioMaster);
+const core::PluginFacts& SpikeEffect::pluginFacts() {
+    static const core::PluginFacts facts{
+        "Prickel", "Morvane", 0x10101, ('P' << 24) | ('r' << 16) | ('K' << 8) | 'l',
+        "urn:morvane:lv2:Prickel", true, 2, 2, 0, true, false, true};
+    return facts;
 }
 
-SpikeEffect::SpikeEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kSpikeParamCount) {
-    isSynth();
-    setNumInputs(2);
-    setNumOutputs(2);
-    canMono();
-    hasVu();
-    programsAreChunks();
-    canProcessReplacing();
-    setVersion(getVendorVersion());
-
+SpikeEffect::SpikeEffect() {
     blockPosition.store(-1000.0, std::memory_order_relaxed);
     lastRenderedPosition = -1.0;
     spikeCountdown = 0;
     flamDelay = 0;
     spikeLevel = 0.0f;
     currentStep.store(-1, std::memory_order_relaxed);
-    setUniqueID(fourCharCode('P', 'r', 'K', 'l'));
 
     for (auto& value : paramValues) value.store(0.0f, std::memory_order_relaxed);
     for (int s = 0; s < kStepCount; ++s)
@@ -75,10 +62,11 @@ SpikeEffect::SpikeEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMa
     setParameter(kFlamAmount, 0.5f);
     setParameter(kHumanize, 0.0f);
 
-    setEditor(new (std::nothrow) SpikeEditor(this));
 }
 
 SpikeEffect::~SpikeEffect() = default;
+
+void SpikeEffect::setEditorLink(std::unique_ptr<EditorLink> link) { editorLink = std::move(link); }
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -122,52 +110,31 @@ void SpikeEffect::setParameter(int32 index, float value) {
         }
         refreshEditor();
     }
-    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(getEditor())) spikeEditor->setParameter(index, value);
+    if (editorLink) editorLink->parameterChanged(index, value);
 }
 
-void SpikeEffect::getParameterName(int32 index, char* text) {
-    static const char* const globalNames[] = {"Loop Len",    "Pattern",  "Unit",       "Swing Amount",
-                                              "Flam Amount", "Humanize", "Step Offset"};
-    char buffer[16];
-    if (index >= kFirstLevelParam && index < kFirstLevelParam + kStepCount)
-        std::snprintf(buffer, sizeof buffer, "Level %d", static_cast<int>(index - kFirstLevelParam));
-    else if (index >= kFirstFlamParam && index < kFirstFlamParam + kStepCount)
-        std::snprintf(buffer, sizeof buffer, "Flam %d", static_cast<int>(index - kFirstFlamParam));
-    else if (index >= kLoopLen && index < kSpikeParamCount)
-        std::snprintf(buffer, sizeof buffer, "%s", globalNames[index - kLoopLen]);
+// Outside the table too, as always.
+void SpikeEffect::parameterLabel(int32 index, char* label) {
+    if (parameterTable().has(index))
+        PluginCore::parameterLabel(index, label);
     else
-        std::snprintf(buffer, sizeof buffer, "-");
-    copyHostString(text, buffer, kVstExtMaxParamStrLen);
+        core::copyText(label, " ", core::kDisplayRoom);
 }
 
-void SpikeEffect::getParameterLabel(int32 index, char* label) {
-    const bool percent = index == kSwingAmount || index == kFlamAmount || index == kHumanize;
-    copyHostString(label, percent ? "%" : " ", kVstMaxParamStrLen);
+float SpikeEffect::getParameterDefault(int32 index) {
+    return isValidParam(index) ? spikeParamTable()[index].defaultValue : 0.0f;
 }
 
-void SpikeEffect::getParameterDisplay(int32 index, char* text) {
-    switch (index) {
-        case kLoopLen:
-        case kStepOffset: formatInt(truncForDisplay(getParameterReal(index)), text); return;
-        case kPattern: {
-            const char letter[2] = {static_cast<char>('A' + static_cast<int>(getParameterReal(kPattern))), 0};
-            copyHostString(text, letter, kVstMaxParamStrLen);
-            return;
-        }
-        case kUnit:
-            copyHostString(text, kSpikeUnits[static_cast<int>(getParameterReal(kUnit))].name, kVstMaxParamStrLen);
-            return;
-        case kSwingAmount:
-        case kFlamAmount:
-        case kHumanize: formatInt(truncForDisplay(getParameter(index) * 100.0f), text); return;
-        default: copyHostString(text, "0", kVstMaxParamStrLen); return;
-    }
+core::ParamContext SpikeEffect::parameterContext() const {
+    core::ParamContext context;
+    context.sampleRate = sampleRate;
+    return context;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Program chunk
 
-int32 SpikeEffect::getChunk(void** data, bool) {
+int32 SpikeEffect::saveState(void** data, bool) {
     for (int i = 0; i < kSpikeParamCount; ++i) storeFloat(chunkBuffer + 4 * i, getParameter(i));
     for (int s = 0; s < kStepCount; ++s)
         for (int p = 0; p < kPatternCount; ++p) {
@@ -178,7 +145,7 @@ int32 SpikeEffect::getChunk(void** data, bool) {
     return kChunkSize;
 }
 
-int32 SpikeEffect::setChunk(void* data, int32 byteSize, bool) {
+int32 SpikeEffect::loadState(const void* data, int32 byteSize, bool) {
     if (byteSize != kChunkSize || !data) return 0;
     // A host may hand back the very buffer getChunk gave it.
     std::memmove(chunkBuffer, data, kChunkSize);
@@ -198,40 +165,18 @@ int32 SpikeEffect::setChunk(void* data, int32 byteSize, bool) {
         paramValues[kFirstLevelParam + s].store(levelAt(s, pattern), std::memory_order_relaxed);
         paramValues[kFirstFlamParam + s].store(flamAt(s, pattern), std::memory_order_relaxed);
     }
-    resume();
+    activate();
     return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Host queries
 
-void SpikeEffect::suspend() {}
-
-void SpikeEffect::resume() {
-    wantEvents(1);
+void SpikeEffect::activate() {
     blockPosition.store(-1000.0, std::memory_order_relaxed);
     refreshEditor();
 }
 
 void SpikeEffect::refreshEditor() {
-    if (SpikeEditor* spikeEditor = static_cast<SpikeEditor*>(getEditor())) spikeEditor->refreshControls();
-}
-
-bool SpikeEffect::getEffectName(char* name) {
-    copyHostString(name, "Prickel", kVstMaxEffectNameLen);
-    return true;
-}
-
-bool SpikeEffect::getVendorString(char* text) {
-    copyHostString(text, "Morvane", kVstMaxVendorStrLen);
-    return true;
-}
-
-bool SpikeEffect::getProductString(char* text) { return getEffectName(text); }
-
-int32 SpikeEffect::getVendorVersion() { return 0x10101; }
-
-int32 SpikeEffect::canDo(char* text) {
-    if (std::strcmp(text, "receiveVstMidiEvent") == 0 || std::strcmp(text, "receiveVstTimeInfo") == 0) return 1;
-    return 0;
+    if (editorLink) editorLink->refreshControls();
 }

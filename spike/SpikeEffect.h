@@ -5,44 +5,57 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/AudioEffect.h"
+#include "core/PluginCore.h"
 #include "spike/SpikeParams.h"
 #include "spike/SpikeRandom.h"
 
-class SpikeEffect : public AudioEffectX {
+const core::ParamTable& spikeParamTable();
+
+class SpikeEffect : public core::PluginCore {
 public:
     static constexpr int32 kChunkSize = 4 * (kSpikeParamCount + 2 * kStepCount * kPatternCount);
 
-    explicit SpikeEffect(audioMasterCallback audioMaster);
+    SpikeEffect();
     ~SpikeEffect() override;
 
+    static const core::PluginFacts& pluginFacts();
+    const core::PluginFacts& facts() const override { return pluginFacts(); }
+
     // Parameters.
+    const core::ParamTable& parameterTable() const override { return spikeParamTable(); }
+    core::ParamContext parameterContext() const override;
     void setParameter(int32 index, float value) override;
     float getParameter(int32 index) override;
-    void getParameterName(int32 index, char* text) override;
-    void getParameterLabel(int32 index, char* label) override;
-    void getParameterDisplay(int32 index, char* text) override;
+    void parameterLabel(int32 index, char* label) override;
 
     // Program chunk: the same layout for a bank and a program.
-    int32 getChunk(void** data, bool isPreset) override;
-    int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
+    int32 saveState(void** data, bool isPreset) override;
+    int32 loadState(const void* data, int32 byteSize, bool isPreset) override;
 
-    // Host queries.
-    void suspend() override;
-    void resume() override;
-    bool getEffectName(char* name) override;
-    bool getVendorString(char* text) override;
-    bool getProductString(char* text) override;
-    int32 getVendorVersion() override;
-    int32 canDo(char* text) override;
+    // Set-up and activation.
+    void setSampleRate(float rate) override { sampleRate = rate; }
+    void setBlockSize(int32) override {}
+    void deactivate() override {}
+    void activate() override;
 
-    // Audio: the sequencer.
-    void processReplacing(float** inputs, float** outputs, int32 sampleFrames) override;
-    void process(float** inputs, float** outputs, int32 sampleFrames) override;
+    // Audio: the sequencer, on the host's song position.
+    void process(const core::ProcessBlock& block) override;
 
     // Own operations, after those of the base.
     virtual int32 getParameterSteps(int32 index);
-    virtual float getParameterReal(int32 index);
+    float getParameterReal(int32 index) override;
+    float getParameterDefault(int32 index) override;
+
+    // What the effect tells its editor: a parameter's new value, or that every control must be read
+    // again. Whoever puts the two together gives it (makePrickel); the effect knows no editor class.
+    class EditorLink {
+    public:
+        virtual ~EditorLink() = default;
+        virtual void parameterChanged(int32 index, float value) = 0;
+        virtual void refreshControls() = 0;
+    };
+    // Once, before a host sees the effect.
+    void setEditorLink(std::unique_ptr<EditorLink> link);
 
     // The pattern step being played, -1 while the transport is taken as stopped; any thread.
     int32 getCurrentStep() const { return currentStep.load(std::memory_order_relaxed); }
@@ -55,6 +68,8 @@ private:
     float flamAt(int step, int pattern) const { return flamMemory[step][pattern].load(std::memory_order_relaxed); }
     int currentPattern() { return static_cast<int>(getParameterReal(kPattern)); }
     void refreshEditor();
+    float sampleRate = 44100.0f;
+    std::unique_ptr<EditorLink> editorLink;
 
     // Sequencer steps of processReplacing.
     struct BlockTiming;

@@ -104,13 +104,15 @@ void SpikeEffect::writePendingSpikes(float* out, int32 from, int32 to) {
     }
 }
 
-void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames) {
-    if (!outputs || !outputs[0] || sampleFrames <= 0) return;
-    const bool secondConnected = isOutputConnected(1) && outputs[1];
-    const double rate = getSampleRate();
+void SpikeEffect::process(const core::ProcessBlock& block) {
+    float* const outputs[2] = {block.output.channel(0), block.output.channel(1)};
+    const int32 sampleFrames = block.frames;
+    if (!outputs[0] || sampleFrames <= 0) return;
+    const bool secondConnected = outputs[1] != nullptr;
+    const double rate = sampleRate;
     double tempo = 0.0;
-    if (const VstTimeInfo* time = getTimeInfo(kVstPpqPosValid | kVstTempoValid)) {
-        blockPosition.store(time->ppqPos, std::memory_order_relaxed);
+    if (const core::Transport* time = block.transport; time && time->valid) {
+        blockPosition.store(time->songPosition, std::memory_order_relaxed);
         tempo = time->tempo;
     }
     const double position = blockPosition.load(std::memory_order_relaxed);
@@ -223,6 +225,3 @@ void SpikeEffect::processReplacing(float**, float** outputs, int32 sampleFrames)
 }
 
 // Hosts that accumulate get the same: the spike signal replaces what the buffers held.
-void SpikeEffect::process(float** inputs, float** outputs, int32 sampleFrames) {
-    processReplacing(inputs, outputs, sampleFrames);
-}

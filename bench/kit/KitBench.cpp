@@ -10,20 +10,38 @@
 #include "controls/SmoothDisc.h"
 #include "controls/CTextButton.h"
 #include "controls/CValueKnob.h"
-#include "host/AudioEffect.h"
+#include "core/PluginCore.h"
 #include "kit/Kit.h"
 #include "trigger/editor/CWaveDisplay.h"
 #include "trigger/engine/DetectorHistory.h"
 
 namespace {
 
-intptr quietHost(AEffect*, int32 opcode, int32, intptr, void*, float) { return opcode == audioMasterVersion ? 2400 : 0; }
 
-class TextEffect : public AudioEffectX {
+class TextEffect : public core::PluginCore {
 public:
-    TextEffect() : AudioEffectX(quietHost, 1, 128) {}
-    void getParameterDisplay(int32 index, char* text) override { std::snprintf(text, 9, "%d.%02d", index % 20, index); }
-    void getParameterLabel(int32 index, char* text) override { std::strcpy(text, index % 2 ? "dB" : "Hz"); }
+    const core::PluginFacts& facts() const override {
+        static const core::PluginFacts facts{"Text", "Morvane", 1, 1, "", false, 2, 2, 0, false, false, false};
+        return facts;
+    }
+    const core::ParamTable& parameterTable() const override {
+        static const core::ParamTable table{nullptr, 0};
+        return table;
+    }
+    core::ParamContext parameterContext() const override { return {}; }
+    void setParameter(int32, float) override {}
+    float getParameter(int32) override { return 0.0f; }
+    float getParameterReal(int32) override { return 0.0f; }
+    float getParameterDefault(int32) override { return 0.0f; }
+    void setSampleRate(float) override {}
+    void setBlockSize(int32) override {}
+    void activate() override {}
+    void deactivate() override {}
+    void process(const core::ProcessBlock&) override {}
+    int32 saveState(void**, bool) override { return 0; }
+    int32 loadState(const void*, int32, bool) override { return 0; }
+    void parameterDisplay(int32 index, char* text) override { std::snprintf(text, 9, "%d.%02d", index % 20, index); }
+    void parameterLabel(int32 index, char* text) override { std::strcpy(text, index % 2 ? "dB" : "Hz"); }
 };
 
 // A level meter as the editors draw theirs: an off-screen bar with a peak line and a handle.

@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "host/CoreEffect.h"
 #include "trigger/engine/TriggerEffect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TriggerEffect effect(nullptr);
+    // Through the VST 2.x adapter, as a host hands it over.
+    CoreEffect effect(nullptr, std::make_unique<TriggerEffect>());
     effect.setSampleRate(44100.0f);
     effect.setBlockSize(64);
     effect.resume();

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/support/DrumletSamples.h"
+#include "tests/support/CoreVst.h"
 #include "trigger/engine/TriggerEffect.h"
 
 namespace {
@@ -30,7 +31,8 @@ TEST(Audition, AClickPlaysTheSelectedSlotAtUnityWhateverTheMode) {
     impulse[0] = 1.0f;
     for (int j = 0; j < 100; ++j) ramp[j] = static_cast<float>(j + 1) / 128.0f;
 
-    TriggerEffect effect(quietHost);
+    CoreVst<TriggerEffect> vst(quietHost, std::make_unique<TriggerEffect>());
+    TriggerEffect& effect = vst.core();
     effect.setSampleRate(44100.0f);
     effect.setBlockSize(512);
     ASSERT_TRUE(effect.loadSample(writeSample("impulse", impulse).c_str(), 0));
@@ -43,16 +45,16 @@ TEST(Audition, AClickPlaysTheSelectedSlotAtUnityWhateverTheMode) {
     for (float mode : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}) {
         SCOPED_TRACE(mode);
         effect.setParameter(kMultiMode, mode);
-        effect.resume();
+        vst.resume();
         std::vector<float> silence(16, 0.0f), left(16), right(16);
         float* in[2] = {silence.data(), silence.data()};
         float* out[2] = {left.data(), right.data()};
         effect.auditionLevel = 1.0f;
-        effect.processReplacing(in, out, 16);
+        vst.processReplacing(in, out, 16);
         effect.auditionLevel = 0.0f;
         std::vector<float> after(4096, 0.0f);  // past the hold time, so that the next click is a new hit
         float* tail[2] = {after.data(), after.data()};
-        effect.processReplacing(tail, tail, 4096);
+        vst.processReplacing(tail, tail, 4096);
         for (int j = 0; j < 16; ++j) {
             ASSERT_EQ(left[j], ramp[j]) << j;
             ASSERT_EQ(right[j], ramp[j]) << j;
@@ -63,16 +65,17 @@ TEST(Audition, AClickPlaysTheSelectedSlotAtUnityWhateverTheMode) {
 TEST(Meters, HoldTheHighestDetectorAndVelocitySinceTheEditorLastLooked) {
     std::vector<float> impulse(100, 0.0f);
     impulse[0] = 1.0f;
-    TriggerEffect effect(quietHost);
+    CoreVst<TriggerEffect> vst(quietHost, std::make_unique<TriggerEffect>());
+    TriggerEffect& effect = vst.core();
     effect.setSampleRate(44100.0f);
     effect.setBlockSize(512);
     ASSERT_TRUE(effect.loadSample(writeSample("meter-impulse", impulse).c_str(), 0));
-    effect.resume();
+    vst.resume();
     auto run = [&](std::vector<float> input) {
         std::vector<float> left(input.size()), right(input.size());
         float* in[2] = {input.data(), input.data()};
         float* out[2] = {left.data(), right.data()};
-        effect.processReplacing(in, out, static_cast<int32>(input.size()));
+        vst.processReplacing(in, out, static_cast<int32>(input.size()));
     };
     std::vector<float> block(512, 0.0f);
     block[100] = 0.3f;
@@ -102,7 +105,7 @@ TEST(Meters, HoldTheHighestDetectorAndVelocitySinceTheEditorLastLooked) {
     events.numEvents = 2;
     events.events[0] = reinterpret_cast<VstEvent*>(&note);
     events.events[1] = reinterpret_cast<VstEvent*>(&bend);
-    effect.processEvents(&events);
+    vst.processEvents(&events);
     run(std::vector<float>(512, 0.0f));
     EXPECT_FLOAT_EQ(effect.hitLevel.load(), 64.0f / 127.0f - 3596.0f / 7692.0f);
 }

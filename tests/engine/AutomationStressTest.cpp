@@ -15,6 +15,7 @@
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
 #include "trigger/engine/ParamIndex.h"
+#include "tests/support/CoreVst.h"
 #include "trigger/engine/TriggerEffect.h"
 
 namespace {
@@ -117,7 +118,8 @@ TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
     ASSERT_TRUE(drumlet::writeSampleFile(steady, {std::vector<float>(kSoundFrames, 0.5f)}));
     const std::string other = folder.file("other.wav");
     ASSERT_TRUE(drumlet::writeSampleFile(other, {std::vector<float>(kSoundFrames, 0.25f)}));
-    TriggerEffect effect(nullptr);
+    CoreVst<TriggerEffect> vst(nullptr, std::make_unique<TriggerEffect>());
+    TriggerEffect& effect = vst.core();
     effect.setSampleRate(44100.0f);
     effect.setBlockSize(kBlock);
     effect.setParameter(kHoldTime, 0.0f);
@@ -127,7 +129,7 @@ TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
     effect.setParameter(kMultiMode, 0.2f);  // "sequence": each hit plays the other slot
     ASSERT_TRUE(effect.loadSample(steady.c_str(), 0));
     ASSERT_TRUE(effect.loadSample(other.c_str(), 1));
-    effect.resume();
+    vst.resume();
 
     std::atomic<bool> stop{false};
     std::atomic<long> swaps{0};
@@ -159,7 +161,7 @@ TEST(AutomationStress, HitsDuringSampleSwapsStillPlay) {
         }
         std::fill(in.begin(), in.end(), 0.0f);
         if (hit) in[0] = 0.9f;
-        effect.processReplacing(inputs, outputs, kBlock);
+        vst.processReplacing(inputs, outputs, kBlock);
         for (int i = 0; i < kBlock; ++i) heard = heard || left[i] != 0.0f;
         silentHitBlocks += hit && !heard ? 1 : 0;
     }

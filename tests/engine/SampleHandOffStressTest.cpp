@@ -12,6 +12,7 @@
 
 #include "tests/support/SampleBytes.h"
 #include "trigger/engine/ParamIndex.h"
+#include "tests/support/CoreVst.h"
 #include "trigger/engine/TriggerEffect.h"
 
 namespace {
@@ -37,10 +38,11 @@ std::vector<std::string> writeSampleFiles(const ScratchFolder& folder) {
 TEST(SampleHandOffStress, ProcessingWhileTheSampleSetChanges) {
     ScratchFolder folder;
     const std::vector<std::string> paths = writeSampleFiles(folder);
-    TriggerEffect effect(nullptr);
+    CoreVst<TriggerEffect> vst(nullptr, std::make_unique<TriggerEffect>());
+    TriggerEffect& effect = vst.core();
     effect.setSampleRate(44100.0f);
     effect.setBlockSize(256);
-    effect.resume();
+    vst.resume();
     effect.setParameter(kWetLevel, 1.0f);
     effect.setParameter(kPlayMode, 1.0f);  // loop, so that voices keep reading while slots change
     for (int k = 0; k < 3; ++k) {
@@ -69,12 +71,12 @@ TEST(SampleHandOffStress, ProcessingWhileTheSampleSetChanges) {
                 note.midiData[0] = static_cast<char>(block % 9 == 0 ? 0xB0 : block % 6 == 0 ? 0x90 : 0x80);
                 note.midiData[1] = static_cast<char>(block % 9 == 0 ? 70 : 60);
                 note.midiData[2] = 100;
-                effect.processEvents(&list);
+                vst.processEvents(&list);
             }
             if (block % 5 == 0)
-                effect.process(inputs, outputs, 256);
+                vst.process(inputs, outputs, 256);
             else
-                effect.processReplacing(inputs, outputs, 256);
+                vst.processReplacing(inputs, outputs, 256);
             for (int i = 0; i < 256; ++i)
                 if (!std::isfinite(outLeft[i]) || !std::isfinite(outRight[i])) finite = false;
             blocks.fetch_add(1);
@@ -101,13 +103,13 @@ TEST(SampleHandOffStress, ProcessingWhileTheSampleSetChanges) {
             case 5: effect.setVelocitySplit(pick(kSplitCount), static_cast<float>(random()) / random.max()); break;
             case 6: {
                 void* data = nullptr;
-                const int32 size = effect.getChunk(&data, pick(2) == 0);
+                const int32 size = vst.getChunk(&data, pick(2) == 0);
                 chunk.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
                 break;
             }
             case 7:
                 if (!chunk.empty() && pick(2) == 0) {
-                    EXPECT_EQ(effect.setChunk(chunk.data(), static_cast<int32>(chunk.size()), true), 1);
+                    EXPECT_EQ(vst.setChunk(chunk.data(), static_cast<int32>(chunk.size()), true), 1);
                 } else {
                     effect.setProgram(0);
                 }

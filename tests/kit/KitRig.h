@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/AudioEffect.h"
+#include "host/CoreEffect.h"
 #include "kit/Kit.h"
 #include "platform/EditorWindow.h"
 
@@ -39,18 +39,43 @@ inline intptr recordingHost(AEffect*, int32 opcode, int32 index, intptr, void* p
 }
 
 // A plug-in whose display and label texts are whatever the test puts in them.
-class TextEffect : public AudioEffectX {
+class TextEffect : public core::PluginCore {
 public:
-    TextEffect() : AudioEffectX(recordingHost, 1, 8) {}
     std::string display = "0.50";
     std::string label = "dB";
-    void getParameterDisplay(int32, char* text) override { std::strcpy(text, display.c_str()); }
-    void getParameterLabel(int32, char* text) override { std::strcpy(text, label.c_str()); }
+    const core::PluginFacts& facts() const override {
+        static const core::PluginFacts facts{"Text", "Morvane", 1, 1, "", false, 2, 2, 0, false, false, false};
+        return facts;
+    }
+    const core::ParamTable& parameterTable() const override {
+        static const core::ParamInfo row{"p", "p", core::Unit::none, 0.0f, 0, true, true, plain, plain, noText, noText, nullptr, 0};
+        static const core::ParamInfo rows[8] = {row, row, row, row, row, row, row, row};
+        static const core::ParamTable table{rows, 8};
+        return table;
+    }
+    core::ParamContext parameterContext() const override { return {}; }
+    void setParameter(int32, float) override {}
+    float getParameter(int32) override { return 0.0f; }
+    float getParameterReal(int32) override { return 0.0f; }
+    float getParameterDefault(int32) override { return 0.0f; }
+    void setSampleRate(float) override {}
+    void setBlockSize(int32) override {}
+    void activate() override {}
+    void deactivate() override {}
+    void process(const core::ProcessBlock&) override {}
+    int32 saveState(void**, bool) override { return 0; }
+    int32 loadState(const void*, int32, bool) override { return 0; }
+    void parameterDisplay(int32, char* text) override { std::strcpy(text, display.c_str()); }
+    void parameterLabel(int32, char* text) override { std::strcpy(text, label.c_str()); }
+
+private:
+    static float plain(float v, const core::ParamContext&) { return v; }
+    static void noText(float, const core::ParamContext&, char* text) { text[0] = 0; }
 };
 
 class TestEditor : public AEffGUIEditor {
 public:
-    explicit TestEditor(AudioEffect* effect) : AEffGUIEditor(effect) {}
+    explicit TestEditor(core::PluginCore* effect) : AEffGUIEditor(effect) {}
     void makeFrame(int width, int height) {
         delete frame;
         frame = new CFrame(CRect(0, 0, width, height), nullptr, this);
@@ -64,6 +89,14 @@ public:
     }
 };
 
+// The text plug-in with a test editor, which it owns.
+inline std::unique_ptr<TextEffect> textEffectWithEditor(TestEditor*& editor) {
+    auto effect = std::make_unique<TextEffect>();
+    editor = new TestEditor(effect.get());
+    effect->setEditor(std::unique_ptr<core::Editor>(editor));
+    return effect;
+}
+
 // Counts the listener's reports with the value each carried.
 struct Listener : CControlListener {
     std::vector<std::pair<CControl*, float>> reports;
@@ -73,13 +106,13 @@ struct Listener : CControlListener {
 // One editor with a headless frame; the frame's mouse follows a script.
 struct KitRig {
     HostLog log;
-    TextEffect effect;
-    TestEditor* editor;
+    TestEditor* editor = nullptr;
+    CoreEffect vst{recordingHost, textEffectWithEditor(editor)};
+    TextEffect& effect = static_cast<TextEffect&>(vst.plugin());
     Listener listener;
 
-    explicit KitRig(int width = 200, int height = 100) : editor(new TestEditor(&effect)) {
+    explicit KitRig(int width = 200, int height = 100) {
         currentLog = &log;
-        effect.setEditor(editor);  // the effect deletes it
         editor->makeFrame(width, height);
         frame()->setBackgroundColor(CColor(255, 255, 255));
     }

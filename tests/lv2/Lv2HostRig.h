@@ -29,7 +29,7 @@ constexpr uint32_t kBlock = 512;
 
 class Lv2Host {
 public:
-    Lv2Host(LilvWorld* world, const std::string& uri) : world(world), uri(uri) {
+    Lv2Host(LilvWorld* world, const std::string& uri, double rate = kRate) : world(world), uri(uri) {
         map.handle = this;
         map.map = [](LV2_URID_Map_Handle h, const char* u) { return static_cast<Lv2Host*>(h)->urid(u); };
         unmap.handle = this;
@@ -54,7 +54,7 @@ public:
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);
         lilv_node_free(node);
         if (!plugin) return;
-        instance = lilv_plugin_instantiate(plugin, kRate, features.data());
+        instance = lilv_plugin_instantiate(plugin, rate, features.data());
         if (!instance) return;
         const uint32_t count = lilv_plugin_get_num_ports(plugin);
         std::vector<float> defaults(count);

@@ -18,6 +18,9 @@
 
 #include "tests/lv2/Lv2HostRig.h"
 
+#include "trigger/engine/ParamIndex.h"
+#include "trigger/engine/TriggerParams.h"
+
 namespace fs = std::filesystem;
 using namespace lv2test;
 
@@ -119,7 +122,7 @@ TEST_F(Lv2HostTest, DrumletsHitNotesComeOutOfItsMidiPort) {
     ASSERT_TRUE(lv2.ok());
     const std::string hitNote = lv2.controlByName("Hit Note");
     ASSERT_FALSE(hitNote.empty());
-    lv2.setControl(hitNote, 37.0f / 128.0f);  // note 36
+    lv2.setControl(hitNote, 36.0f);  // a note number
     // A MIDI note in triggers a hit, which goes out as "Hit Note" at the note's velocity.
     lv2.midi(100, 0x90, 40, 100);
     std::vector<std::vector<float>> ignored;
@@ -250,6 +253,51 @@ TEST_F(Lv2HostTest, StateFindsItsSamplesAfterTheProjectMoved) {
     lilv_state_free(state);
     restored.render(1);  // as the first instance played a block before the note
     EXPECT_EQ(playNote(restored), before);
+}
+
+// A frequency the host sets in Hz plays at that frequency: with the peak filter on and the filtered
+// detector listened to, the LV2 ports in Hz and dB render exactly what the VST 2.x build renders at
+// the values the parameter table gives for the same Hz and dB, at 44.1 and at 48 kHz.
+TEST_F(Lv2HostTest, FrequenciesInHertzPlayAsTheVstBuildAtTheSameFrequency) {
+    const core::ParamTable& table = triggerParamTable();
+    for (double rate : {44100.0, 48000.0}) {
+        const core::ParamContext context{rate, 0};
+        Lv2Host lv2(world.get(), "urn:morvane:lv2:Drumlet2", rate);
+        ASSERT_TRUE(lv2.ok());
+        lv2.setControl("filter_listen", 1.0f);
+        lv2.setControl("peak_freq", 1000.0f);
+        lv2.setControl("peak_gain", 12.0f);
+        lv2.setControl("peak_q", 0.5f);
+        lv2.setControl("lowcut_freq", 100.0f);
+        lv2.setControl("highcut_freq", 5000.0f);
+        const std::vector<float> track = burstTrack(kBlock * 12, 1500);
+        lv2.play(track);
+        const std::vector<float> fromLv2 = lv2.render(12);
+
+        auto vst = loadPlugin(DRUMLET2_PATH, static_cast<float>(rate), kBlock);
+        ASSERT_TRUE(vst);
+        vst->setParam(kFilterListen, 1.0f);
+        vst->setParam(kPeakFreq, table[kPeakFreq].fromReal(1000.0f, context));
+        vst->setParam(kPeakGain, table[kPeakGain].fromReal(12.0f, context));
+        vst->setParam(kPeakQ, table[kPeakQ].fromReal(0.5f, context));
+        vst->setParam(kLowCutFreq, table[kLowCutFreq].fromReal(100.0f, context));
+        vst->setParam(kHighCutFreq, table[kHighCutFreq].fromReal(5000.0f, context));
+        std::vector<float> fromVst;
+        std::vector<std::vector<float>> in(2, std::vector<float>(kBlock)), out(2, std::vector<float>(kBlock));
+        float* inputs[2] = {in[0].data(), in[1].data()};
+        float* outputs[2] = {out[0].data(), out[1].data()};
+        for (int b = 0; b < 12; ++b) {
+            for (int c = 0; c < 2; ++c) std::copy_n(track.begin() + b * kBlock, kBlock, in[c].begin());
+            vst->processReplacing(inputs, outputs, kBlock);
+            for (const auto& channel : out) fromVst.insert(fromVst.end(), channel.begin(), channel.end());
+        }
+        EXPECT_TRUE(audible(fromVst));
+        EXPECT_EQ(fromLv2, fromVst) << "at " << rate;
+        // The display of the VST build names the same frequency ("1000" just under 1 kHz, "1.00" kHz).
+        char text[32] = {};
+        vst->dispatch(effGetParamDisplay, kPeakFreq, 0, text);
+        EXPECT_TRUE(std::string(text) == "1.00" || std::string(text) == "1000") << text << " at " << rate;
+    }
 }
 
 TEST_F(Lv2HostTest, PrickelFollowsTheHostTransportAsTheVstBuild) {

@@ -61,7 +61,7 @@ sox -R -n -r 44100 -c 2 -b 32 -e floating-point track.wav synth 1.5 sine 60 : sy
 # name | plug-in | lv2apply controls | plughost settings (plug-in values 0 to 1)
 renders=(
   "defaults|Drumlet2||"
-  "listen-ends|Drumlet2|filter_listen 1 pretrigger_gain 24 peak_gain -24 lowcut_freq 0.2494331 dry_level 200 play_mode 2|Filter Listen=1;PreTrigger Gain=1;Peak Gain=0;LowCut Freq=1;Dry Level=1;Play Mode=1"
+  "listen-ends|Drumlet2|filter_listen 1 pretrigger_gain 24 peak_gain -24 lowcut_freq 12000 dry_level 200 play_mode 2|Filter Listen=1;PreTrigger Gain=1;Peak Gain=0;LowCut Freq=1;Dry Level=1;Play Mode=1"
   "dry-off|Drumlet2|dry_level 0 multi_mode 5|Dry Level=0;Multi Mode=1"
   "prickel-defaults|Prickel||"
 )

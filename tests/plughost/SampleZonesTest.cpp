@@ -15,6 +15,7 @@
 
 #include "tests/support/DrumletSamples.h"
 #include "trigger/engine/ParamIndex.h"
+#include "tests/support/CoreVst.h"
 #include "trigger/engine/TriggerEffect.h"
 
 namespace {
@@ -50,7 +51,8 @@ protected:
     // The chunk of an instance whose editor loaded the first n samples, each into the next free slot,
     // with the selection back on the first.
     Bytes editorChunk(int n) {
-        TriggerEffect effect(nullptr);
+        CoreVst<TriggerEffect> vst(nullptr, std::make_unique<TriggerEffect>());
+    TriggerEffect& effect = vst.core();
         effect.setSampleRate(44100.0f);
         for (int k = 0; k < n; ++k) {
             effect.setParameter(kSampleSelect, static_cast<float>(k) / 8.0f);
@@ -58,7 +60,7 @@ protected:
         }
         effect.setParameter(kSampleSelect, 0.0f);
         void* data = nullptr;
-        const int32 size = effect.getChunk(&data, true);
+        const int32 size = vst.getChunk(&data, true);
         return Bytes(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
     }
     std::string sampleOptions(int n) const {

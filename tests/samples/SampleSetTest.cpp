@@ -16,7 +16,7 @@ namespace {
 
 ProgramRecord recordOf(TriggerEffect& effect) {
     void* data = nullptr;
-    effect.getChunk(&data, true);
+    effect.saveState(&data, true);
     ProgramRecord record;
     std::memcpy(&record, data, sizeof record);
     return record;
@@ -27,7 +27,7 @@ float selectValue(int slot) { return static_cast<float>(slot) / 8.0f; }
 class SampleSet : public ::testing::Test {
 protected:
     void SetUp() override {
-        effect = std::make_unique<TriggerEffect>(nullptr);
+        effect = std::make_unique<TriggerEffect>();
         effect->setSampleRate(44100.0f);
         for (int k = 0; k < 4; ++k) {
             paths[k] = folder.file("tone" + std::to_string(k) + ".wav");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "spike/SpikeEffect.h"
+#include "tests/support/CoreVst.h"
 
 namespace {
 
@@ -21,16 +22,17 @@ protected:
         hostTime = {};
         hostTime.tempo = 120.0;
         effect.setSampleRate(44100.0f);
-        effect.resume();
+        vst.resume();
     }
     // One block at the host's position, which then moves on when playing.
     void block(bool playing = true) {
         float* outputs[2] = {left.data(), right.data()};
-        effect.processReplacing(nullptr, outputs, 512);
+        vst.processReplacing(nullptr, outputs, 512);
         if (playing) hostTime.ppqPos += 512 * 2.0 / 44100.0;
     }
 
-    SpikeEffect effect{fakeHost};
+    CoreVst<SpikeEffect> vst{fakeHost, std::make_unique<SpikeEffect>()};
+    SpikeEffect& effect = vst.core();
     std::vector<float> left = std::vector<float>(512), right = std::vector<float>(512);
 };
 

@@ -193,13 +193,13 @@ TEST_F(SpikeEditorValues, ControlsShowWhatThePluginHolds) {
     EXPECT_EQ(editor()->getKnob(kPattern)->getValue(), 3.0f / 15.0f);
 
     void* data = nullptr;
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(effect.getChunk(&data, false)));
+    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(vst.getChunk(&data, false)));
     std::memcpy(chunk.data(), data, chunk.size());
     effect.setParameter(kPattern, 0.0f);
     effect.setParameter(kUnit, 1.0f);
     idle();
     EXPECT_EQ(editor()->getLevelBar(7)->getValue(), 0.75f);
-    ASSERT_EQ(effect.setChunk(chunk.data(), static_cast<int32>(chunk.size()), false), 1);
+    ASSERT_EQ(vst.setChunk(chunk.data(), static_cast<int32>(chunk.size()), false), 1);
     idle();
     EXPECT_EQ(editor()->getLevelBar(7)->getValue(), 0.0f);
     EXPECT_EQ(editor()->getKnob(kUnit)->getValue(), 0.5f);

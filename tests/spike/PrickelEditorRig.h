@@ -14,7 +14,8 @@
 #include "spike/CFlamDot.h"
 #include "spike/CLevelBar.h"
 #include "spike/SpikeEditor.h"
-#include "spike/SpikeEffect.h"
+#include "spike/Prickel.h"
+#include "tests/support/CoreVst.h"
 
 namespace spikeeditortest {
 
@@ -52,7 +53,7 @@ protected:
         host = &state;
         state.time.tempo = 120.0;
         effect.setSampleRate(44100.0f);
-        effect.resume();
+        vst.resume();
         ASSERT_TRUE(openEditor());
     }
     void TearDown() override {
@@ -65,7 +66,7 @@ protected:
         parent = platform::HeadlessParent{platform::kHeadlessParentMagic, kWidth, kHeight, rgba.data(), 0};
         return editor()->open(&parent);
     }
-    SpikeEditor* editor() { return static_cast<SpikeEditor*>(effect.getEditor()); }
+    SpikeEditor* editor() { return static_cast<SpikeEditor*>(effect.editor()); }
     platform::HeadlessWindow* window() {
         return editor()->getFrame() ? dynamic_cast<platform::HeadlessWindow*>(editor()->getFrame()->getWindow()) : nullptr;
     }
@@ -97,7 +98,7 @@ protected:
     // One block at the host's position, which then moves on when playing.
     void block(bool playing = true) {
         float* outputs[2] = {left.data(), right.data()};
-        effect.processReplacing(nullptr, outputs, 512);
+        vst.processReplacing(nullptr, outputs, 512);
         if (playing) state.time.ppqPos += 512 * 2.0 / 44100.0;
     }
 
@@ -110,7 +111,8 @@ protected:
     }
 
     HostState state;
-    SpikeEffect effect{recordingHost};
+    CoreVst<SpikeEffect> vst{recordingHost, makePrickel()};
+    SpikeEffect& effect = vst.core();
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(kWidth * kHeight * 4);
     platform::HeadlessParent parent{};
     std::vector<float> left = std::vector<float>(512), right = std::vector<float>(512);

@@ -12,6 +12,7 @@
 #include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/plugin/Drumlet2.h"
+#include "tests/support/CoreVst.h"
 
 struct HostCallRecord {
     int32 opcode;
@@ -23,16 +24,18 @@ class DrumletEditorRig {
 public:
     DrumletEditorRig() {
         current() = this;
-        effect = makeDrumlet2(&DrumletEditorRig::host);
-        effect->setSampleRate(44100.0f);
-        effect->setBlockSize(256);
-        effect->resume();
-        editor = static_cast<TriggerEditor*>(effect->getEditor());
+        vst = std::make_unique<CoreVst<TriggerEffect>>(&DrumletEditorRig::host, makeDrumlet2());
+        effect = &vst->core();
+        vst->setSampleRate(44100.0f);
+        vst->setBlockSize(256);
+        vst->resume();
+        editor = static_cast<TriggerEditor*>(effect->editor());
         EXPECT_TRUE(editor->open(nullptr));
     }
     ~DrumletEditorRig() {
         editor->close();
-        effect.reset();
+        effect = nullptr;
+        vst.reset();
         current() = nullptr;
     }
 
@@ -49,10 +52,11 @@ public:
         std::vector<float> in1(256, 0.0f), in2(256, 0.0f), out1(256), out2(256);
         float* inputs[] = {in1.data(), in2.data()};
         float* outputs[] = {out1.data(), out2.data()};
-        effect->processReplacing(inputs, outputs, 256);
+        vst->processReplacing(inputs, outputs, 256);
     }
 
-    std::unique_ptr<TriggerEffect> effect;
+    std::unique_ptr<CoreVst<TriggerEffect>> vst;
+    TriggerEffect* effect = nullptr;
     TriggerEditor* editor = nullptr;
     std::vector<HostCallRecord> calls;
     bool secondOutputConnected = true;

@@ -107,7 +107,10 @@ if phase == "create" then
   if not kind then fail("unknown plug-in kind " .. tostring(arg[5])) end
   common.insert(drums, kind[1], kind[2])
   local drumlet = common.plugin("drums")
-  if not ARDOUR.LuaAPI.set_processor_param(drumlet, 24, (tonumber(arg[4]) + 1) / 128) then
+  -- The VST 2.x parameter is the value (n + 1) / 128; the LV2 port is the note number itself.
+  local note = tonumber(arg[4])
+  local value = kind[2] == "LV2" and note or (note + 1) / 128
+  if not ARDOUR.LuaAPI.set_processor_param(drumlet, 24, value) then
     fail("cannot set Hit Note")
   end
   -- A plug-in that sends MIDI gives its track a MIDI output next to the audio ones.

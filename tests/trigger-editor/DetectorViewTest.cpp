@@ -101,7 +101,7 @@ void play(DrumletEditorRig& rig, int frames, int spacing) {
             const int t = (first + i) % spacing;
             in[i] = 0.9f * std::exp(-t / 300.0f) * std::sin(0.05f * t);
         }
-        rig.effect->processReplacing(inputs, outputs, 256);
+        rig.vst->processReplacing(inputs, outputs, 256);
         rig.editor->idle();
     }
 }
@@ -116,7 +116,7 @@ TEST(DetectorView, TheEditorShowsTheHitsOfAPlayedTrackByToggleAndWithCheckFilter
         rig.editor->idle();
         EXPECT_TRUE(markedColumns(rig).empty());
         if (byFilterListen) {
-            rig.effect->setParameterAutomated(kFilterListen, 1.0f);
+            rig.vst->setParameterAutomated(kFilterListen, 1.0f);
         } else {
             CTextToggle* toggle = rig.editor->getDetectorToggle();
             ASSERT_NE(toggle, nullptr);

@@ -23,7 +23,7 @@ namespace {
 TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
     DrumletEditorRig rig;
     ERect* reported = nullptr;
-    ASSERT_TRUE(rig.editor->getRect(&reported));
+    ASSERT_EQ(rig.vst->dispatcher(effEditGetRect, 0, 0, &reported, 0.0f), 1);
     EXPECT_EQ(reported->right - reported->left, 600);
     EXPECT_EQ(reported->bottom - reported->top, 200);
     EXPECT_EQ(rig.editor->getFrame()->getViewSize(), CRect(0, 0, 700, 200));

@@ -35,8 +35,8 @@ TEST(WaveDisplayHandOff, RedrawsAfterEveryReplacementFromTheCurrentOverview) {
     ASSERT_TRUE(writeWav(loud, 1, 4000, [](int f, int) { return 0.9 * std::sin(f * 0.05); }));
     ASSERT_TRUE(writeWav(soft, 2, 4000, [](int f, int c) { return (c ? 0.2 : 0.4) * std::sin(f * 0.05); }));
 
-    auto effect = makeDrumlet2(nullptr);
-    auto* editor = static_cast<TriggerEditor*>(effect->getEditor());
+    auto effect = makeDrumlet2();
+    auto* editor = static_cast<TriggerEditor*>(effect->editor());
     ASSERT_TRUE(editor->open(nullptr));
     editor->idle();
     const std::string empty = shape(*editor, 100);

@@ -24,18 +24,19 @@
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/plugin/Drumlet2.h"
+#include "tests/support/CoreVst.h"
 
 namespace {
 
 struct Plugin {
     Plugin() {
-        effect.setSampleRate(44100.0f);
-        effect.setBlockSize(256);
-        effect.resume();
-        editor = static_cast<TriggerEditor*>(effect.getEditor());
+        vst.setSampleRate(44100.0f);
+        vst.setBlockSize(256);
+        vst.resume();
+        editor = static_cast<TriggerEditor*>(effect.editor());
     }
-    std::unique_ptr<TriggerEffect> owned = makeDrumlet2(nullptr);
-    TriggerEffect& effect = *owned;
+    CoreVst<TriggerEffect> vst{nullptr, makeDrumlet2()};
+    TriggerEffect& effect = vst.core();
     TriggerEditor* editor = nullptr;
 };
 
@@ -67,7 +68,7 @@ TEST(TriggerEditorThreadStress, ControlsAreTouchedOnlyOnTheEditorsThread) {
         VstEvents list{};
         list.numEvents = 1;
         list.events[0] = reinterpret_cast<VstEvent*>(&wet);
-        plugin.effect.processEvents(&list);
+        plugin.vst.processEvents(&list);
     }).join();
     plugin.editor->idle();
     EXPECT_FLOAT_EQ(plugin.editor->getControl(kWetLevel)->getValue(), 1.0f);
@@ -92,6 +93,7 @@ TEST(TriggerEditorThreadStress, ParametersProgramsAndChunksChangeWhileTheEditorD
     ScratchFolder folder;
     Plugin plugin;
     TriggerEffect& effect = plugin.effect;
+    CoreEffect& vst = plugin.vst;
     TriggerEditor* editor = plugin.editor;
     effect.setParameter(kWetLevel, 1.0f);
     // Mono and stereo files of different lengths, so that an overview read after its release or a
@@ -105,7 +107,7 @@ TEST(TriggerEditorThreadStress, ParametersProgramsAndChunksChangeWhileTheEditorD
         ASSERT_TRUE(effect.loadSample(path.c_str(), -1));
     }
     void* data = nullptr;
-    const int32 size = effect.getChunk(&data, true);
+    const int32 size = vst.getChunk(&data, true);
     const std::vector<unsigned char> chunk(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
     ASSERT_TRUE(editor->open(nullptr));
 
@@ -122,15 +124,15 @@ TEST(TriggerEditorThreadStress, ParametersProgramsAndChunksChangeWhileTheEditorD
             for (int i = 0; i < 256; ++i) inLeft[i] = inRight[i] = (block % 2 == 0 && i == 31) ? 0.8f : 0.0f;
             // Controllers 70 (the slot), 71 (dry), 72 (wet) and 73 (both) in turn.
             controller(event, 70 + static_cast<int>(block % 4), static_cast<int>((block * 37) % 128));
-            effect.processEvents(&list);
-            effect.processReplacing(inputs, outputs, 256);
+            vst.processEvents(&list);
+            vst.processReplacing(inputs, outputs, 256);
         }
     });
     std::thread host([&] {
         std::mt19937 random(11);
         for (long turn = 0; !stop.load(); ++turn) {
             switch (random() % 6) {
-                case 0: effect.setChunk(const_cast<unsigned char*>(chunk.data()), static_cast<int32>(chunk.size()), true); break;
+                case 0: vst.setChunk(const_cast<unsigned char*>(chunk.data()), static_cast<int32>(chunk.size()), true); break;
                 case 1: effect.setProgram(0); break;
                 default:
                     effect.setParameter(static_cast<int32>(random() % kTriggerParamCount),

@@ -3,12 +3,12 @@
 
 #include "controls/ControlColors.h"
 #include "controls/SmoothDisc.h"
-#include "host/AudioEffect.h"
+#include "core/PluginCore.h"
 #include "kit/CBitmap.h"
 #include "trigger/editor/LevelMeter.h"
 
 CTrackSlider::CTrackSlider(const CRect& rect, CControlListener* listener, int tag, int range, CBitmap* track,
-                           const CPoint& offset, AudioEffectX* effect)
+                           const CPoint& offset, core::PluginCore* effect)
     : WithOffscreen(rect, listener, tag, track), effect(effect), offset(offset), travel(range - kMargin) {
     // No travel would divide by zero; one pixel is the least.
     if (travel < 1) travel = 1;
@@ -25,11 +25,11 @@ void CTrackSlider::draw(CDrawContext* context) {
     offscreen->setFontColor(controls::kDarkText);
     // Plug-ins in the field write far more than the nominal 8 bytes, so the buffers are generous.
     char text[256] = {};
-    if (effect) effect->getParameterDisplay(tag, text);
+    if (effect) effect->parameterDisplay(tag, text);
     text[sizeof text - 1] = 0;
     offscreen->drawString(text, CRect(0, H - 20, 19, H - 10), false, kCenterText);
     char label[256] = {};
-    if (effect) effect->getParameterLabel(tag, label);
+    if (effect) effect->parameterLabel(tag, label);
     label[sizeof label - 1] = 0;
     offscreen->drawString(label, CRect(0, H - 10, 19, H), false, kCenterText);
     offscreen->copyFrom(context, size);

@@ -7,7 +7,9 @@
 #include "kit/CControl.h"
 #include "kit/WithOffscreen.h"
 
-class AudioEffectX;
+namespace core {
+class PluginCore;
+}
 
 class CTrackSlider : public WithOffscreen<CControl> {
 public:
@@ -16,7 +18,7 @@ public:
 
     // range: the handle's travel in pixels plus the margin.
     CTrackSlider(const CRect& size, CControlListener* listener, int tag, int range, CBitmap* track,
-                 const CPoint& offset, AudioEffectX* effect);
+                 const CPoint& offset, core::PluginCore* effect);
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;
@@ -24,7 +26,7 @@ public:
     int getTravel() const { return travel; }
 
 private:
-    AudioEffectX* effect;
+    core::PluginCore* effect;
     CPoint offset;
     int travel;
 };

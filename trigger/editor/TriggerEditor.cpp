@@ -54,7 +54,7 @@ float TriggerEditor::Waves::getDisplayedGain() const {
     return effect ? effect->getDisplayedGain() : 1.0f;
 }
 
-TriggerEditor::TriggerEditor(AudioEffect* effect) : AEffGUIEditor(effect) {
+TriggerEditor::TriggerEditor(TriggerEffect* effect) : AEffGUIEditor(effect) {
     CBitmap::registerResources(TriggerArtwork, TriggerArtwork_count);
     rect.top = 0;
     rect.left = 0;
@@ -373,9 +373,9 @@ void TriggerEditor::valueChanged(CDrawContext*, CControl* control) {
         if (effect && index >= 0 && index < CZoneMeter::kMaxSplits) effect->setVelocitySplit(index, zoneMeter->splits[index]);
     } else if (effect && (control == playMode || control == multiMode)) {
         const int entries = static_cast<CModeMenu*>(control)->getEntryCount();
-        effect->setParameterAutomated(control->getTag(), control->getValue() / static_cast<float>(entries - 1));
+        setParameterAutomated(control->getTag(), control->getValue() / static_cast<float>(entries - 1));
     } else if (effect && control->getTag() >= 0 && control->getTag() < kParameterCount) {
-        effect->setParameterAutomated(control->getTag(), control->getValue());
+        setParameterAutomated(control->getTag(), control->getValue());
     }
     // The plug-in's answer (an adjusted value, a mode's markers, a changed sample set) shows at
     // once and only once: no later idle puts it back over a newer value the user gives meanwhile.

@@ -16,6 +16,7 @@
 #include "kit/AEffGUIEditor.h"
 #include "kit/CControl.h"
 #include "trigger/editor/CWaveDisplay.h"
+#include "trigger/engine/ParamIndex.h"
 #include "trigger/samples/SampleSlot.h"
 
 class TriggerEffect;
@@ -33,11 +34,11 @@ class CSplashScreen;
 class TriggerEditor : public AEffGUIEditor, public CControlListener {
 public:
     static constexpr int kButtonTag = 9999;
-    static constexpr int kParameterCount = 24;
+    static constexpr int kParameterCount = kTriggerParamCount;
     // Longest path display before it is cut to ".." and the end of the path.
     static constexpr int kShownPathLength = 50;
 
-    explicit TriggerEditor(AudioEffect* effect);
+    explicit TriggerEditor(TriggerEffect* effect);
     ~TriggerEditor() override;
 
     bool open(void* ptr) override;

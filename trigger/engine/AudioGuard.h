@@ -10,21 +10,12 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
 
-class AudioGuard {
-public:
-    // Sequentially consistent, so that a thread that marks a change pending and then finds the
-    // guard taken can rely on the holder seeing the mark after it leaves.
-    bool tryEnter() { return !held.exchange(true); }
-    void enter() {
-        while (held.exchange(true)) std::this_thread::yield();
-    }
-    void leave() { held.store(false); }
+#include "core/SpinLock.h"
 
-private:
-    std::atomic<bool> held{false};
-};
+// The guard is the one spin lock: the audio thread only tries it, once per block.
+using AudioGuard = SpinLock;
+using AudioGuardTryScope = SpinLockTryScope;
 
 // A float that one thread writes whole and another reads, where a stale value is harmless: the
 // audio thread reads parameters once per block while the host or the editor may be setting them.
@@ -50,20 +41,3 @@ inline float loadShared(const float& field) {
 inline void storeShared(float& field, float value) {
     std::atomic_ref<float>(field).store(value, std::memory_order_relaxed);
 }
-
-// Scoped attempt, for the audio thread, which never waits: entered() says whether it got in, and it
-// leaves only then.
-class AudioGuardTryScope {
-public:
-    explicit AudioGuardTryScope(AudioGuard& guard) : guard(guard), inside(guard.tryEnter()) {}
-    ~AudioGuardTryScope() {
-        if (inside) guard.leave();
-    }
-    AudioGuardTryScope(const AudioGuardTryScope&) = delete;
-    AudioGuardTryScope& operator=(const AudioGuardTryScope&) = delete;
-    bool entered() const { return inside; }
-
-private:
-    AudioGuard& guard;
-    const bool inside;
-};

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/vst2.h"
+#include "core/Types.h"
 
 class HitFinder {
 public:

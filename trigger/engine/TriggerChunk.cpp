@@ -100,7 +100,7 @@ void storeRecord(ProgramRecord& program, const ProgramRecord& record) {
 
 }  // namespace
 
-int32 TriggerEffect::getChunk(void** data, bool isPreset) {
+int32 TriggerEffect::saveState(void** data, bool isPreset) {
     const int32 source = isPreset ? curProgram : 0;
     const ProgramRecord program = copyOf(programs[source]);
     std::memcpy(chunkBuffer, &program, kRecordSize);
@@ -152,7 +152,7 @@ int32 TriggerEffect::getChunk(void** data, bool isPreset) {
     return static_cast<int32>(p - chunkBuffer);
 }
 
-int32 TriggerEffect::setChunk(void* data, int32 byteSize, bool isPreset) {
+int32 TriggerEffect::loadState(const void* data, int32 byteSize, bool isPreset) {
     if (!data || byteSize <= 0) return 0;
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     char paths[kSlotCount][SampleSet::kPathBytes] = {};

@@ -6,32 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/Text.h"
 #include "trigger/engine/ValueIndex.h"
 
 namespace {
-
-const char* const kParamNames[kTriggerParamCount] = {
-    "LowCut Freq",  "HighCut Freq", "Peak Freq",       "Peak Gain",   "Peak Q",      "Filter Listen",
-    "PreTrigger Gain", "Hold time", "Trigger Smooth",  "Trigger Level", "Play Mode", "Sample Select",
-    "Sample Pitch", "Sample Level", "Sample Panorama", "Level Mod",   "Filter Mod",  "Pitch Mod",
-    "Multi Mode",   "Crossfade",    "Dry Level",       "Wet Level",   "Lookahead",   "Retrigger",
-    "Hit Note",
-};
-
-// Labels of the parameters whose label does not depend on the value.
-const char* const kParamLabels[kTriggerParamCount] = {
-    "", "", "", "db", "Oct", "", "db", "ms", "ms", "db", "", "", "Oct", "db", "", "%", "%", "Oct", "", "%", "%", "%", "ms", "db", "",
-};
-
-const float kParamDefaults[kTriggerParamCount] = {
-    0.0f, 1.0f, 0.5f, 0.5f,  0.25f, 0.0f, 0.5f, 0.2f, 0.1f, 0.15f, 0.5f,
-    0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.2f,  0.5f, 0.0f, 0.25f, 0.5f, 0.5f,
-    0.0f, 0.0f, 0.0f,
-};
-
-// The editor's menu names: 0 cuts the sample when the hit ends, 1 lets it play on.
-const char* const kPlayModeNames[] = {"gate", "one shot", "loop"};
-const char* const kMultiModeNames[] = {"dynamic", "sequence", "random", "stack", "dynastack", "manual"};
 
 bool isValidParam(int32 index) { return index >= 0 && index < kTriggerParamCount; }
 
@@ -41,7 +19,7 @@ float usableValue(int32 index, float value) {
     if (value >= 0.0f && value <= 1.0f) return value;
     if (value < 0.0f) return 0.0f;
     if (value > 1.0f) return 1.0f;
-    return kParamDefaults[index];
+    return triggerParamTable()[index].defaultValue;
 }
 
 // The rates a host may run at, with room to spare; the tail, the hold and the smoothing stay finite
@@ -50,52 +28,16 @@ constexpr float kLowestSampleRate = 1.0f;
 constexpr float kHighestSampleRate = 1.0e7f;
 
 
-// "%.3f", then cut to four characters, or three when the fourth is the decimal point.
-void formatFourSignificant(float value, char* text) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    buffer[buffer[3] == '.' ? 3 : 4] = 0;
-    copyHostString(text, buffer, kVstMaxParamStrLen);
-}
-
-void formatValue(const char* format, float value, char* text) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    copyHostString(text, buffer, kVstMaxParamStrLen);
-}
-
-void formatPercentOrOff(float v, float real, char* text) {
-    if (v == 0.0f)
-        copyHostString(text, "off", kVstMaxParamStrLen);
-    else
-        formatValue("%.1f", real, text);
-}
-
-// "off", or the note number and its name with middle C (60) as C3, so that 36 is "36 C1".
-void formatHitNote(int32 note, char* text) {
-    if (note < 0) {
-        copyHostString(text, "off", kVstMaxParamStrLen);
-        return;
-    }
-    static const char* const kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d %s%d", note, kNames[note % 12], note / 12 - 2);
-    copyHostString(text, buffer, kVstMaxParamStrLen);
-}
-
 }  // namespace
 
-TriggerEffect::TriggerEffect(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, kTriggerParamCount) {
-    setUniqueID(fourCharCode('D', 'r', 'L', 't'));
-    setNumInputs(2);
-    setNumOutputs(2);
-    setVersion(getVendorVersion());
-    hasVu();
-    canMono();
-    canProcessReplacing();
-    programsAreChunks();
-    noTail(false);
+const core::PluginFacts& TriggerEffect::pluginFacts() {
+    static const core::PluginFacts facts{
+        "Drumlet2", "Morvane", 131842, ('D' << 24) | ('r' << 16) | ('L' << 8) | 't',
+        "urn:morvane:lv2:Drumlet2", false, 2, 2, 0, true, true, false};
+    return facts;
+}
 
+TriggerEffect::TriggerEffect() {
     for (int p = 0; p < numPrograms; ++p)
         for (int i = 0; i < kTriggerParamCount; ++i) storedValue(p, i) = getParameterDefault(i);
     for (ProgramRecord& program : programs) {
@@ -134,131 +76,32 @@ void TriggerEffect::setEditorLink(std::unique_ptr<EditorLink> link) { editorLink
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
-float TriggerEffect::getParameterDefault(int32 index) { return isValidParam(index) ? kParamDefaults[index] : 0.0f; }
+float TriggerEffect::getParameterDefault(int32 index) {
+    return isValidParam(index) ? triggerParamTable()[index].defaultValue : 0.0f;
+}
+
+core::ParamContext TriggerEffect::parameterContext() const {
+    core::ParamContext context;
+    context.sampleRate = sampleRate;
+    context.itemCount = sampleCount;
+    return context;
+}
 
 float TriggerEffect::getParameterReal(int32 index) {
     if (!isValidParam(index)) return 0.0f;
+    // The frequencies are fractions of the rate here, as the filters take them, and the panorama
+    // the value itself, as the voices take it.
     const float v = paramValues[index];
     switch (index) {
+        case kSamplePanorama: return v;
         case kLowCutFreq: return v * v * 0.25f;
         case kHighCutFreq: return v * v * 0.5f;
         case kPeakFreq: return (v + 0.05f) * (v + 0.05f) * 0.25f;
-        case kPeakGain:
-        case kPreTriggerGain: return 48.0f * v - 24.0f;
-        case kPeakQ: return 1.99f * v + 0.01f;
-        case kFilterListen: return v;
-        case kHoldTime: return 999.0f * v * v;
-        case kTriggerSmooth: return 49.9f * v * v + 0.1f;
-        case kTriggerLevel: return 20.0f * std::log10(v);
-        case kPlayMode: return 2.0f * v;
-        case kSampleSelect: {
-            const float slot = std::floor(8.0f * v + 0.5f);
-            return static_cast<float>(truncToIndex(slot, 0, sampleCount));
-        }
-        case kSamplePitch:
-        case kPitchMod: return 2.0f * v - 1.0f;
-        case kSampleLevel: return 30.0f * v - 15.0f;
-        case kSamplePanorama: return v;
-        case kLevelMod:
-        case kFilterMod:
-        case kCrossfade: return 100.0f * v;
-        case kMultiMode: return 5.0f * v;
-        case kDryLevel:
-        case kWetLevel: return 200.0f * v;
-        case kLookahead: return 10.0f * v;
-        // The rise after a dip that starts a new hit within the hold: 24 dB just above off, 6.75 dB
-        // half way, 1 dB at the top, so that the upper half is where flams and double kicks need it.
-        case kRetrigger: return 1.0f + 23.0f * (1.0f - v) * (1.0f - v);
-        case kHitNote: return static_cast<float>(hitNoteOf(v));
-        default: return 0.0f;
+        default: return triggerParamTable()[index].toReal(v, parameterContext());
     }
 }
 
 float TriggerEffect::getParameter(int32 index) { return isValidParam(index) ? paramValues[index] : 0.0f; }
-
-void TriggerEffect::getParameterName(int32 index, char* text) {
-    copyHostString(text, isValidParam(index) ? kParamNames[index] : "-", kVstExtMaxParamStrLen);
-}
-
-void TriggerEffect::getParameterLabel(int32 index, char* label) {
-    if (!isValidParam(index)) {
-        *label = 0;
-        return;
-    }
-    if (index <= kPeakFreq) {
-        copyHostString(label, getParameterReal(index) * sampleRate >= 1000.0f ? "kHz" : "Hz", kVstMaxParamStrLen);
-        return;
-    }
-    copyHostString(label, kParamLabels[index], kVstMaxParamStrLen);
-}
-
-void TriggerEffect::getParameterDisplay(int32 index, char* text) {
-    if (!isValidParam(index)) {
-        copyHostString(text, "0", kVstMaxParamStrLen);
-        return;
-    }
-    const float v = paramValues[index];
-    const float real = getParameterReal(index);
-    switch (index) {
-        case kLowCutFreq:
-        case kHighCutFreq:
-        case kPeakFreq: {
-            if ((index == kLowCutFreq && v == 0.0f) || (index == kHighCutFreq && v == 1.0f)) {
-                copyHostString(text, "byp", kVstMaxParamStrLen);
-                return;
-            }
-            float hz = real * sampleRate;
-            if (hz >= 1000.0f) hz /= 1000.0f;
-            formatFourSignificant(hz, text);
-            return;
-        }
-        case kPeakGain:
-            if (v == 0.5f)
-                copyHostString(text, "byp", kVstMaxParamStrLen);
-            else
-                formatValue("%.1f", real, text);
-            return;
-        case kFilterListen: copyHostString(text, v < 0.5f ? "OFF" : "ON", kVstMaxParamStrLen); return;
-        case kPreTriggerGain:
-        case kHoldTime: formatValue("%.1f", real, text); return;
-        case kTriggerSmooth: formatFourSignificant(real, text); return;
-        case kTriggerLevel:
-            if (!(v > 0.0f))
-                copyHostString(text, "-inf", kVstMaxParamStrLen);
-            else
-                formatValue("%.1f", real, text);
-            return;
-        case kPlayMode: copyHostString(text, kPlayModeNames[truncToIndex(real, 0, 2)], kVstMaxParamStrLen); return;
-        case kSampleSelect: {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%d", truncToIndex(real, 0, kSlotCount - 1) + 1);
-            copyHostString(text, buffer, kVstMaxParamStrLen);
-            return;
-        }
-        case kPeakQ:
-        case kSamplePitch:
-        case kSampleLevel:
-        case kPitchMod: formatValue("%.2f", real, text); return;
-        case kSamplePanorama:
-            if (v == 0.5f)
-                copyHostString(text, "0", kVstMaxParamStrLen);
-            else if (v > 0.5f)
-                formatValue("%.0fR", (v - 0.5f) * 200.0f, text);
-            else
-                formatValue("%.0fL", (0.5f - v) * 200.0f, text);
-            return;
-        case kLevelMod:
-        case kFilterMod:
-        case kCrossfade:
-        case kDryLevel:
-        case kWetLevel:
-        case kLookahead:
-        case kRetrigger: formatPercentOrOff(v, real, text); return;
-        case kMultiMode: copyHostString(text, kMultiModeNames[truncToIndex(real, 0, 5)], kVstExtMaxParamStrLen); return;
-        case kHitNote: formatHitNote(hitNoteOf(v), text); return;
-        default: copyHostString(text, "0", kVstMaxParamStrLen); return;
-    }
-}
 
 void TriggerEffect::setParameter(int32 index, float value) {
     storeParameter(index, value);
@@ -297,7 +140,7 @@ void TriggerEffect::applyPendingWhileSuspended() {
     // Again while another thread, finding the guard taken, left a change pending for us.
     while (!resumed.load() && pendingSideEffects.load() != 0) {
         const AudioGuardTryScope inside(voiceGuard);
-        if (!inside.entered()) return;  // the holder applies it before leaving
+        if (!inside.held()) return;  // the holder applies it before leaving
         applyPendingSideEffects();
     }
 }
@@ -367,13 +210,13 @@ void TriggerEffect::refreshEditor() {
 int32 TriggerEffect::selectedSlot() { return truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1); }
 
 void TriggerEffect::enterVoiceGuard() {
-    voiceGuard.enter();
+    voiceGuard.lock();
     applyPendingSideEffects();
 }
 
 void TriggerEffect::leaveVoiceGuard() {
     applyPendingSideEffects();
-    voiceGuard.leave();
+    voiceGuard.unlock();
     // While suspended, a change another thread deferred while we held the guard is applied now: no
     // block is coming to apply it. While processing, the audio thread's next block does.
     applyPendingWhileSuspended();
@@ -420,7 +263,7 @@ bool TriggerEffect::loadSample(const char* path, int32 index) {
     if (index < 0 || index >= kSlotCount || index > sampleSet.count()) return false;
     appliedSelection = -1;
     float pitch = 0.5f;
-    if (!sampleSet.load(path, index, getSampleRate(), pitch)) return false;
+    if (!sampleSet.load(path, index, sampleRate, pitch)) return false;
     if (index == selected) {
         // The slot's new settings, which the set has stored and staged, are the selected slot's.
         storeParameter(kSamplePitch, pitch);
@@ -490,18 +333,18 @@ void TriggerEffect::setProgram(int32 program) {
     refreshEditor();
 }
 
-void TriggerEffect::setProgramName(char* name) {
-    copyHostString(programs[curProgram].name, name, static_cast<int>(sizeof programs[curProgram].name) - 1);
+void TriggerEffect::setProgramName(const char* name) {
+    core::copyText(programs[curProgram].name, name, static_cast<int>(sizeof programs[curProgram].name) - 1);
 }
 
 void TriggerEffect::getProgramName(char* name) {
     char buffer[sizeof programs[0].name + 1];
     std::memcpy(buffer, programs[curProgram].name, sizeof programs[0].name);
     buffer[sizeof programs[0].name] = 0;
-    copyHostString(name, buffer, kVstMaxProgNameLen);
+    core::copyText(name, buffer, core::kProgramNameRoom);
 }
 
-bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
+bool TriggerEffect::getProgramNameIndexed(int32 index, char* text) {
     if (index < 0 || index >= numPrograms) return false;
     char name[sizeof programs[0].name + 1];
     std::memcpy(name, programs[index].name, sizeof programs[0].name);
@@ -509,9 +352,9 @@ bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
     if (std::strcmp(name, "Init") == 0) {
         char numbered[40];
         std::snprintf(numbered, sizeof numbered, "%s %d", name, index + 1);
-        copyHostString(text, numbered, kVstMaxProgNameLen);
+        core::copyText(text, numbered, core::kProgramNameRoom);
     } else {
-        copyHostString(text, name, kVstMaxProgNameLen);
+        core::copyText(text, name, core::kProgramNameRoom);
     }
     return true;
 }
@@ -519,18 +362,20 @@ bool TriggerEffect::getProgramNameIndexed(int32, int32 index, char* text) {
 // ---------------------------------------------------------------------------------------------
 // Host queries
 
-void TriggerEffect::suspend() {
+void TriggerEffect::deactivate() {
     resumed = false;
     // No block may follow to end a sounding note, so it ends now.
-    hitNoteCount = 0;
+    core::Event noteOff[1];
+    core::EventList list{noteOff, 0, 1};
+    hitNotes = &list;
     hitNoteOff(0);
-    sendHitNotes();
+    hitNotes = nullptr;
+    if (list.count > 0 && host()) host()->sendEvents(list);
     resetVoices();
     deferredHit.pending = false;
 }
 
-void TriggerEffect::resume() {
-    wantEvents(1);
+void TriggerEffect::activate() {
     resetVoices();
     deferredHit.pending = false;
     appliedSelection = -1;
@@ -543,7 +388,7 @@ void TriggerEffect::resume() {
 void TriggerEffect::setSampleRate(float rate) {
     // Not a number, or no rate at all: the last usable one stays.
     if (!(rate >= kLowestSampleRate)) return;
-    AudioEffectX::setSampleRate(std::min(rate, kHighestSampleRate));
+    sampleRate = std::min(rate, kHighestSampleRate);
     if (!resumed.load()) allocatePlacement();
     updateLatency(true);
 }
@@ -554,27 +399,4 @@ float TriggerEffect::usableSampleRate() const {
     return std::min(rate, kHighestSampleRate);
 }
 
-int32 TriggerEffect::getTailSize() { return 2 * static_cast<int32>(usableSampleRate()); }
-
-bool TriggerEffect::getEffectName(char* name) {
-    copyHostString(name, "Drumlet2", kVstMaxEffectNameLen);
-    return true;
-}
-
-bool TriggerEffect::getVendorString(char* text) {
-    copyHostString(text, "Morvane", kVstMaxVendorStrLen);
-    return true;
-}
-
-bool TriggerEffect::getProductString(char* text) {
-    copyHostString(text, "Drumlet2", kVstMaxProductStrLen);
-    return true;
-}
-
-int32 TriggerEffect::getVendorVersion() { return 131842; }
-
-int32 TriggerEffect::canDo(char* text) {
-    for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent"})
-        if (std::strcmp(text, yes) == 0) return 1;
-    return 0;
-}
+int32 TriggerEffect::tailSamples() { return 2 * static_cast<int32>(usableSampleRate()); }

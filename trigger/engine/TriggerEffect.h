@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "host/AudioEffect.h"
+#include "core/PluginCore.h"
 #include "trigger/engine/AudioGuard.h"
 #include "trigger/engine/ChebyshevFilter.h"
 #include "trigger/engine/DetectorHistory.h"
@@ -19,6 +19,7 @@
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
+#include "trigger/engine/TriggerParams.h"
 #include "trigger/engine/SampleVoice.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/samples/SampleSet.h"
@@ -36,56 +37,41 @@ constexpr int32 kEventNote = 9;
 constexpr int32 kEventBend = 14;
 constexpr int32 kMaxTriggerEvents = 1024;
 
-// "Hit Note" as a note number, -1 for off: the value rounded to the nearest 128th, 0 off and k/128
-// note k - 1, so that note n is exactly (n + 1) / 128 and 1 is note 127.
-inline int32 hitNoteOf(float value) {
-    if (!(value > 0.0f)) return -1;
-    return static_cast<int32>(std::lround(std::min(value, 1.0f) * 128.0f)) - 1;
-}
-// A hit's note-on velocity: the hit's velocity 0..1 onto 1..127, rounded.
-inline int32 hitNoteVelocity(float velocity) {
-    if (!(velocity > 0.0f)) return 1;
-    return 1 + static_cast<int32>(std::lround(std::min(velocity, 1.0f) * 126.0f));
-}
-
-class TriggerEffect : public AudioEffectX, private SampleSet::AudioSide {
+class TriggerEffect : public core::PluginCore, private SampleSet::AudioSide {
 public:
-    explicit TriggerEffect(audioMasterCallback audioMaster);
+    TriggerEffect();
     ~TriggerEffect() override;
 
+    static const core::PluginFacts& pluginFacts();
+    const core::PluginFacts& facts() const override { return pluginFacts(); }
+
     // Parameters.
+    const core::ParamTable& parameterTable() const override { return triggerParamTable(); }
+    core::ParamContext parameterContext() const override;
     void setParameter(int32 index, float value) override;
     float getParameter(int32 index) override;
-    void getParameterName(int32 index, char* text) override;
-    void getParameterLabel(int32 index, char* label) override;
-    void getParameterDisplay(int32 index, char* text) override;
 
     // Program.
     void setProgram(int32 program) override;
-    void setProgramName(char* name) override;
+    void setProgramName(const char* name) override;
     void getProgramName(char* name) override;
-    bool getProgramNameIndexed(int32 category, int32 index, char* text) override;
+    bool getProgramNameIndexed(int32 index, char* text) override;
 
-    // Host queries.
-    void suspend() override;
-    void resume() override;
-    int32 getTailSize() override;
-    bool getEffectName(char* name) override;
-    bool getVendorString(char* text) override;
-    bool getProductString(char* text) override;
-    int32 getVendorVersion() override;
-    int32 canDo(char* text) override;
-    int32 getPlugCategory() override { return kPlugCategEffect; }
+    // Activation: deactivate ends a sounding hit note, sent through the host link.
+    void deactivate() override;
+    void activate() override;
+    int32 tailSamples() override;
+    int32 latency() const override { return reportedLatency.load(); }
 
     // A rate that is not a number, not above 0 or beyond any audio rate is not taken as it is: the
     // filters, the hold, the smoothing and the tail are all worked out from it.
     void setSampleRate(float rate) override;
+    float getSampleRate() const { return sampleRate; }
 
     // Processing, on the host's audio thread.
     void setBlockSize(int32 size) override;
-    void processReplacing(float** inputs, float** outputs, int32 sampleFrames) override;
-    void process(float** inputs, float** outputs, int32 sampleFrames) override;
-    int32 processEvents(VstEvents* events) override;
+    void process(const core::ProcessBlock& block) override;
+    void receiveEvents(const core::EventList& events, bool more) override;
 
     // Shared between the audio thread and the editor. The meters hold the highest value since the
     // editor last read them, which resets them to -0.1 (nothing new); auditionLevel is the editor's
@@ -98,8 +84,8 @@ public:
     DetectorHistory detectorHistory;
 
     // Own operations, after those of the base.
-    virtual float getParameterReal(int32 index);
-    virtual float getParameterDefault(int32 index);
+    float getParameterReal(int32 index) override;
+    float getParameterDefault(int32 index) override;
 
     int32 getSampleCount() const { return sampleSet.count(); }
 
@@ -143,8 +129,9 @@ public:
     // selected, 1 for a mono sample (right is left alone), 2 for a stereo one.
     int copyDisplayedOverviews(float* left, float* right) const { return sampleSet.copyDisplayedOverviews(left, right); }
 
-    int32 getChunk(void** data, bool isPreset) override;
-    int32 setChunk(void* data, int32 byteSize, bool isPreset) override;
+    // The program chunk of docs/preset-chunk.md.
+    int32 saveState(void** data, bool isPreset) override;
+    int32 loadState(const void* data, int32 byteSize, bool isPreset) override;
 
     // What the effect tells its editor: a parameter's new value, or that every control must be read
     // again. The plug-in's entry point, which puts the two together, gives it; the engine knows no
@@ -236,14 +223,14 @@ private:
         float hit;
         bool bent = false;  // a bend set the hit meter
     };
-    void renderBlock(float** inputs, float** outputs, int32 sampleFrames, bool accumulate);
+    void renderBlock(const BlockPins& pins, int32 sampleFrames, bool accumulate);
     // Plays frames firstFrame.. of the block, at most the scratch buffers' size; lastFrame ends the block.
     void renderPiece(const BlockPins& pins, int32 frames, int32 firstFrame, int32 lastFrame, bool voices,
                      bool accumulate, Meters& meters);
     struct Piece;  // its stages, in TriggerProcess.cpp
     void refreshEditor();
 
-    ShortLock pathLock;
+    SpinLock pathLock;
     char currentSamplePath[256] = {};
     ProgramRecord programs[1];
     // The slots with their paths and overviews; it keeps the program's sample settings and splits.
@@ -285,6 +272,11 @@ private:
     FloatBuffer dryRight{2048};
     HitFinder hitFinder;
     std::atomic<int32> latencySamples{0};
+    std::atomic<int32> reportedLatency{0};  // what the host was last told
+    float sampleRate = 44100.0f;
+    int32 blockSize = 1024;
+    static constexpr int32 numPrograms = 1;
+    int32 curProgram = 0;
     // Delay lines of the dry sound and the filtered detector, by time & delayMask.
     std::unique_ptr<float[]> delayLines[3];
     std::uint64_t delayMask = 0;
@@ -309,6 +301,7 @@ private:
     int32 eventCount = 0;
     TriggerEvent events[kMaxTriggerEvents] = {{0, -1, 0.0f, 0.0f}};
     int32 nextEvent = 0;  // the first entry not yet consumed
+    int32 receivedLatestFrame = 0;  // the frame of the last event taken, while a delivery goes on
     float midiTrigger = 0.0f;
     int32 heldNotes = 0;
     float bendAmount = 0.0f;
@@ -335,23 +328,12 @@ private:
     DeferredHit deferredHit;  // audio thread only
 
     // "Hit Note": the hits as MIDI notes to the host, one sounding at a time, collected during a block
-    // and sent at its end from this list, which the effect holds so that the audio thread never
-    // allocates for it. A note-on is taken only with room left for its note-off.
-    static constexpr int32 kMaxHitNoteEvents = 512;
-    struct HitNoteList {  // laid out as VstEvents, with room for the whole list
-        int32 numEvents;
-        intptr reserved;
-        VstEvent* events[kMaxHitNoteEvents];
-    };
-    HitNoteList hitNoteList = {};
-    static_assert(offsetof(HitNoteList, events) == offsetof(VstEvents, events));
-    VstMidiEvent hitNoteEvents[kMaxHitNoteEvents] = {};
-    int32 hitNoteCount = 0;
-    int32 soundingNote = -1;  // audio thread, and suspend
+    // into the list the host gave for it. A note-on is taken only with room left for its note-off.
+    core::EventList* hitNotes = nullptr;  // audio thread: the block's list, null outside a block
+    int32 soundingNote = -1;  // audio thread, and deactivate
     void queueHitNote(int32 frame, int32 status, int32 key, int32 velocity);
     // Audio thread: the start of a block ends a note whose number "Hit Note" no longer gives.
-    void beginHitNotes();
-    void sendHitNotes();
+    void beginHitNotes(core::EventList* list);
     void hitNoteOn(int32 frame, float velocity);
     void hitNoteOff(int32 frame);
 

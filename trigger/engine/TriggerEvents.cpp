@@ -5,25 +5,26 @@
 
 #include "trigger/engine/TriggerEffect.h"
 
-int32 TriggerEffect::processEvents(VstEvents* list) {
-    eventCount = 0;
-    nextEvent = 0;
+void TriggerEffect::receiveEvents(const core::EventList& list, bool more) {
+    if (!more) {
+        eventCount = 0;
+        nextEvent = 0;
+        receivedLatestFrame = 0;
+    }
     // The last entry always ends the list. A block with more messages than fit drops the bends that
     // find no room, while a note or release takes the place of the last entry: the trigger then ends
     // the block as the messages left it, and a note that was let go does not stay held.
     constexpr int32 kRoom = kMaxTriggerEvents - 1;
-    int32 latestFrame = 0;
-    const int32 count = list ? list->numEvents : 0;
-    for (int32 e = 0; e < count; ++e) {
-        const VstEvent* event = list->events[e];
-        if (!event || event->type != kVstMidiType) continue;
-        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+    int32& latestFrame = receivedLatestFrame;
+    for (int32 e = 0; e < list.count; ++e) {
+        const core::Event& event = list.events[e];
+        if (event.kind != core::Event::Kind::midi) continue;
         // Events before the block or out of order are applied at the nearest sample that keeps the
         // order; those past its end at its last sample (by the processing).
-        const int32 frame = std::max(midi->deltaFrames, latestFrame);
-        int32 status = static_cast<unsigned char>(midi->midiData[0]) & 0xF0;
-        const int32 d1 = static_cast<unsigned char>(midi->midiData[1]) & 0x7F;
-        const int32 d2 = static_cast<unsigned char>(midi->midiData[2]) & 0x7F;
+        const int32 frame = std::max(event.frame, latestFrame);
+        int32 status = event.bytes[0] & 0xF0;
+        const int32 d1 = event.bytes[1] & 0x7F;
+        const int32 d2 = event.bytes[2] & 0x7F;
         const float velocity = static_cast<float>(d2) / 127.0f;
         if (status == 0x90 && d2 == 0) status = 0x80;
 
@@ -77,47 +78,29 @@ int32 TriggerEffect::processEvents(VstEvents* list) {
         }
     }
     events[eventCount].frame = -1;
-    return 1;
 }
 
 void TriggerEffect::queueHitNote(int32 frame, int32 status, int32 key, int32 velocity) {
-    VstMidiEvent& event = hitNoteEvents[hitNoteCount];
-    event = {};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof(VstMidiEvent);
-    event.deltaFrames = frame;
-    event.flags = 1;  // kVstMidiEventIsRealtime: played, not from a sequence
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(key);
-    event.midiData[2] = static_cast<char>(velocity);
-    hitNoteList.events[hitNoteCount] = reinterpret_cast<VstEvent*>(&event);
-    ++hitNoteCount;
+    hitNotes->push(core::Event::midiMessage(frame, static_cast<unsigned char>(status), static_cast<unsigned char>(key),
+                                            static_cast<unsigned char>(velocity)));
 }
 
-void TriggerEffect::beginHitNotes() {
-    hitNoteCount = 0;
+void TriggerEffect::beginHitNotes(core::EventList* list) {
+    hitNotes = list;
     if (soundingNote >= 0 && soundingNote != hitNoteOf(paramValues[kHitNote])) hitNoteOff(0);
-}
-
-void TriggerEffect::sendHitNotes() {
-    if (hitNoteCount == 0) return;
-    hitNoteList.numEvents = hitNoteCount;
-    hitNoteList.reserved = 0;
-    callHost(audioMasterProcessEvents, 0, 0, &hitNoteList);
-    hitNoteCount = 0;
 }
 
 // A new hit first ends the note of the one before it, at the same frame.
 void TriggerEffect::hitNoteOn(int32 frame, float velocity) {
     if (soundingNote >= 0) hitNoteOff(frame);
     const int32 note = hitNoteOf(paramValues[kHitNote]);
-    if (note < 0 || hitNoteCount > kMaxHitNoteEvents - 2) return;
+    if (note < 0 || !hitNotes || hitNotes->count > hitNotes->capacity - 2) return;
     queueHitNote(frame, 0x90, note, hitNoteVelocity(velocity));
     soundingNote = note;
 }
 
 void TriggerEffect::hitNoteOff(int32 frame) {
     if (soundingNote < 0) return;
-    if (hitNoteCount < kMaxHitNoteEvents) queueHitNote(frame, 0x80, soundingNote, 0);
+    if (hitNotes && hitNotes->count < hitNotes->capacity) queueHitNote(frame, 0x80, soundingNote, 0);
     soundingNote = -1;
 }

@@ -16,9 +16,9 @@ void TriggerEffect::updateLatency(bool tellHost) {
     const double ms = getParameterReal(kLookahead);
     const auto samples = static_cast<int32>(std::lround(static_cast<double>(usableSampleRate()) * ms / 1000.0));
     latencySamples.store(samples, std::memory_order_relaxed);
-    if (samples == getAeffect()->initialDelay) return;
-    setInitialDelay(samples);
-    if (tellHost) ioChanged();
+    if (samples == reportedLatency.load()) return;
+    reportedLatency.store(samples);
+    if (tellHost && host()) host()->latencyChanged();
 }
 
 void TriggerEffect::allocatePlacement() {

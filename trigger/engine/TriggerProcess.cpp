@@ -42,30 +42,28 @@ void raiseMeter(std::atomic<float>& meter, float value) {
 
 }  // namespace
 
-void TriggerEffect::processReplacing(float** inputs, float** outputs, int32 sampleFrames) {
-    renderBlock(inputs, outputs, sampleFrames, false);
-}
-
-void TriggerEffect::process(float** inputs, float** outputs, int32 sampleFrames) {
-    renderBlock(inputs, outputs, sampleFrames, true);
-}
-
-void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool accumulate) {
-    if (n <= 0 || !inputs || !outputs || !inputs[0] || !outputs[0]) return;
-    const DenormalGuard flushDenormals;
+void TriggerEffect::process(const core::ProcessBlock& block) {
+    if (block.eventsIn) receiveEvents(*block.eventsIn, false);
     BlockPins pins;
-    pins.in1 = inputs[0];
-    pins.in2 = isInputConnected(1) ? inputs[1] : nullptr;
-    pins.out1 = outputs[0];
-    pins.out2 = isOutputConnected(1) ? outputs[1] : nullptr;
+    pins.in1 = block.main.channel(0);
+    pins.in2 = block.main.channel(1);
+    pins.out1 = block.output.channel(0);
+    pins.out2 = block.output.channel(1);
+    if (block.frames <= 0 || !pins.in1 || !pins.out1) return;
+    beginHitNotes(block.eventsOut);
+    renderBlock(pins, block.frames, block.accumulate);
+    hitNotes = nullptr;
+}
+
+void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate) {
+    const DenormalGuard flushDenormals;
     secondOutputConnected.store(pins.out2 != nullptr, std::memory_order_relaxed);
 
     // When another thread is swapping the sample set, this block plays without the voices:
     // detection goes on, the wet part is silent, and a hit found in it starts at the next block.
     const AudioGuardTryScope voicesIn(voiceGuard);
-    const bool withVoices = voicesIn.entered();
+    const bool withVoices = voicesIn.held();
     beginBlock(withVoices);
-    beginHitNotes();
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
     const bool placement = placementActive();
     // Turned on again while the host processes: what the delay lines held from before is not played.
@@ -95,7 +93,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
             std::fill_n(pins.out1, n, 0.0f);
             if (pins.out2) std::fill_n(pins.out2, n, 0.0f);
         }
-        sendHitNotes();
         return;
     }
     for (int32 first = 0; first < n; first += piece) {
@@ -108,7 +105,6 @@ void TriggerEffect::renderBlock(float** inputs, float** outputs, int32 n, bool a
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
     }
     processedFrames += n;
-    sendHitNotes();
 
     raiseMeter(detectorLevel, meters.detector);
     if (meters.bent) {
@@ -763,7 +759,7 @@ void TriggerEffect::renderPiece(const BlockPins& pins, int32 n, int32 firstFrame
 }
 
 void TriggerEffect::setBlockSize(int32 size) {
-    AudioEffectX::setBlockSize(size);
+    blockSize = size;
     // Hosts announce the block size while processing is suspended, so the buffers are free to change.
     if (size > 0) {
         sideChain.reserve(size);

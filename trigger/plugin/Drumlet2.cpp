@@ -19,15 +19,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TriggerEffect> makeDrumlet2(audioMasterCallback audioMaster) {
-    std::unique_ptr<TriggerEffect> effect(new (std::nothrow) TriggerEffect(audioMaster));
+std::unique_ptr<TriggerEffect> makeDrumlet2() {
+    std::unique_ptr<TriggerEffect> effect(new (std::nothrow) TriggerEffect());
     if (!effect) return nullptr;
-    // The base class owns the editor from here; without one the plug-in works without a window.
+    // The effect owns the editor from here; without one the plug-in works without a window.
     std::unique_ptr<TriggerEditor> editor(new (std::nothrow) TriggerEditor(effect.get()));
     if (!editor) return effect;
     std::unique_ptr<EditorLink> link(new (std::nothrow) EditorLink(*editor));
     if (!link) return effect;
-    effect->setEditor(editor.release());
+    effect->setEditor(std::move(editor));
     effect->setEditorLink(std::move(link));
     return effect;
 }

@@ -1,4 +1,4 @@
-// Drumlet2 as its plug-in file delivers it: the effect with its editor. The engine knows no editor;
+// Drumlet2 as every format delivers it: the effect with its editor. The engine knows no editor;
 // this is where the two are put together.
 #pragma once
 
@@ -7,4 +7,4 @@
 #include "trigger/engine/TriggerEffect.h"
 
 // Null when memory runs out; then nothing is left behind.
-std::unique_ptr<TriggerEffect> makeDrumlet2(audioMasterCallback audioMaster);
+std::unique_ptr<TriggerEffect> makeDrumlet2();

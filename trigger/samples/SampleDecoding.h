@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/vst2.h"
+#include "core/Types.h"
 
 enum class SampleEncoding {
     unsigned8,

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/vst2.h"
+#include "core/Types.h"
 #include "platform/File.h"
 
 class SampleFile {

@@ -3,7 +3,7 @@
 // result is the file's sample rate, 0.0 when the file is refused; a refused file delivers nothing.
 #pragma once
 
-#include "host/vst2.h"
+#include "core/Types.h"
 
 class SampleFile;
 

@@ -118,7 +118,7 @@ void SampleSet::show(int32 index) {
 
 void SampleSet::flushShow() {
     while (showPendingFlag.load()) {
-        const ShortLockTryScope change(setLock);
+        const SpinLockTryScope change(setLock);
         if (!change.held()) break;
         showPending();
     }
@@ -129,7 +129,7 @@ void SampleSet::showPending() {
 }
 
 int SampleSet::copyDisplayedOverviews(float* left, float* right) const {
-    const ShortLockScope copying(displayLock);
+    const SpinLockScope copying(displayLock);
     const float* shown[2] = {getDisplayedOverview(0), getDisplayedOverview(1)};
     const int channels = !shown[0] ? 0 : shown[1] ? 2 : 1;
     if (channels > 0) std::memcpy(left, shown[0], sizeof(float) * kOverviewFloats);
@@ -206,14 +206,14 @@ bool SampleSet::remove(int32 index) {
 }
 
 void SampleSet::setPaths(const char (&newPaths)[kSlotCount][kPathBytes]) {
-    const ShortLockScope change(setLock);
+    const SpinLockScope change(setLock);
     std::memcpy(paths, newPaths, sizeof paths);
 }
 
 void SampleSet::restore() {
     char wanted[kSlotCount][kPathBytes];
     {
-        const ShortLockScope reading(setLock);
+        const SpinLockScope reading(setLock);
         std::memcpy(wanted, paths, sizeof wanted);
     }
     int32 loaded = 0;

@@ -12,52 +12,9 @@
 #include <cstring>
 #include <thread>
 
+#include "core/SpinLock.h"
 #include "trigger/samples/SampleSettings.h"
 #include "trigger/samples/SampleSlot.h"
-
-// Held only for a few steps by threads that may wait; never waited for on the audio thread, which
-// may try it.
-class ShortLock {
-public:
-    // Sequentially consistent, so that a thread that leaves work pending after a failed tryLock can
-    // rely on the holder seeing it after it unlocks.
-    void lock() const {
-        while (taken.exchange(true)) std::this_thread::yield();
-    }
-    bool tryLock() const { return !taken.exchange(true); }
-    void unlock() const { taken.store(false); }
-
-private:
-    mutable std::atomic<bool> taken{false};
-};
-
-// A ShortLock held for a scope.
-class ShortLockScope {
-public:
-    explicit ShortLockScope(const ShortLock& lock) : lock(lock) { lock.lock(); }
-    ~ShortLockScope() { lock.unlock(); }
-    ShortLockScope(const ShortLockScope&) = delete;
-    ShortLockScope& operator=(const ShortLockScope&) = delete;
-
-private:
-    const ShortLock& lock;
-};
-
-// One try of a ShortLock; held() says whether it got it, and it lets go only then.
-class ShortLockTryScope {
-public:
-    explicit ShortLockTryScope(const ShortLock& lock) : lock(lock), taken(lock.tryLock()) {}
-    ~ShortLockTryScope() {
-        if (taken) lock.unlock();
-    }
-    ShortLockTryScope(const ShortLockTryScope&) = delete;
-    ShortLockTryScope& operator=(const ShortLockTryScope&) = delete;
-    bool held() const { return taken; }
-
-private:
-    const ShortLock& lock;
-    const bool taken;
-};
 
 class SampleSet {
 public:
@@ -164,8 +121,8 @@ private:
     std::atomic<int32> sampleCount{0};
 
     // Copies for the editor are made under displayLock; changes of the set hold setLock.
-    ShortLock displayLock;
-    ShortLock setLock;
+    SpinLock displayLock;
+    SpinLock setLock;
     std::atomic<float*> displayedOverview[2] = {nullptr, nullptr};
     std::atomic<float> displayedGain{1.0f};
     std::atomic<bool> showPendingFlag{false};

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "host/vst2.h"
+#include "core/Types.h"
 
 constexpr int kOverviewWidth = 235;                      // pixels of the waveform view
 constexpr int kOverviewFloats = 4 * kOverviewWidth + 6;  // 236 columns of four, plus two spare

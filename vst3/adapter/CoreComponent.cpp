@@ -254,7 +254,7 @@ tresult CoreComponent::setProcessing(TBool state) {
 }
 
 uint32 CoreComponent::getProcessContextRequirements() {
-    return kNeedProjectTimeMusic | kNeedTempo | kNeedTimeSignature | kNeedTransportState;
+    return facts.transport ? kNeedProjectTimeMusic | kNeedTempo | kNeedTimeSignature | kNeedTransportState : 0;
 }
 
 tresult CoreComponent::setComponentHandler(IComponentHandler* given) {
@@ -306,17 +306,25 @@ void CoreComponent::deliverDeferred() {
     if (latencyPending.exchange(false, std::memory_order_relaxed)) restart(kLatencyChanged);
 }
 
+void CoreComponent::sendEvents(const core::EventList& events) {
+    const SpinLockScope hold(laterLock);
+    for (int32 i = 0; i < events.count && laterCount < kMaxEventsLater; ++i) {
+        eventsLater[laterCount] = events.events[i];
+        eventsLater[laterCount++].frame = 0;
+    }
+}
+
 void CoreComponent::parameterEdited(int32 index, float value) {
     if (!table.has(index)) return;
     core->setParameter(index, value);
     if (handler) handler->performEdit(static_cast<ParamID>(index), static_cast<ParamValue>(value));
 }
 
-void CoreComponent::beginEdit(int32 index) {
+void CoreComponent::beginEditing(int32 index) {
     if (table.has(index) && handler) handler->beginEdit(static_cast<ParamID>(index));
 }
 
-void CoreComponent::endEdit(int32 index) {
+void CoreComponent::endEditing(int32 index) {
     if (table.has(index) && handler) handler->endEdit(static_cast<ParamID>(index));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/PluginCore.h"
+#include "core/SpinLock.h"
 #include "platform/IdleTimer.h"
 #include "vst3/Controller.h"
 #include "vst3/Unknown.h"
@@ -136,14 +137,15 @@ private:
     // Processing, in CoreProcess.cpp.
     void applyParameterChangesNow(IParameterChanges* changes);
     int32 gatherEvents(ProcessData& data, int32 frames);
-    void sendEvents(const core::EventList& sent, IEventList* out, int32 frames);
+    void sendToHost(const core::EventList& sent, IEventList* out, int32 frames);
     const core::Transport* readTransport(const ProcessContext* context);
 
     // core::HostLink
     void latencyChanged() override;
     void parameterEdited(int32 index, float value) override;
-    void beginEdit(int32 index) override;
-    void endEdit(int32 index) override;
+    void beginEditing(int32 index) override;
+    void endEditing(int32 index) override;
+    void sendEvents(const core::EventList& events) override;
     void displayChanged() override { restart(kParamValuesChanged); }
     // core::EditorHost
     void editParameter(int32 index, float value) override { parameterEdited(index, value); }
@@ -191,6 +193,12 @@ private:
     core::Event midiIn[kMaxEventsIn];
     Point points[kMaxPointsIn];
     core::Event eventsOut[kMaxEventsOut];
+    // What the core sent outside a block (a note-off as it stops), for the next block's output: the
+    // process call only tries the lock, and leaves them for the block after when it is taken.
+    static constexpr int32 kMaxEventsLater = 256;
+    core::Event eventsLater[kMaxEventsLater];
+    int32 laterCount = 0;
+    SpinLock laterLock;
     core::Transport transport;
     // The values of the hidden MIDI controller parameters, as hosts last sent them.
     std::unique_ptr<std::atomic<float>[]> midiValues;

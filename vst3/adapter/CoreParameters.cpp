@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/Text.h"
@@ -33,14 +34,16 @@ const char* unitText(core::Unit unit) {
 
 double clampUnit(double value) { return value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0; }
 
-// The display and label of a value, as one text ("2.40 kHz", "-6.0 db", "off").
+// The display and, after a number, the label of a value, as one text ("2.40 kHz", "-6.0 db"); a
+// named position shows its name alone ("byp", "off").
 std::string textOf(const core::ParamInfo& row, float value, const core::ParamContext& context) {
     char display[64] = {};
     char label[64] = {};
     row.display(value, context, display);
     row.label(value, context, label);
     std::string text = display;
-    if (label[0]) text += std::string(" ") + label;
+    const bool number = std::strchr("0123456789+-.", display[0]) != nullptr && display[0] != 0;
+    if (label[0] && number) text += std::string(" ") + label;
     return text;
 }
 

@@ -171,7 +171,7 @@ int32 CoreComponent::gatherEvents(ProcessData& data, int32 frames) {
     return count;
 }
 
-void CoreComponent::sendEvents(const core::EventList& sent, IEventList* out, int32 frames) {
+void CoreComponent::sendToHost(const core::EventList& sent, IEventList* out, int32 frames) {
     if (!out) return;
     for (int32 i = 0; i < sent.count; ++i) {
         const core::Event& m = sent.events[i];
@@ -278,11 +278,18 @@ tresult CoreComponent::process(ProcessData& data) {
     block.eventsIn = &in;
     core::EventList sent{eventsOut, 0, kMaxEventsOut};
     block.eventsOut = facts.midiOut ? &sent : nullptr;
-    block.transport = readTransport(data.processContext);
+    block.transport = facts.transport ? readTransport(data.processContext) : nullptr;
+    if (facts.midiOut) {
+        const SpinLockTryScope later(laterLock);
+        if (later.held() && laterCount > 0) {
+            sendToHost({eventsLater, laterCount, laterCount}, data.outputEvents, frames);
+            laterCount = 0;
+        }
+    }
     core->process(block);
 
     for (int32 b = 0; b < data.numOutputs; ++b) data.outputs[b].silenceFlags = 0;
-    sendEvents(sent, data.outputEvents, frames);
+    sendToHost(sent, data.outputEvents, frames);
     return kResultOk;
 }
 

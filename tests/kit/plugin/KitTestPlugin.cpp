@@ -8,7 +8,7 @@
 
 #include "controls/CTextButton.h"
 #include "controls/CValueKnob.h"
-#include "host/AudioEffect.h"
+#include "host/CoreEffect.h"
 #include "kit/Kit.h"
 
 namespace {
@@ -39,14 +39,14 @@ CBitmap* makeFace() {
 
 class KitTestEditor : public AEffGUIEditor, public CControlListener {
 public:
-    explicit KitTestEditor(AudioEffect* effect) : AEffGUIEditor(effect) { rect = ERect{0, 0, 90, 260}; }
+    explicit KitTestEditor(core::PluginCore* effect) : AEffGUIEditor(effect) { rect = EditorRect{0, 0, 90, 260}; }
 
     bool open(void* ptr) override {
         AEffGUIEditor::open(ptr);
         frame = new (std::nothrow) CFrame(CRect(0, 0, 260, 90), ptr, this);
         if (!frame) return false;
         frame->setBackgroundColor(CColor(204, 204, 204));
-        auto* fx = static_cast<AudioEffectX*>(effect);
+        core::PluginCore* fx = effect;
         CBitmap* face = makeFace();
         knobs[0] = new CValueKnob(CRect(10, 10, 47, 49), this, kGain, 100, face, CPoint(), fx);
         knobs[1] = new CValueKnob(CRect(55, 10, 92, 49), this, kFrequency, 100, face, CPoint(), fx);
@@ -89,9 +89,9 @@ public:
     void valueChanged(CDrawContext*, CControl* control) override {
         const int tag = control->getTag();
         if (control == menu)
-            effect->setParameterAutomated(tag, control->getValue() / (kModeCount - 1));
+            setParameterAutomated(tag, control->getValue() / (kModeCount - 1));
         else if (tag >= 0 && tag < kParamCount)
-            effect->setParameterAutomated(tag, control->getValue());
+            setParameterAutomated(tag, control->getValue());
     }
 
 private:
@@ -101,29 +101,47 @@ private:
     COptionMenu* menu = nullptr;
 };
 
-class KitTestEffect : public AudioEffectX {
+float plain(float v, const core::ParamContext&) { return v; }
+void noText(float, const core::ParamContext&, char* text) { text[0] = 0; }
+
+const core::ParamTable& kitTestTable() {
+    static const core::ParamInfo rows[kParamCount] = {
+        {"gain", kNames[kGain], core::Unit::decibels, 0.5f, 0, true, true, plain, plain, noText, noText, nullptr, 0},
+        {"frequency", kNames[kFrequency], core::Unit::hertz, 0.25f, 0, true, true, plain, plain, noText, noText, nullptr, 0},
+        {"switch", kNames[kSwitch], core::Unit::none, 0.0f, 1, true, true, plain, plain, noText, noText, nullptr, 0},
+        {"mode", kNames[kMode], core::Unit::index, 0.0f, 2, true, true, plain, plain, noText, noText, nullptr, 0},
+    };
+    static const core::ParamTable table{rows, kParamCount};
+    return table;
+}
+
+class KitTestCore : public core::PluginCore {
 public:
-    explicit KitTestEffect(audioMasterCallback master) : AudioEffectX(master, 1, kParamCount) {
-        setUniqueID(('K' << 24) | ('t' << 16) | ('T' << 8) | 's');
-        setNumInputs(2);
-        setNumOutputs(2);
-        canProcessReplacing();
+    KitTestCore() {
         values[kGain] = 0.5f;
         values[kFrequency] = 0.25f;
-        setEditor(new (std::nothrow) KitTestEditor(this));
+        setEditor(std::unique_ptr<core::Editor>(new (std::nothrow) KitTestEditor(this)));
     }
 
+    const core::PluginFacts& facts() const override {
+        static const core::PluginFacts facts{"KitTest", "Morvane", 0, ('K' << 24) | ('t' << 16) | ('T' << 8) | 's',
+                                             "urn:morvane:kit-test", false, 2, 2, 0, false, false, false};
+        return facts;
+    }
+    const core::ParamTable& parameterTable() const override { return kitTestTable(); }
+    core::ParamContext parameterContext() const override { return {}; }
     void setParameter(int32 index, float value) override {
         if (index < 0 || index >= kParamCount) return;
         values[index] = value;
-        if (auto* e = static_cast<KitTestEditor*>(getEditor())) e->setParameter(index, value);
+        if (auto* e = static_cast<KitTestEditor*>(editor())) e->setParameter(index, value);
     }
     float getParameter(int32 index) override { return index >= 0 && index < kParamCount ? values[index].load() : 0.0f; }
-    void getParameterName(int32 index, char* text) override { copyText(text, index >= 0 && index < kParamCount ? kNames[index] : ""); }
-    void getParameterLabel(int32 index, char* text) override {
+    float getParameterReal(int32 index) override { return getParameter(index); }
+    float getParameterDefault(int32 index) override { return index >= 0 && index < kParamCount ? kitTestTable()[index].defaultValue : 0.0f; }
+    void parameterLabel(int32 index, char* text) override {
         copyText(text, index == kGain ? "dB" : index == kFrequency ? "Hz" : "");
     }
-    void getParameterDisplay(int32 index, char* text) override {
+    void parameterDisplay(int32 index, char* text) override {
         char buffer[32] = "";
         const float v = getParameter(index);
         if (index == kGain) std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(v * 24.0f - 12.0f));
@@ -132,18 +150,16 @@ public:
         if (index == kMode) std::snprintf(buffer, sizeof buffer, "%s", kModes[static_cast<int>(v * (kModeCount - 1) + 0.5f)]);
         copyText(text, buffer);
     }
-    bool getEffectName(char* name) override {
-        std::strcpy(name, "KitTest");
-        return true;
-    }
-    bool getVendorString(char* text) override {
-        std::strcpy(text, "Morvane");
-        return true;
-    }
-    void processReplacing(float** inputs, float** outputs, int32 frames) override {
+    void setSampleRate(float) override {}
+    void setBlockSize(int32) override {}
+    void activate() override {}
+    void deactivate() override {}
+    void process(const core::ProcessBlock& block) override {
         for (int c = 0; c < 2; ++c)
-            for (int32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i];
+            for (int32 i = 0; i < block.frames; ++i) block.output.channels[c][i] = block.main.channels[c][i];
     }
+    int32 saveState(void**, bool) override { return 0; }
+    int32 loadState(const void*, int32, bool) override { return 0; }
 
 private:
     // Automation may arrive on the audio thread while the editor reads the values.
@@ -153,5 +169,7 @@ private:
 }  // namespace
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-    return new (std::nothrow) KitTestEffect(audioMaster);
+    std::unique_ptr<KitTestCore> core(new (std::nothrow) KitTestCore());
+    if (!core) return nullptr;
+    return new (std::nothrow) CoreEffect(audioMaster, std::move(core));
 }

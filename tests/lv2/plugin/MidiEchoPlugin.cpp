@@ -2,6 +2,7 @@
 // reports ("Latency", 0 to 64 frames), and sends every MIDI note it gets back out to the host,
 // transposed up an octave, at the frame it came in. Its chunk is whatever bytes it was last given
 // (at first a few of its own), of any size.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,96 +10,92 @@
 #include <new>
 #include <vector>
 
-#include "host/AudioEffect.h"
+#include <memory>
+
+#include "core/PluginCore.h"
+#include "core/Text.h"
+#include "lv2/LiveValues.h"
 
 namespace {
 
 constexpr int kMostDelay = 64;
-constexpr int kMostNotes = 64;
 
-class MidiEchoPlugin : public AudioEffectX {
+float delayReal(float v, const core::ParamContext&) { return std::round(v * kMostDelay); }
+float fromDelay(float frames, const core::ParamContext&) { return std::clamp(frames / kMostDelay, 0.0f, 1.0f); }
+void showDelay(float v, const core::ParamContext&, char* text) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(std::lround(v * kMostDelay)));
+    core::copyText(text, buffer, core::kDisplayRoom);
+}
+void samplesLabel(float, const core::ParamContext&, char* text) { core::copyText(text, "smp", core::kDisplayRoom); }
+
+// Its symbol apart from the adapter's own "latency" port.
+const core::ParamInfo kLatencyRow{"latency_0", "Latency", core::Unit::index, 0.0f, kMostDelay, true, true, delayReal,
+                                  fromDelay, showDelay, samplesLabel, nullptr, 0};
+
+class MidiEchoPlugin : public core::PluginCore {
 public:
-    explicit MidiEchoPlugin(audioMasterCallback master) : AudioEffectX(master, 1, 1) {
-        setUniqueID(fourCharCode('M', 'E', 'c', 'h'));
-        setNumInputs(1);
-        setNumOutputs(1);
-        canProcessReplacing();
-        programsAreChunks();
-        std::memset(history, 0, sizeof history);
-    }
+    MidiEchoPlugin() { std::memset(history, 0, sizeof history); }
 
+    const core::PluginFacts& facts() const override {
+        static const core::PluginFacts facts{"MidiEcho", "", 1, ('M' << 24) | ('E' << 16) | ('c' << 8) | 'h',
+                                             "urn:morvane:lv2:MidiEcho", false, 1, 1, 0, true, true, false};
+        return facts;
+    }
+    const core::ParamTable& parameterTable() const override {
+        static const core::ParamTable table{&kLatencyRow, 1};
+        return table;
+    }
+    core::ParamContext parameterContext() const override { return {}; }
     void setParameter(int32, float value) override {
         delayValue = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
-        setInitialDelay(static_cast<int32>(std::lround(delayValue * kMostDelay)));
-        ioChanged();
+        delay = static_cast<int32>(std::lround(delayValue * kMostDelay));
+        if (host()) host()->latencyChanged();
     }
     float getParameter(int32) override { return delayValue; }
-    void getParameterName(int32, char* text) override { copyHostString(text, "Latency", kVstMaxParamStrLen); }
-    void getParameterLabel(int32, char* text) override { copyHostString(text, "smp", kVstMaxParamStrLen); }
-    void getParameterDisplay(int32, char* text) override {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(std::lround(delayValue * kMostDelay)));
-        copyHostString(text, buffer, kVstMaxParamStrLen);
-    }
-    bool getEffectName(char* name) override {
-        copyHostString(name, "MidiEcho", kVstMaxEffectNameLen);
-        return true;
-    }
-    int32 canDo(char* text) override {
-        for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents", "sendVstMidiEvent"})
-            if (std::strcmp(text, yes) == 0) return 1;
-        return 0;
-    }
+    float getParameterReal(int32) override { return delayValue; }
+    float getParameterDefault(int32) override { return 0.0f; }
+    void setSampleRate(float) override {}
+    void setBlockSize(int32) override {}
+    void activate() override {}
+    void deactivate() override {}
+    int32 latency() const override { return delay; }
 
-    int32 getChunk(void** data, bool) override {
+    int32 saveState(void** data, bool) override {
         *data = chunk.data();
         return static_cast<int32>(chunk.size());
     }
-    int32 setChunk(void* data, int32 size, bool) override {
+    int32 loadState(const void* data, int32 size, bool) override {
         if (!data || size <= 0) return 0;
         chunk.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
         return 1;
     }
 
-    int32 processEvents(VstEvents* list) override {
-        for (int32 i = 0; i < list->numEvents && count < kMostNotes; ++i) {
-            if (list->events[i]->type != kVstMidiType) continue;
-            notes[count] = *reinterpret_cast<VstMidiEvent*>(list->events[i]);
-            notes[count].midiData[1] = static_cast<char>(notes[count].midiData[1] + 12);
-            pointers[count] = reinterpret_cast<VstEvent*>(&notes[count]);
-            ++count;
-        }
-        return 1;
-    }
-
-    void processReplacing(float** inputs, float** outputs, int32 frames) override {
-        const int delay = static_cast<int>(std::lround(delayValue * kMostDelay));
-        for (int32 i = 0; i < frames; ++i) {
-            history[position] = inputs[0][i];
-            outputs[0][i] = history[(position + kMostDelay + 1 - delay) % (kMostDelay + 1)];
+    void process(const core::ProcessBlock& block) override {
+        const float* in = block.main.channel(0);
+        float* out = block.output.channel(0);
+        for (int32 i = 0; in && out && i < block.frames; ++i) {
+            history[position] = in[i];
+            out[i] = history[(position + kMostDelay + 1 - delay) % (kMostDelay + 1)];
             position = (position + 1) % (kMostDelay + 1);
         }
-        if (count == 0) return;
-        struct {
-            int32 numEvents;
-            intptr reserved;
-            VstEvent* events[kMostNotes];
-        } out{count, 0, {}};
-        for (int i = 0; i < count; ++i) out.events[i] = pointers[i];
-        callHost(audioMasterProcessEvents, 0, 0, &out);
-        count = 0;
+        if (!block.eventsIn || !block.eventsOut) return;
+        for (int32 i = 0; i < block.eventsIn->count; ++i) {
+            core::Event note = block.eventsIn->events[i];
+            if (note.kind != core::Event::Kind::midi) continue;
+            note.bytes[1] = static_cast<unsigned char>(note.bytes[1] + 12);
+            block.eventsOut->push(note);
+        }
     }
 
 private:
     float delayValue = 0.0f;
+    int32 delay = 0;
     float history[kMostDelay + 1];
     int position = 0;
-    VstMidiEvent notes[kMostNotes];
-    VstEvent* pointers[kMostNotes];
-    int count = 0;
     std::vector<unsigned char> chunk{'e', 'c', 'h', 'o'};
 };
 
 }  // namespace
 
-AudioEffect* createEffectInstance(audioMasterCallback master) { return new (std::nothrow) MidiEchoPlugin(master); }
+std::unique_ptr<core::PluginCore> makeBundleCore() { return std::unique_ptr<core::PluginCore>(new (std::nothrow) MidiEchoPlugin()); }

@@ -59,7 +59,7 @@ const core::ParamTable kTable{kRows, 2};
 
 const core::PluginFacts kFacts{.name = "GainTest", .vendor = "Morvane", .version = 0x010203,
                                .uniqueId = ('G' << 24) | ('n' << 16) | ('T' << 8) | 's', .uri = "urn:morvane:test:gain",
-                               .inputs = 2, .outputs = 2, .keyInputs = 2, .midiIn = true, .midiOut = true, .synth = false};
+                               .transport = true, .inputs = 2, .outputs = 2, .keyInputs = 2, .midiIn = true, .midiOut = true, .synth = false};
 
 class GainCore;
 
@@ -175,10 +175,10 @@ public:
     // The editor's click: as a user's edit, through the host.
     void edit(float value) {
         if (!host()) return;
-        host()->beginEdit(kGain);
+        host()->beginEditing(kGain);
         setParameter(kGain, value);
         host()->parameterEdited(kGain, value);
-        host()->endEdit(kGain);
+        host()->endEditing(kGain);
     }
 
 private:

@@ -1,0 +1,21 @@
+# Refuses the build when a file of a plug-in's core, its editor or the layers below them includes a
+# plug-in format's header: those know no format, and only the adapters may. Run with -DROOT=<source>.
+set(format_free_dirs core trigger/engine trigger/samples trigger/editor spike kit controls platform)
+set(format_headers "host/|vst3/|clap/|lv2/|lv2\\.h|clap\\.h")
+set(found "")
+foreach(dir ${format_free_dirs})
+  file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  # The VST 2.x entry of a plug-in is its adapter.
+  list(FILTER files EXCLUDE REGEX "/spike/SpikeEntry\\.cpp$")
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${format_headers})")
+    if(lines)
+      file(RELATIVE_PATH name ${ROOT} ${file})
+      list(APPEND found "${name}: ${lines}")
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "A format's header included below the adapters:\n  ${text}")
+endif()
