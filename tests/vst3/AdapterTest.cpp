@@ -210,20 +210,25 @@ TEST(Vst3Parameters, HostValuesReachTheCoreAtTheirFrames) {
     EXPECT_FLOAT_EQ(plugin->getParam(kGain), 0.7f);
 }
 
-// While the host processes, a controller value waits for the queue of the next call; while it does
-// not, the core takes it at once, as a VST 2.x host's setParameter.
-TEST(Vst3Parameters, TheControllerSetsTheCoreOnlyWhileProcessingIsOff) {
+// A value the host gives the controller is the core's at once, in the state the host saves next,
+// before any process call has passed it on; the same value in the queue after it changes nothing.
+TEST(Vst3Parameters, TheControllerSetsTheCoreAtOnce) {
     auto plugin = loadGain();
     ASSERT_TRUE(plugin);
     IEditController* controller = plugin->controller();
-    ASSERT_EQ(controller->setParamNormalized(kGain, 0.25), kResultOk);
-    EXPECT_FLOAT_EQ(static_cast<float>(controller->getParamNormalized(kGain)), 0.25f);
     plugin->resume();
-    ASSERT_EQ(controller->setParamNormalized(kGain, 0.5), kResultOk);
-    EXPECT_FLOAT_EQ(static_cast<float>(controller->getParamNormalized(kGain)), 0.25f);
-    plugin->setParamAt(kGain, 0.5f, 0);
-    plugin->flushParameters();  // a call without samples
-    EXPECT_FLOAT_EQ(static_cast<float>(controller->getParamNormalized(kGain)), 0.5f);
+    ASSERT_EQ(controller->setParamNormalized(kLatency, 0.25), kResultOk);
+    EXPECT_FLOAT_EQ(static_cast<float>(controller->getParamNormalized(kLatency)), 0.25f);
+    plughost::Vst3MemoryStream state;
+    ASSERT_EQ(plugin->component()->getState(&state), kResultOk);
+    float saved = 0.0f;
+    std::memcpy(&saved, state.data().data() + 12, 4);
+    EXPECT_EQ(saved, 0.25f);
+    ASSERT_EQ(controller->setParamNormalized(kGain, 0.7), kResultOk);  // -6 dB
+    plugin->setParamAt(kGain, 0.7f, 100);
+    const std::vector<float> out = Block(256).run(*plugin);
+    EXPECT_EQ(out[99], 0.0f);  // the latency's 100 frames
+    EXPECT_FLOAT_EQ(out[100], dbToGain(-6.0));
 }
 
 TEST(Vst3Audio, KeyInputOnlyWhenRoutedAndInPlaceBuffersAlike) {
@@ -266,6 +271,10 @@ TEST(Vst3Midi, NotesControllersAndBendComeBackAtTheirFrames) {
     expected.insert(expected.end(), {{5, {0x93, 40, 100}}, {7, {0xB2, 7, 99}}, {7, {0x90, 41, 1}},
                                      {20, {0xE0, 0x11, 0x45}}, {30, {0x83, 40, 0}}, {40, {0xD1, 33, 0}},
                                      {63, {0x80, 60, 64}}});
+    // Controller 7 set the gain: the host hears of it as an output parameter change.
+    ASSERT_EQ(plugin->reported.size(), 1u);
+    EXPECT_EQ(plugin->reported[0].first, 0u);
+    EXPECT_FLOAT_EQ(static_cast<float>(plugin->reported[0].second), 99 / 127.0f);
     ASSERT_EQ(plugin->sentMidi.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(plugin->sentMidi[i].deltaFrames, expected[i].deltaFrames) << i;

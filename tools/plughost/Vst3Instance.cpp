@@ -457,6 +457,15 @@ void Vst3Instance::processReplacing(float** inputs, float** outputs, int32 frame
     processorObject->process(data);
     pendingParameters.clear();
     continuousSamples += frames;
+    // What the processor changed by itself goes to the controller, as hosts pass it on.
+    for (int32 q = 0; q < parametersOut.getParameterCount(); ++q) {
+        IParamValueQueue* queue = parametersOut.getParameterData(q);
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (!queue || queue->getPoint(queue->getPointCount() - 1, offset, value) != kResultOk) continue;
+        reported.emplace_back(queue->getParameterId(), value);
+        controllerObject->setParamNormalized(queue->getParameterId(), value);
+    }
 
     for (const Event& e : eventsOut.events) {
         SentMidi sent{e.sampleOffset, {}};

@@ -56,6 +56,8 @@ public:
     vst3::IEditController* controller() const { return controllerObject.get(); }
     vst3::ParamID paramId(int index) const { return ids.at(static_cast<std::size_t>(index)); }
     std::vector<vst3::int32> restarts;  // the flags of each restartComponent, in order
+    // The values the processor reported as output parameter changes, in order.
+    std::vector<std::pair<vst3::ParamID, vst3::ParamValue>> reported;
     // Parameter changes at frames of the coming block (setParam puts its values at frame 0).
     void setParamAt(int index, float value, vst3::int32 frame);
     // The key input's channels for the coming blocks: routed when given, off when empty.

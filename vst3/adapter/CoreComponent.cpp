@@ -41,9 +41,16 @@ CoreComponent::CoreComponent(std::unique_ptr<core::PluginCore> made)
       keyChannels(std::max<int32>(0, facts.keyInputs)) {
     core->setHostLink(this);
     if (core::Editor* editor = core->editor()) editor->setHost(this);
+    controllerValues.reset(new (std::nothrow) std::atomic<float>[static_cast<std::size_t>(std::max<int32>(table.count, 1))]);
+    passedOver.reset(new (std::nothrow) bool[static_cast<std::size_t>(std::max<int32>(table.count, 1))]());
+    hostValues.reset(new (std::nothrow) std::atomic<float>[static_cast<std::size_t>(std::max<int32>(table.count, 1))]);
+    if (controllerValues)
+        for (int32 i = 0; i < table.count; ++i) controllerValues[i].store(kNoValue, std::memory_order_relaxed);
+    learnHostValues();
     if (facts.midiIn) {
         constexpr int32 count = kMidiChannels * kMidiControls;
         midiValues.reset(new (std::nothrow) std::atomic<float>[count]);
+        complete = midiValues != nullptr;
         if (midiValues)
             for (int32 i = 0; i < count; ++i)
                 midiValues[i].store(midiControlOf(kMidiParamBase + i) == kPitchBend ? 0.5f : 0.0f, std::memory_order_relaxed);
@@ -182,7 +189,10 @@ tresult CoreComponent::loadComponentState(IBStream* state) {
         if (result != kResultOk) break;
     }
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return kResultFalse;
-    return core->loadState(bytes.data(), static_cast<int32>(bytes.size()), false) == 1 ? kResultOk : kResultFalse;
+    if (core->loadState(bytes.data(), static_cast<int32>(bytes.size()), false) != 1) return kResultFalse;
+    // The host reads the values of a state it set.
+    learnHostValues();
+    return kResultOk;
 }
 
 // The bank chunk, byte for byte what a VST 2.x host stores for the same settings.
@@ -248,10 +258,8 @@ tresult CoreComponent::setupProcessing(ProcessSetup& setup) {
     return kResultOk;
 }
 
-tresult CoreComponent::setProcessing(TBool state) {
-    processing.store(state != 0, std::memory_order_relaxed);
-    return kResultOk;
-}
+// Processing starts and stops with the host's calls; the core needs no word of it.
+tresult CoreComponent::setProcessing(TBool) { return kResultOk; }
 
 uint32 CoreComponent::getProcessContextRequirements() {
     return facts.transport ? kNeedProjectTimeMusic | kNeedTempo | kNeedTimeSignature | kNeedTransportState : 0;
@@ -314,9 +322,15 @@ void CoreComponent::sendEvents(const core::EventList& events) {
     }
 }
 
+void CoreComponent::learnHostValues() {
+    if (!hostValues) return;
+    for (int32 i = 0; i < table.count; ++i) hostValues[i].store(core->getParameter(i), std::memory_order_relaxed);
+}
+
 void CoreComponent::parameterEdited(int32 index, float value) {
     if (!table.has(index)) return;
     core->setParameter(index, value);
+    hostValues[index].store(core->getParameter(index), std::memory_order_relaxed);
     if (handler) handler->performEdit(static_cast<ParamID>(index), static_cast<ParamValue>(value));
 }
 

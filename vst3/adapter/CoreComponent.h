@@ -83,7 +83,7 @@ public:
     tresult VST3_CALL canProcessSampleSize(int32 size) override { return size == kSample32 ? kResultTrue : kResultFalse; }
     uint32 VST3_CALL getLatencySamples() override;
     tresult VST3_CALL setupProcessing(ProcessSetup& setup) override;
-    tresult VST3_CALL setProcessing(TBool state) override;
+    tresult VST3_CALL setProcessing(TBool) override;
     tresult VST3_CALL process(ProcessData& data) override;
     uint32 VST3_CALL getTailSamples() override;
 
@@ -118,6 +118,8 @@ public:
     // ITimerHandler: the main thread's turn to pass on what waited for it.
     void VST3_CALL onTimer() override { deliverDeferred(); }
 
+    // False when memory ran out while it was made: the factory then hands out none.
+    bool usable() const { return complete && controllerValues && passedOver && hostValues; }
     // The view's way back.
     core::PluginCore& plugin() const { return *core; }
     void viewClosed(CoreView* view);
@@ -135,8 +137,12 @@ private:
     void restart(int32 flags);
 
     // Processing, in CoreProcess.cpp.
+    bool echoesController(IParamValueQueue* queue, int32 index);
     void applyParameterChangesNow(IParameterChanges* changes);
     int32 gatherEvents(ProcessData& data, int32 frames);
+    void settleParameterEvents();
+    void reportChangedValues(IParameterChanges* out);
+    void learnHostValues();
     void sendToHost(const core::EventList& sent, IEventList* out, int32 frames);
     const core::Transport* readTransport(const ProcessContext* context);
 
@@ -175,7 +181,6 @@ private:
     int32 keyChannels;
     bool keyActive = false;
     bool active = false;
-    std::atomic<bool> processing{false};
     int32 maxBlock = 0;
     // In-place processing: the input is copied here first, sized at activation.
     std::unique_ptr<float[]> inputCopy;
@@ -202,6 +207,17 @@ private:
     core::Transport transport;
     // The values of the hidden MIDI controller parameters, as hosts last sent them.
     std::unique_ptr<std::atomic<float>[]> midiValues;
+    // Per parameter of the table: the value the controller last gave the core (kNoValue when none
+    // waits for its echo in a queue), and a mark the process call uses and clears.
+    static constexpr float kNoValue = -1.0f;
+    std::unique_ptr<std::atomic<float>[]> controllerValues;
+    std::unique_ptr<bool[]> passedOver;
+    // Per parameter of the table: the value the host holds. A value the core took up by itself (step
+    // levels with Prickel's pattern, a controller's sample select) goes to the host as an output
+    // parameter change, so that its automation, its display and the values it restores stay true.
+    std::unique_ptr<std::atomic<float>[]> hostValues;
+    int32 pointsGiven = 0;
+    bool complete = true;
 
     std::atomic<bool> latencyPending{false};
     // The component whose process call runs on this thread: a latency change the core reports from

@@ -203,9 +203,9 @@ ParamValue CoreComponent::getParamNormalized(ParamID id) {
     return core->getParameter(static_cast<int32>(id));
 }
 
-// While the host processes, a value reaches the core through the process call's queue, at its
-// sample; otherwise (a value set before processing starts, or while it is stopped) it is taken at
-// once, as a VST 2.x host's setParameter is, so that the state and the displays show it.
+// The core takes the value at once, as from a VST 2.x host's setParameter, so that a state saved
+// right after holds it (hosts save the state they set before a process call has passed the value
+// on); the host's queue that echoes it in the next process call is then passed over.
 tresult CoreComponent::setParamNormalized(ParamID id, ParamValue value) {
     deliverDeferred();
     if (!std::isfinite(value)) return kInvalidArgument;
@@ -216,7 +216,11 @@ tresult CoreComponent::setParamNormalized(ParamID id, ParamValue value) {
     const auto index = static_cast<int32>(id);
     if (!table.has(index)) return kInvalidArgument;
     const auto wanted = static_cast<float>(clampUnit(value));
-    if (!processing.load(std::memory_order_relaxed) && core->getParameter(index) != wanted) core->setParameter(index, wanted);
+    if (core->getParameter(index) != wanted) {
+        core->setParameter(index, wanted);
+        controllerValues[index].store(wanted, std::memory_order_relaxed);
+    }
+    hostValues[index].store(wanted, std::memory_order_relaxed);
     return kResultOk;
 }
 

@@ -79,7 +79,21 @@ struct ProcessingHere {
 
 }  // namespace
 
-// A call without samples: the last value of each queue is taken as it is.
+// A queue whose last value is the one the controller gave the core already echoes that change:
+// the core has it, and the queue is passed over whole, so that none of its values comes again after
+// others the controller set since (a value may mean something else by then: Prickel's step levels
+// after a pattern change).
+bool CoreComponent::echoesController(IParamValueQueue* queue, int32 index) {
+    const int32 count = queue->getPointCount();
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (count <= 0 || queue->getPoint(count - 1, offset, value) != kResultOk || !std::isfinite(value)) return false;
+    const auto last = static_cast<float>(unitValue(value));
+    float given = controllerValues[index].load(std::memory_order_relaxed);
+    return given == last && controllerValues[index].compare_exchange_strong(given, kNoValue, std::memory_order_relaxed);
+}
+
+// A call without samples, or without outputs: the last value of each queue is taken as it is.
 void CoreComponent::applyParameterChangesNow(IParameterChanges* changes) {
     const int32 queues = changes ? changes->getParameterCount() : 0;
     for (int32 q = 0; q < queues; ++q) {
@@ -89,19 +103,36 @@ void CoreComponent::applyParameterChangesNow(IParameterChanges* changes) {
         ParamValue value = 0.0;
         if (count <= 0 || queue->getPoint(count - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
         const ParamID id = queue->getParameterId();
+        const auto index = static_cast<int32>(id);
         if (isMidiParameter(id)) {
             midiValues[id - kMidiParamBase].store(static_cast<float>(unitValue(value)), std::memory_order_relaxed);
-        } else if (table.has(static_cast<int32>(id))) {
+        } else if (table.has(index)) {
             const auto wanted = static_cast<float>(unitValue(value));
-            if (core->getParameter(static_cast<int32>(id)) != wanted) core->setParameter(static_cast<int32>(id), wanted);
+            hostValues[index].store(wanted, std::memory_order_relaxed);
+            if (!echoesController(queue, index) && core->getParameter(index) != wanted) core->setParameter(index, wanted);
+        }
+    }
+}
+
+// Values the core took up by itself since the host last heard, told at the block's start.
+void CoreComponent::reportChangedValues(IParameterChanges* out) {
+    if (!out) return;
+    for (int32 i = 0; i < table.count; ++i) {
+        const float now = core->getParameter(i);
+        if (now == hostValues[i].load(std::memory_order_relaxed)) continue;
+        int32 index = 0;
+        if (IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(i), index)) {
+            queue->addPoint(0, now, index);
+            hostValues[i].store(now, std::memory_order_relaxed);
         }
     }
 }
 
 // Notes first as the host sorted them, then the parameter points sorted by frame; merged so that at
-// one frame a parameter or controller comes before a note, which it is meant to shape. A point that
-// repeats the value before it is left out (hosts send a queue for values the core has already).
-// Should the block bring more than there is room for, each queue's last point is kept first.
+// one frame a parameter or controller comes before a note, which it is meant to shape. A value at the
+// block's first sample is set before the block, as a VST 2.x host sets it; a later one becomes an
+// event at its frame, and a point that repeats the value before it is left out. Should the block
+// bring more than there is room for, each queue's last point is kept first.
 int32 CoreComponent::gatherEvents(ProcessData& data, int32 frames) {
     auto frameOf = [frames](int32 offset) { return std::clamp<int32>(offset, 0, frames - 1); };
     int32 notes = 0;
@@ -118,9 +149,31 @@ int32 CoreComponent::gatherEvents(ProcessData& data, int32 frames) {
         }
     }
 
-    int32 pointCount = 0;
     IParameterChanges* changes = data.inputParameterChanges;
     const int32 queues = changes ? changes->getParameterCount() : 0;
+    for (int32 q = 0; q < queues; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        const int32 count = queue ? queue->getPointCount() : 0;
+        const auto index = static_cast<int32>(queue ? queue->getParameterId() : kNoParamId);
+        if (count <= 0 || isMidiParameter(static_cast<ParamID>(index)) || !table.has(index)) continue;
+        int32 lastOffset = 0;
+        ParamValue lastValue = 0.0;
+        if (queue->getPoint(count - 1, lastOffset, lastValue) == kResultOk && std::isfinite(lastValue))
+            hostValues[index].store(static_cast<float>(unitValue(lastValue)), std::memory_order_relaxed);
+        if (echoesController(queue, index)) {
+            passedOver[index] = true;
+            continue;
+        }
+        for (int32 p = 0; p < count; ++p) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultOk || offset > 0) break;
+            const auto wanted = static_cast<float>(unitValue(value));
+            if (std::isfinite(value) && core->getParameter(index) != wanted) core->setParameter(index, wanted);
+        }
+    }
+
+    int32 pointCount = 0;
     for (int32 pass = 0; pass < 2; ++pass) {
         for (int32 q = 0; q < queues && pointCount < kMaxPointsIn; ++q) {
             IParamValueQueue* queue = changes->getParameterData(q);
@@ -128,7 +181,7 @@ int32 CoreComponent::gatherEvents(ProcessData& data, int32 frames) {
             if (count <= 0) continue;
             const ParamID id = queue->getParameterId();
             const bool midi = isMidiParameter(id);
-            if (!midi && !table.has(static_cast<int32>(id))) continue;
+            if (!midi && (!table.has(static_cast<int32>(id)) || passedOver[id])) continue;
             const int32 first = pass == 0 ? count - 1 : 0;
             const int32 last = pass == 0 ? count : count - 1;
             for (int32 p = first; p < last && pointCount < kMaxPointsIn; ++p) {
@@ -141,6 +194,7 @@ int32 CoreComponent::gatherEvents(ProcessData& data, int32 frames) {
                     midiValues[id - kMidiParamBase].store(static_cast<float>(value), std::memory_order_relaxed);
                     event = midiOfParameter(id, value);
                 } else {
+                    if (offset <= 0) continue;  // set before the block
                     const auto index = static_cast<int32>(id);
                     float before = core->getParameter(index);
                     int32 beforeOffset = 0;
@@ -157,9 +211,13 @@ int32 CoreComponent::gatherEvents(ProcessData& data, int32 frames) {
             }
         }
     }
+    for (int32 q = 0; q < queues; ++q)
+        if (IParamValueQueue* queue = changes->getParameterData(q); queue && table.has(static_cast<int32>(queue->getParameterId())))
+            passedOver[queue->getParameterId()] = false;
     std::sort(points, points + pointCount, [](const Point& a, const Point& b) {
         return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
     });
+    pointsGiven = pointCount;
 
     int32 count = 0, n = 0, p = 0;
     while (n < notes || p < pointCount) {
@@ -169,6 +227,19 @@ int32 CoreComponent::gatherEvents(ProcessData& data, int32 frames) {
             eventsIn[count++] = midiIn[n++];
     }
     return count;
+}
+
+// Each parameter's last event holds after the block, whether or not the core took the event.
+void CoreComponent::settleParameterEvents() {
+    for (int32 p = pointsGiven - 1; p >= 0; --p) {
+        const core::Event& e = points[p].event;
+        if (e.kind != core::Event::Kind::parameter || passedOver[e.index]) continue;
+        passedOver[e.index] = true;
+        if (core->getParameter(e.index) != e.value) core->setParameter(e.index, e.value);
+    }
+    for (int32 p = 0; p < pointsGiven; ++p)
+        if (points[p].event.kind == core::Event::Kind::parameter) passedOver[points[p].event.index] = false;
+    pointsGiven = 0;
 }
 
 void CoreComponent::sendToHost(const core::EventList& sent, IEventList* out, int32 frames) {
@@ -223,6 +294,7 @@ tresult CoreComponent::process(ProcessData& data) {
     if (data.numSamples < 0) return kInvalidArgument;
     if (data.numSamples == 0 || !active) {
         applyParameterChangesNow(data.inputParameterChanges);
+        reportChangedValues(data.outputParameterChanges);
         return data.numSamples == 0 ? kResultOk : kNotInitialized;
     }
     if (data.symbolicSampleSize != kSample32) return kResultFalse;
@@ -234,6 +306,7 @@ tresult CoreComponent::process(ProcessData& data) {
         for (int32 c = 0; c < std::min(outSlots, data.outputs[0].numChannels); ++c) outs[c] = data.outputs[0].channelBuffers32[c];
     if (!outs[0]) {
         applyParameterChangesNow(data.inputParameterChanges);
+        reportChangedValues(data.outputParameterChanges);
         return kResultOk;
     }
 
@@ -287,6 +360,8 @@ tresult CoreComponent::process(ProcessData& data) {
         }
     }
     core->process(block);
+    settleParameterEvents();
+    reportChangedValues(data.outputParameterChanges);
 
     for (int32 b = 0; b < data.numOutputs; ++b) data.outputs[b].silenceFlags = 0;
     sendToHost(sent, data.outputEvents, frames);

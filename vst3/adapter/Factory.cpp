@@ -123,6 +123,10 @@ tresult Factory::createInstance(FIDString cid, FIDString iid, void** obj) {
     if (!core) return kOutOfMemory;
     auto* component = new (std::nothrow) CoreComponent(std::move(core));
     if (!component) return kOutOfMemory;
+    if (!component->usable()) {
+        component->release();
+        return kOutOfMemory;
+    }
     // The caller's reference is the one queryInterface adds; the first goes with this call.
     const tresult result = component->queryInterface(iid, obj);
     component->release();

@@ -1,8 +1,10 @@
 // A small plug-in core for the VST 3 adapter's tests, each of its behaviours visible from outside:
 // - "Gain" (-48 to +12 dB) scales the main input, sample-accurately from a parameter event's frame;
 // - "Latency" (off, 100 to 400 frames in steps) delays the output and is reported, a change told to
-//   the host as Drumlet2's look-ahead is;
+//   the host as Drumlet2's look-ahead is; its parameter events are passed over, as cores may, so the
+//   value reaches it only as the adapter sets it;
 // - the key input, when the host gives one, is added to the output undelayed;
+// - controller 7 sets the gain, as Drumlet2's controllers set its parameters;
 // - every MIDI message in comes back out at its frame, and each block sends a note of its own
 //   (key 60 on at its first frame, off at its last); with a transport, controllers 1, 2 and 3 at the
 //   first frame carry the song position's whole quarter notes, the tempo and whether it plays;
@@ -131,10 +133,13 @@ public:
         for (int32 i = 0; i < block.frames; ++i) {
             for (; in && next < in->count && in->events[next].frame <= i; ++next) {
                 const core::Event& e = in->events[next];
-                if (e.kind == core::Event::Kind::parameter)
-                    setParameter(e.index, e.value);
+                if (e.kind == core::Event::Kind::parameter) {
+                    if (e.index == kGain) setParameter(e.index, e.value);
+                }
                 else if (out)
                     out->push(core::Event::midiMessage(i, e.bytes[0], e.bytes[1], e.bytes[2]));
+                if (e.kind == core::Event::Kind::midi && (e.bytes[0] & 0xF0) == 0xB0 && e.bytes[1] == 7)
+                    setParameter(kGain, e.bytes[2] / 127.0f);
             }
             const float gain = std::pow(10.0f, gainDbOf(values[kGain], {}) / 20.0f);
             for (int c = 0; c < 2; ++c) {
