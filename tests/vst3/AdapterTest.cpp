@@ -75,6 +75,25 @@ TEST(Vst3Identifiers, FollowThePlatformsByteOrder) {
     EXPECT_EQ(fact("editor"), "yes");
 }
 
+// One module, loaded by instances that come and go in any order, as a host's tracks do: each gets
+// the factory and its components, and a state moves between them.
+TEST(Vst3Module, SharedByInstancesThatComeAndGo) {
+    auto first = loadGain();
+    ASSERT_TRUE(first);
+    first->setParam(kGain, 0.25f);
+    auto second = loadGain();
+    ASSERT_TRUE(second);
+    second.reset();
+    auto third = loadGain();
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(third->setChunk(first->getChunk(false), false));
+    first.reset();
+    auto fourth = loadGain();
+    ASSERT_TRUE(fourth);
+    EXPECT_FLOAT_EQ(third->getParam(kGain), 0.25f);
+    EXPECT_FLOAT_EQ(fourth->getParam(kGain), 0.8f);
+}
+
 // Every interface the one object implements is answered with the pointer of its own base, and a
 // call through each lands in the object; anything else is refused with a null pointer.
 TEST(Vst3Interfaces, AnsweredWithTheirOwnPointers) {

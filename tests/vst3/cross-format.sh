@@ -5,7 +5,7 @@
 #            one sample, and a VST 3 host hands a plug-in at most one value of a controller per sample
 #            (the last), so that render cannot be the same; instead a burst of notes and bends through
 #            VST 3 must equal, through VST 2.x, the same burst with each sample's bends cut to its last,
-#            put before the sample's notes, as a VST 3 host delivers them.
+#            put before the sample's notes, as a VST 3 host delivers them. analyze prints the same.
 #   prickel  Prickel over tempos, song positions and block sizes renders the same through both.
 #   chunks   the same settings give the same chunk through both formats, and a chunk saved through
 #            either renders the same through the other.
@@ -118,6 +118,11 @@ EOF
     if cmp -s burst.vst2.wav burst.vst3.wav; then echo "ok: a burst through VST 3 as its host delivers it through VST 2.x"
     else fail "the burst through VST 3 differs from its delivered form through VST 2.x"; fi
     heard burst.vst3.wav
+    # analyze reads the hits and the displays through either format alike.
+    "${run[@]}" analyze "$d2" --in drums.wav 2>&1 | tr -d '\r' >analyze.vst2
+    "${run[@]}" analyze "$d3" --in drums.wav 2>&1 | tr -d '\r' >analyze.vst3
+    grep -q '^--set ' analyze.vst2 || fail "analyze suggested nothing: $(tail -n 3 analyze.vst2)"
+    cmp -s analyze.vst2 analyze.vst3 && echo "ok: analyze alike through both" || fail "analyze differs: $(diff analyze.vst2 analyze.vst3 | head -5)"
     ;;
   prickel)
     pattern=(--set "Level 0=1" --set "Level 2=0.5" --set "Level 5=0.8" --set "Level 9=0.3" --set "Flam 2=0.6"

@@ -97,14 +97,14 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
     return true;
 }
 
-// A parameter's display read as a number, kHz as 1000 Hz; NaN when it shows none ("off", "byp").
+// A parameter's text read as a number, kHz as 1000 Hz; NaN when it shows none ("off", "byp").
 double readingAt(Plugin& plugin, int index, float value) {
     plugin.setParam(index, value);
-    const std::string text = plugin.paramDisplay(index);
+    const std::string text = plugin.paramText(index);
     char* end = nullptr;
     double reading = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || !std::isfinite(reading)) return std::nan("");
-    if (plugin.paramLabel(index).rfind("k", 0) == 0) reading *= 1000.0;
+    if (std::string(end).rfind(" k", 0) == 0) reading *= 1000.0;
     return reading;
 }
 
@@ -336,8 +336,7 @@ int runAnalyze(int argc, char** argv) {
     std::printf("suggested:");
     for (const auto& [index, value] : best.settings) {
         probe->setParam(index, value);
-        std::printf(" %s %s%s%s,", probe->paramName(index).c_str(), probe->paramDisplay(index).c_str(),
-                    probe->paramLabel(index).empty() ? "" : " ", probe->paramLabel(index).c_str());
+        std::printf(" %s %s,", probe->paramName(index).c_str(), probe->paramText(index).c_str());
     }
     if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
     std::printf(" %zu hits with it; the softest %.1f dB over the level, ", suggested.hits.size(),

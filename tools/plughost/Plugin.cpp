@@ -30,6 +30,11 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& path, std::string* error
     return PluginInstance::load(path, error);
 }
 
+std::string Plugin::paramText(int index) {
+    const std::string label = paramLabel(index);
+    return paramDisplay(index) + (label.empty() ? "" : " " + label);
+}
+
 int Plugin::findParam(const std::string& nameOrIndex) {
     const std::string wanted = lowered(nameOrIndex);
     for (int i = 0; i < numParams(); ++i)

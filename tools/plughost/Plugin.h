@@ -77,6 +77,8 @@ public:
     virtual std::string paramName(int index) = 0;
     virtual std::string paramLabel(int index) = 0;
     virtual std::string paramDisplay(int index) = 0;
+    // What a host shows of the present value: the display and its label ("2.40 kHz").
+    virtual std::string paramText(int index);
     virtual float getParam(int index) = 0;
     virtual void setParam(int index, float value) = 0;
     // Index of the parameter with this name (or this number); -1 when there is none.

@@ -37,6 +37,13 @@ std::string binaryOf(const std::string& path) {
     return (bundle / "Contents" / DRUMLET_VST3_ARCH / (name + DRUMLET_VST3_SUFFIX)).string();
 }
 
+// The host's context, one for the process as a DAW has: a module loaded by several instances keeps
+// the context its factory was given for as long as any of them holds the factory.
+Vst3HostApplication& hostApplication() {
+    static Vst3HostApplication context;
+    return context;
+}
+
 SpeakerArrangement arrangementOf(int32 channels) {
     return channels == 1 ? kArrangementMono : channels == 2 ? kArrangementStereo : (SpeakerArrangement{1} << channels) - 1;
 }
@@ -81,7 +88,7 @@ bool Vst3Instance::open(const std::string& binary, std::string* error) {
     Owned<IPluginFactory3> factory3;
     factory2.adopt(ask<IPluginFactory2>(factory.get()));
     factory3.adopt(ask<IPluginFactory3>(factory.get()));
-    if (factory3) factory3->setHostContext(&hostApplication);
+    if (factory3) factory3->setHostContext(&hostApplication());
     PFactoryInfo factoryInfo{};
     if (factory->getFactoryInfo(&factoryInfo) == kResultOk) vendor.assign(factoryInfo.vendor, strnlen(factoryInfo.vendor, 64));
 
@@ -111,7 +118,7 @@ bool Vst3Instance::open(const std::string& binary, std::string* error) {
     if (factory->createInstance(cid, IComponent::iid.bytes, &obj) != kResultOk || !obj)
         return fail(binary + ": the component could not be made");
     componentObject.adopt(static_cast<IComponent*>(obj));
-    if (componentObject->initialize(&hostApplication) != kResultOk) {
+    if (componentObject->initialize(&hostApplication()) != kResultOk) {
         componentObject.reset();
         return fail(binary + ": the component refused to initialize");
     }
@@ -122,7 +129,7 @@ bool Vst3Instance::open(const std::string& binary, std::string* error) {
         if (componentObject->getControllerClassId(controllerCid) == kResultOk &&
             factory->createInstance(controllerCid, IEditController::iid.bytes, &obj) == kResultOk && obj) {
             controllerObject.adopt(static_cast<IEditController*>(obj));
-            if (controllerObject->initialize(&hostApplication) != kResultOk) controllerObject.reset();
+            if (controllerObject->initialize(&hostApplication()) != kResultOk) controllerObject.reset();
         }
         if (!controllerObject) return fail(binary + ": the plug-in has no edit controller");
         separateController = true;

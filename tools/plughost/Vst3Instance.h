@@ -29,6 +29,8 @@ public:
     std::string paramName(int index) override;
     std::string paramLabel(int index) override;
     std::string paramDisplay(int index) override;
+    // The controller's text holds the label already.
+    std::string paramText(int index) override { return paramDisplay(index); }
     float getParam(int index) override;
     void setParam(int index, float value) override;
 
@@ -103,7 +105,6 @@ private:
     std::vector<std::vector<float>> keyInput;
     std::size_t keyPosition = 0;
 
-    Vst3HostApplication hostApplication;
     Vst3ComponentHandler handler;
     Vst3PlugFrame frame;
     Vst3EventList eventsIn, eventsOut;
