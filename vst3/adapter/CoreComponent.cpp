@@ -294,24 +294,22 @@ tresult CoreComponent::disconnect(IConnectionPoint* other) {
     return kResultOk;
 }
 
+// Hosts take restart requests on their main thread only; one that arises in the audio thread's
+// process call waits for the next call from elsewhere (a parameter set, the editor's timer, a state).
 void CoreComponent::restart(int32 flags) {
+    if (processingHere == this) {
+        restartsPending.fetch_or(flags, std::memory_order_relaxed);
+        return;
+    }
+    flags |= restartsPending.exchange(0, std::memory_order_relaxed);
     if (handler) handler->restartComponent(flags);
 }
 
-// Hosts take restart requests on their main thread only; one that arises in the audio thread's
-// process call waits for the next call from elsewhere (a parameter set, the editor's timer, a state).
-void CoreComponent::latencyChanged() {
-    if (processingHere == this) {
-        latencyPending.store(true, std::memory_order_relaxed);
-        return;
-    }
-    latencyPending.store(false, std::memory_order_relaxed);
-    restart(kLatencyChanged);
-}
+void CoreComponent::latencyChanged() { restart(kLatencyChanged); }
 
 void CoreComponent::deliverDeferred() {
     if (processingHere == this) return;
-    if (latencyPending.exchange(false, std::memory_order_relaxed)) restart(kLatencyChanged);
+    if (const int32 flags = restartsPending.exchange(0, std::memory_order_relaxed)) restart(flags);
 }
 
 void CoreComponent::sendEvents(const core::EventList& events) {

@@ -125,7 +125,7 @@ public:
     void viewClosed(CoreView* view);
     // Headless pictures: the view attaches with platform::HeadlessParent while this is set.
     void setHeadlessAttach(bool on) { headlessAttach = on; }
-    // What waited for the host's main thread (a latency change noticed while processing).
+    // What waited for the host's main thread (a restart asked for while processing).
     void deliverDeferred();
 
 private:
@@ -219,7 +219,8 @@ private:
     int32 pointsGiven = 0;
     bool complete = true;
 
-    std::atomic<bool> latencyPending{false};
+    // Restart flags asked for while processing, for the main thread to pass on.
+    std::atomic<int32> restartsPending{0};
     // The component whose process call runs on this thread: a latency change the core reports from
     // inside it waits for the host's main thread, where hosts take restart requests.
     static thread_local const CoreComponent* processingHere;
