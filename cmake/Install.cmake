@@ -1,9 +1,10 @@
 # Where `cmake --install` and CPack put things.
 #
 # Linux: plughost in bin/ (its manual page in share/man/man1/), the VST plug-ins in lib/vst/, the VST 3
-# bundles in lib/vst3/, the LV2 bundles in lib/lv2/ and the documents in share/doc/drumlet2/. The plug-in folders are fixed rather
-# than taken from GNUInstallDirs: hosts look in <prefix>/lib/vst and <prefix>/lib/lv2, not in the
-# multiarch folder GNUInstallDirs picks on Debian.
+# bundles in lib/vst3/, the LV2 bundles in lib/lv2/, the CLAP files in lib/clap/ and the documents in
+# share/doc/drumlet2/. The plug-in folders are fixed rather than taken from GNUInstallDirs: hosts look
+# in <prefix>/lib/vst, <prefix>/lib/vst3, <prefix>/lib/lv2 and <prefix>/lib/clap, not in the multiarch
+# folder GNUInstallDirs picks on Debian.
 # Windows: everything at the top of the archive (a VST 3 bundle as its folder), next to a text saying
 # where each file goes.
 
@@ -12,12 +13,14 @@ if(WIN32)
   set(DRUMLET_BIN_DIR .)
   set(DRUMLET_VST_DIR .)
   set(DRUMLET_VST3_DIR .)
+  set(DRUMLET_CLAP_DIR .)
   set(DRUMLET_DOC_DIR .)
 else()
   set(DRUMLET_BIN_DIR bin)
   set(DRUMLET_VST_DIR lib/vst)
   set(DRUMLET_VST3_DIR lib/vst3)
   set(DRUMLET_LV2_DIR lib/lv2)
+  set(DRUMLET_CLAP_DIR lib/clap)
   set(DRUMLET_DOC_DIR share/doc/${DRUMLET_PACKAGE})
 endif()
 
@@ -27,7 +30,8 @@ endif()
 # it is installed whole into lib/lv2/. The libraries named in TARGETS are installed into the bundle as
 # targets, so that packages get them stripped and with a library's permissions; any *.so in the
 # folder is then left to them. The bundle is listed in the global property DRUMLET_LV2_BUNDLES, which
-# the packaging test checks.
+# the packaging test checks, and its libraries in DRUMLET_PACKAGED_BINARIES, from which the Debian
+# package's dependencies are computed.
 function(install_lv2_bundle dir)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "TARGETS")
   if(WIN32)
@@ -41,8 +45,12 @@ function(install_lv2_bundle dir)
   if(arg_TARGETS)
     install(DIRECTORY "${dir}" DESTINATION ${DRUMLET_LV2_DIR} PATTERN "*.so" EXCLUDE)
     install(TARGETS ${arg_TARGETS} LIBRARY DESTINATION ${DRUMLET_LV2_DIR}/${name})
+    foreach(target IN LISTS arg_TARGETS)
+      set_property(GLOBAL APPEND PROPERTY DRUMLET_PACKAGED_BINARIES "$<TARGET_FILE:${target}>")
+    endforeach()
   else()
     install(DIRECTORY "${dir}" DESTINATION ${DRUMLET_LV2_DIR})
+    set_property(GLOBAL APPEND PROPERTY DRUMLET_PACKAGED_BINARIES "${dir}/*.so")
   endif()
   set_property(GLOBAL APPEND PROPERTY DRUMLET_LV2_BUNDLES "${name}")
 endfunction()
@@ -50,9 +58,15 @@ endfunction()
 # Called once every target exists (end of the top-level CMakeLists.txt).
 function(drumlet_install_rules)
   install(TARGETS plughost RUNTIME DESTINATION ${DRUMLET_BIN_DIR})
+  set_property(GLOBAL APPEND PROPERTY DRUMLET_PACKAGED_BINARIES "$<TARGET_FILE:plughost>")
   foreach(plugin Drumlet2 Prickel)
     if(TARGET ${plugin})
       install(TARGETS ${plugin} LIBRARY DESTINATION ${DRUMLET_VST_DIR} RUNTIME DESTINATION ${DRUMLET_VST_DIR})
+      set_property(GLOBAL APPEND PROPERTY DRUMLET_PACKAGED_BINARIES "$<TARGET_FILE:${plugin}>")
+    endif()
+    if(TARGET ${plugin}Clap)
+      install(TARGETS ${plugin}Clap LIBRARY DESTINATION ${DRUMLET_CLAP_DIR} RUNTIME DESTINATION ${DRUMLET_CLAP_DIR})
+      set_property(GLOBAL APPEND PROPERTY DRUMLET_PACKAGED_BINARIES "$<TARGET_FILE:${plugin}Clap>")
     endif()
   endforeach()
 
@@ -89,12 +103,22 @@ function(drumlet_install_rules)
       ${out}/changelog.gz
       ${CMAKE_SOURCE_DIR}/README.md
       DESTINATION ${DRUMLET_DOC_DIR})
-    # Where the README's links expect them.
-    install(FILES
-      ${CMAKE_SOURCE_DIR}/docs/preset-chunk.md
-      ${CMAKE_SOURCE_DIR}/docs/drumlet2-editor.png
-      ${CMAKE_SOURCE_DIR}/docs/drumlet2-detector.png
-      ${CMAKE_SOURCE_DIR}/docs/prickel-editor.png
-      DESTINATION ${DRUMLET_DOC_DIR}/docs)
+    # Every file the README links to in docs/ (its pictures, the chunk layout), where the links
+    # expect them; read off the README, so that a picture added to it is installed with it.
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+    # The link targets, "(docs/...)", matched on the whole text and without the bracket before
+    # them: CMake splits a list wrongly where its items hold square brackets.
+    file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
+    string(REGEX MATCHALL "\\(docs/[^)#]+" links "${readme}")
+    set(linked)
+    foreach(link IN LISTS links)
+      string(SUBSTRING "${link}" 1 -1 file)
+      if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${file})
+        message(FATAL_ERROR "README.md links to ${file}, which does not exist")
+      endif()
+      list(APPEND linked ${CMAKE_SOURCE_DIR}/${file})
+    endforeach()
+    list(REMOVE_DUPLICATES linked)
+    install(FILES ${linked} DESTINATION ${DRUMLET_DOC_DIR}/docs)
   endif()
 endfunction()

@@ -28,9 +28,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DRUMLET_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Drumlet2's "load smp" button opens the desktop's file chooser through one of these.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity | kdialog")
+  # The dependencies are what the binaries load, computed by dpkg-shlibdeps when cpack runs
+  # (cmake/PackageDepends.cmake). CPack's own dpkg-shlibdeps step stays off: with it, CPack also
+  # writes maintainer scripts that run ldconfig for any library under /usr/lib, and the plug-ins
+  # there are opened by path, never through the linker's cache.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  get_property(binaries GLOBAL PROPERTY DRUMLET_PACKAGED_BINARIES)
+  set(CPACK_DRUMLET_BINARIES ${CMAKE_BINARY_DIR}/packaging/binaries.txt)
+  set(CPACK_DRUMLET_SHLIBDEPS_DIR ${CMAKE_BINARY_DIR}/packaging/shlibdeps)
+  file(GENERATE OUTPUT ${CPACK_DRUMLET_BINARIES} CONTENT "$<JOIN:${binaries},\n>\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
+  # Drumlet2's "load smp" button opens the desktop's file chooser through one of these; a
+  # suggestion only, since either pulls in a desktop's worth of packages and the plug-ins work
+  # without (dropped files, "next" and "prev").
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity | kdialog")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 Drumlet2 finds the hits in a drum track and plays up to nine samples on
 them, chosen and shaped by each hit's velocity, mixed with the dry sound.

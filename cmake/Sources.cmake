@@ -41,3 +41,22 @@ function(add_vst_plugin name)
     endif()
   endif()
 endfunction()
+
+# A CLAP plug-in file, NAME.clap: the sources given (which define clapPluginKinds) over the CLAP
+# adapter, exporting the data record clap_entry and nothing else.
+function(add_clap_plugin name)
+  add_library(${name} SHARED ${CMAKE_SOURCE_DIR}/clap/ClapEntry.cpp ${ARGN})
+  target_link_libraries(${name} PRIVATE clap_adapter)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".clap" CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(WIN32)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/clap/clap.def)
+    # No runtime DLLs beside the plug-in.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  else()
+    target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/clap/exports.map)
+    if(NOT DRUMLET_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+  endif()
+endfunction()

@@ -9,8 +9,14 @@ namespace core {
 class HostLink {
 public:
     virtual ~HostLink() = default;
-    // The latency changed; never called on the audio thread. The adapter reads it again.
+    // The latency now in force, from any thread, the audio thread too, for a host that reads it when
+    // it likes (VST 2.x's initialDelay).
+    virtual void latencyInForce(int32 samples) { (void)samples; }
+    // The latency changed: the host is told. Never called on the audio thread.
     virtual void latencyChanged() = 0;
+    // Whether the calling thread is the host's audio thread, where the host says so.
+    enum class Caller { unknown, audio, other };
+    virtual Caller caller() { return Caller::unknown; }
     // The user changed a parameter in the editor: the host records it as automation.
     virtual void parameterEdited(int32 index, float value) = 0;
     virtual void beginEditing(int32 index) = 0;

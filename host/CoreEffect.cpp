@@ -185,9 +185,14 @@ void CoreEffect::sendToHost(const core::EventList& list) {
     callHost(audioMasterProcessEvents, 0, 0, &outList);
 }
 
-void CoreEffect::latencyChanged() {
-    setInitialDelay(core->latency());
-    ioChanged();
+// What a host answers audioMasterGetCurrentProcessLevel with: 0, it does not say; 2, the caller is
+// its audio thread.
+core::HostLink::Caller CoreEffect::caller() {
+    switch (getCurrentProcessLevel()) {
+        case 0: return Caller::unknown;
+        case 2: return Caller::audio;
+        default: return Caller::other;
+    }
 }
 
 namespace {

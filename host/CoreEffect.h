@@ -56,7 +56,9 @@ private:
     void sendToHost(const core::EventList& list);
 
     // core::HostLink
-    void latencyChanged() override;
+    void latencyInForce(int32 samples) override { setInitialDelay(samples); }
+    void latencyChanged() override { ioChanged(); }
+    Caller caller() override;
     void parameterEdited(int32 index, float value) override { setParameterAutomated(index, value); }
     void beginEditing(int32 index) override { beginEdit(index); }
     void endEditing(int32 index) override { endEdit(index); }

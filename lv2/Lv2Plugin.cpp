@@ -23,11 +23,12 @@
 #include <vector>
 
 #include "core/PluginCore.h"
+#include "core/SongPosition.h"
 #include "lv2/ChunkParts.h"
-#include "lv2/ChunkPaths.h"
 #include "lv2/LiveValues.h"
 #include "lv2/PortLayout.h"
 #include "lv2/PortParams.h"
+#include "lv2/StatePaths.h"
 
 #ifndef ADAPTER_URI
 #error "ADAPTER_URI names the plug-in"
@@ -37,14 +38,6 @@ namespace {
 
 constexpr int32 kFallbackBlock = 4096;
 constexpr int kMostEvents = 512;
-constexpr int kMostSamplePaths = 9;
-constexpr size_t kLongestSamplePath = 255;
-
-#ifdef ADAPTER_SAMPLE_PATHS
-constexpr bool kSamplePaths = true;
-#else
-constexpr bool kSamplePaths = false;
-#endif
 
 // The ports follow the plug-in's parameter table.
 const std::vector<PortParam>& portParams() {
@@ -61,8 +54,8 @@ struct Uris {
         atomVector;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
         timeBeatsPerMinute, timeSpeed, timeFrame, chunk, chunkOffset, chunkTotal, live, liveWords, editor, patchSet, patchGet,
-        patchProperty, patchValue, sample;
-    LV2_URID samplePath[kMostSamplePaths];
+        patchProperty, patchValue, sample, portUnits;
+    std::vector<LV2_URID> samplePath;
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
     explicit Uris(const LV2_URID_Map* map) {
@@ -99,7 +92,9 @@ struct Uris {
         patchProperty = m(LV2_PATCH__property);
         patchValue = m(LV2_PATCH__value);
         sample = m(ADAPTER_URI "#sample");
-        for (int i = 0; i < kMostSamplePaths; ++i) samplePath[i] = m((std::string(ADAPTER_URI "#sample") + std::to_string(i + 1)).c_str());
+        portUnits = m(ADAPTER_URI "#portUnits");
+        for (int i = 0; i < kStatePathRules.most; ++i)
+            samplePath.push_back(m((std::string(ADAPTER_URI "#sample") + std::to_string(i + 1)).c_str()));
     }
 };
 
@@ -140,6 +135,7 @@ public:
         sent.resize(kMostEvents);
         inputs.resize(layout.inputs);
         outputs.resize(layout.outputs);
+        keys.resize(layout.keys);
     }
 
     bool ok() const {
@@ -249,14 +245,21 @@ public:
         const LV2_State_Status status = store(handle, uris.chunk, chunk.data(), chunk.size(), uris.atomChunk,
                                               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
         if (status != LV2_STATE_SUCCESS) return status;
-        ChunkPaths parts;
-        if (!kSamplePaths || !parts.split(chunk.data(), chunk.size())) return LV2_STATE_SUCCESS;
+        // The mark says that the port values the host saves beside this state are in the ports' own
+        // units. After a state without it the host may still hold port values in the earlier units
+        // (only the chunk has what plays), so the state stays unmarked.
+        if (!portsInEarlierUnits) {
+            const int32_t units = 1;
+            store(handle, uris.portUnits, &units, sizeof units, uris.atomInt, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        }
+        std::vector<std::string> paths;
+        if (!chunkPaths(chunk.data(), chunk.size(), paths)) return LV2_STATE_SUCCESS;
         const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
         const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
-        for (size_t i = 0; i < parts.paths.size(); ++i) {
-            std::string mapped = parts.paths[i];
+        for (size_t i = 0; i < paths.size() && i < uris.samplePath.size(); ++i) {
+            std::string mapped = paths[i];
             if (mapPath) {
-                if (char* abstract = mapPath->abstract_path(mapPath->handle, parts.paths[i].c_str())) {
+                if (char* abstract = mapPath->abstract_path(mapPath->handle, paths[i].c_str())) {
                     mapped = abstract;
                     if (freePath)
                         freePath->free_path(freePath->handle, abstract);
@@ -276,11 +279,11 @@ public:
         const void* data = retrieve(handle, uris.chunk, &size, &type, &flags);
         if (!data || type != uris.atomChunk || size == 0) return LV2_STATE_ERR_NO_PROPERTY;
         std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-        ChunkPaths parts;
-        if (kSamplePaths && parts.split(copy.data(), copy.size())) {
+        std::vector<std::string> paths;
+        if (chunkPaths(copy.data(), copy.size(), paths)) {
             const auto* mapPath = static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
             const auto* freePath = static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
-            for (size_t i = 0; i < parts.paths.size(); ++i) {
+            for (size_t i = 0; i < paths.size() && i < uris.samplePath.size(); ++i) {
                 size_t length = 0;
                 const auto* stored = static_cast<const char*>(retrieve(handle, uris.samplePath[i], &length, &type, &flags));
                 if (!stored || type != uris.atomPath || length == 0 || stored[length - 1] != 0) continue;
@@ -295,15 +298,20 @@ public:
                     }
                 }
                 // A path the chunk cannot hold keeps the one it had.
-                if (!path.empty() && path.size() <= kLongestSamplePath && path.find('\0') == std::string::npos) parts.paths[i] = path;
+                if (!path.empty() && path.size() <= kStatePathRules.longest && path.find('\0') == std::string::npos) paths[i] = path;
             }
-            copy = parts.join();
+            replaceChunkPaths(copy, paths);
         }
         plugin->loadState(copy.data(), static_cast<int32>(copy.size()), false);
         // The host puts back the port values it saved beside this state. Where one stands for the
         // value the chunk holds (a port value turned back into a plug-in value need not match it to
         // the bit) the next run takes it as applied; where it differs (the host saved a port moved
-        // after the plug-in last ran) it is applied.
+        // after the plug-in last ran) it is applied. A state without the port units mark was saved
+        // while the ports were read off display texts (a frequency a fraction of the rate, Hit Note
+        // the plain 0..1 value, the rest as rounded for display): none of its port values is one of
+        // these ports', so every port keeps the chunk's value.
+        size_t markSize = 0;
+        portsInEarlierUnits = retrieve(handle, uris.portUnits, &markSize, &type, &flags) == nullptr;
         for (size_t i = 0; i < params.size(); ++i)
             restoredPort[i] = params[i].toPort(plugin->getParameter(static_cast<int32>(i)), rateHz);
         portsFollowChunk = true;
@@ -339,15 +347,16 @@ public:
         void* current = nullptr;
         const int32 length = plugin->saveState(&current, false);
         if (length <= 0 || !current) return LV2_WORKER_ERR_UNKNOWN;
-        if (kind != 'S' || size == 0 || size > kLongestSamplePath + 1) return LV2_WORKER_ERR_UNKNOWN;
+        if (kind != 'S' || size == 0 || size > kStatePathRules.longest + 1) return LV2_WORKER_ERR_UNKNOWN;
         const char* text = reinterpret_cast<const char*>(bytes);
         if (text[size - 1] != 0) return LV2_WORKER_ERR_UNKNOWN;
-        ChunkPaths parts;
-        if (!parts.split(static_cast<const uint8_t*>(current), static_cast<size_t>(length))) return LV2_WORKER_ERR_UNKNOWN;
-        if (parts.paths.size() >= static_cast<size_t>(kMostSamplePaths)) return LV2_WORKER_ERR_NO_SPACE;
-        parts.paths.push_back(text);
-        std::vector<uint8_t> joined = parts.join();
-        plugin->loadState(joined.data(), static_cast<int32>(joined.size()), false);
+        std::vector<uint8_t> chunk(static_cast<const uint8_t*>(current), static_cast<const uint8_t*>(current) + length);
+        std::vector<std::string> paths;
+        if (!chunkPaths(chunk.data(), chunk.size(), paths)) return LV2_WORKER_ERR_UNKNOWN;
+        if (paths.size() >= static_cast<size_t>(kStatePathRules.most)) return LV2_WORKER_ERR_NO_SPACE;
+        paths.push_back(text);
+        if (!replaceChunkPaths(chunk, paths)) return LV2_WORKER_ERR_UNKNOWN;
+        plugin->loadState(chunk.data(), static_cast<int32>(chunk.size()), false);
         return LV2_WORKER_SUCCESS;
     }
 
@@ -478,7 +487,8 @@ private:
                     return;
                 }
             }
-        } else if (kSamplePaths && key == uris.sample && value->type == uris.atomPath && value->size <= kLongestSamplePath + 1) {
+        } else if (kStatePathRules.most > 0 && key == uris.sample && value->type == uris.atomPath &&
+                   value->size <= kStatePathRules.longest + 1) {
             const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
             if (path[value->size - 1] == 0) scheduleJob('S', path, value->size);
         }
@@ -504,7 +514,7 @@ private:
             if (takeAsApplied) {
                 const PortParam& p = params[i];
                 const float tolerance = p.kind == PortParam::Kind::Continuous ? 1e-3f * (p.portMax - p.portMin) : 0.0f;
-                if (std::fabs(x - restoredPort[i]) <= tolerance) {
+                if (portsInEarlierUnits || std::fabs(x - restoredPort[i]) <= tolerance) {
                     applied[i] = x;
                     continue;
                 }
@@ -529,7 +539,16 @@ private:
             auto* port = static_cast<float*>(ports[layout.firstOutput() + c]);
             outputs[c] = port ? port + offset : nullptr;
         }
+        // A key the host has not connected is none.
+        int32 keyChannels = 0;
+        for (uint32_t c = 0; c < layout.keys; ++c) {
+            auto* port = static_cast<float*>(ports[layout.firstKey() + c]);
+            keys[c] = port ? port + offset : nullptr;
+            if (port) keyChannels = static_cast<int32>(c) + 1;
+        }
+        if (layout.keys > 0 && !keys[0]) keyChannels = 0;
         block.main = {inputs.data(), static_cast<int32>(layout.inputs)};
+        block.key = {keys.data(), keyChannels};
         block.output = {outputs.data(), static_cast<int32>(layout.outputs)};
         block.eventsIn = pending > 0 ? &in : nullptr;
         block.eventsOut = layout.midiOut ? &out : nullptr;
@@ -544,49 +563,43 @@ private:
         lv2_atom_object_get(object, uris.timeBar, &bar, uris.timeBarBeat, &barBeat, uris.timeBeat, &beat,
                             uris.timeBeatsPerBar, &beatsPerBar, uris.timeBeatUnit, &beatUnit, uris.timeBeatsPerMinute,
                             &bpm, uris.timeSpeed, &speed, uris.timeFrame, &frame, 0);
-        double n;
-        if (atomNumber(uris, beatsPerBar, n) && n > 0.0) beatsPerBarNow = n;
-        if (atomNumber(uris, beatUnit, n) && n > 0.0) beatUnitNow = n;
-        if (atomNumber(uris, bpm, n) && n > 0.0) bpmNow = n;
-        const double oldSpeed = speedNow;
-        if (atomNumber(uris, speed, n)) speedNow = n;
-        if (atomNumber(uris, frame, n)) framePos = n;
+        double n, perBar = 0.0, unit = 0.0;
+        if (atomNumber(uris, beatsPerBar, n)) perBar = n;
+        if (atomNumber(uris, beatUnit, n)) unit = n;
+        song.setMeter(perBar, unit);
+        double perMinute = song.beatsPerMinute();
+        if (atomNumber(uris, bpm, n) && n > 0.0) perMinute = n;
+        if (atomNumber(uris, speed, n)) song.setSpeed(n);
+        double sample = song.samplePosition();
+        if (atomNumber(uris, frame, n)) sample = n;
         double barNumber = 0.0, inBar = 0.0;
         const bool haveBar = atomNumber(uris, bar, barNumber), haveBarBeat = atomNumber(uris, barBeat, inBar);
+        double beats = song.beats();
         if (atomNumber(uris, beat, n))
             beats = n;
         else if (haveBar || haveBarBeat)
-            beats = barNumber * beatsPerBarNow + inBar;
-        if (haveBar) barStartBeats = barNumber * beatsPerBarNow;
-        else barStartBeats = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
-        anchorBeats = beats;
-        sinceAnchor = 0.0;
+            beats = barNumber * song.beatsPerBar() + inBar;
+        song.anchor(beats, sample, perMinute);
+        if (haveBar) song.setBar(barNumber);
         havePosition = true;
-        transportChanged = transportChanged || (oldSpeed == 0.0) != (speedNow == 0.0);
         fillTimeInfo();
     }
 
     // The transport as the core reads it: the song position in quarter notes and the tempo in
     // quarter notes per minute, once the host has given a position.
     void fillTimeInfo() {
-        const double quarters = 4.0 / beatUnitNow;
         transport.valid = havePosition;
-        transport.playing = speedNow != 0.0;
+        transport.playing = song.playing();
         transport.tempoValid = havePosition;
-        transport.tempo = bpmNow * quarters;
+        transport.tempo = song.tempo();
         transport.positionValid = havePosition;
-        transport.songPosition = beats * quarters;
-        transport.samplePosition = framePos;
+        transport.songPosition = song.quarters();
+        transport.samplePosition = song.samplePosition();
     }
 
+    // Carried on from where the host last gave the position, so that it does not drift.
     void advanceTransport(uint32_t frames) {
-        transportChanged = false;
-        framePos += frames * speedNow;
-        // Worked out from the frames since the host last gave the position, so that it does not drift.
-        sinceAnchor += frames * speedNow;
-        beats = anchorBeats + sinceAnchor * bpmNow / (60.0 * rateHz);
-        const double barStart = std::floor(beats / beatsPerBarNow) * beatsPerBarNow;
-        if (barStart > barStartBeats) barStartBeats = barStart;
+        song.advance(frames, rateHz);
         fillTimeInfo();
     }
 
@@ -629,7 +642,7 @@ private:
     Uris uris;
     bool haveMap = false;
     const LV2_Worker_Schedule* worker = nullptr;
-    std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(1 + 8 + std::max<size_t>(kChunkPartBytes, kLongestSamplePath + 1));
+    std::vector<uint8_t> jobBuffer = std::vector<uint8_t>(1 + 8 + std::max<size_t>(kChunkPartBytes, kStatePathRules.longest + 1));
     ChunkAssembly incoming;  // worker thread
     bool resyncEditor = false;
     float deferredEditor[kMostEditorValues] = {};
@@ -642,11 +655,12 @@ private:
     PortLayout layout;
     std::vector<void*> ports;
     std::vector<float> applied, restoredPort;
-    std::vector<float*> inputs, outputs;
+    std::vector<float*> inputs, outputs, keys;
     std::vector<core::Event> events, sent;
     core::Transport transport;
     bool running = false;
     bool portsFollowChunk = false;
+    bool portsInEarlierUnits = false;  // written by restore() alone, which nothing runs beside
     uint32_t segmentStart = 0;
 
     LV2_Atom_Forge forge, midiForge;
@@ -656,10 +670,15 @@ private:
     bool notifyOpen = false;
     int64_t lastSent = 0;
 
-    bool havePosition = false, transportChanged = false;
-    double anchorBeats = 0.0, sinceAnchor = 0.0;
-    double framePos = 0.0, beats = 0.0, barStartBeats = 0.0, bpmNow = 120.0, speedNow = 0.0, beatsPerBarNow = 4.0,
-           beatUnitNow = 4.0;
+    // Stopped until the host gives a position.
+    core::SongPosition song = stoppedSong();
+    bool havePosition = false;
+
+    static core::SongPosition stoppedSong() {
+        core::SongPosition stopped;
+        stopped.setSpeed(0.0);
+        return stopped;
+    }
 };
 
 // ---------------------------------------------------------------------------------------------

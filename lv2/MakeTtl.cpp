@@ -198,6 +198,15 @@ int main(int argc, char** argv) {
                      "        rsz:minimumSize 8192 ;\n    ]",
                      layout.midiOutput());
     }
+    for (uint32_t c = 0; c < layout.keys; ++c) {
+        next();
+        const char* side = layout.keys == 2 ? (c == 0 ? "_l" : "_r") : "";
+        const char* sideName = layout.keys == 2 ? (c == 0 ? " L" : " R") : "";
+        std::fprintf(f,
+                     "    [\n        a lv2:AudioPort, lv2:InputPort ;\n        lv2:index %u ;\n        lv2:symbol \"key%s\" ;\n"
+                     "        lv2:name \"Key%s\" ;\n        lv2:portProperty lv2:isSideChain, lv2:connectionOptional ;\n    ]",
+                     layout.firstKey() + c, side, sideName);
+    }
     std::fprintf(f, " .\n");
     if (samplePaths)
         std::fprintf(f, "\n<%s#sample>\n    a lv2:Parameter ;\n    rdfs:label \"Add sample\" ;\n    rdfs:range atom:Path .\n", uri.c_str());

@@ -5,6 +5,8 @@
 // on a track without MIDI, Ardour hands a port that takes MIDI neither the transport nor messages.
 // MIDI out comes before the control output: Ardour 7 passes on nothing of a MIDI output that has
 // another event output before it, so the notes would not reach the track (tests/system/ardour-midi.sh).
+// Last, a plug-in's key input (the other microphones, for telling its drum from their bleed), as
+// side-chain audio inputs.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 struct PortLayout {
     uint32_t inputs = 0, outputs = 0, params = 0;
     bool midiIn = false, midiOut = false;
+    uint32_t keys = 0;
 
     uint32_t firstInput() const { return 0; }
     uint32_t firstOutput() const { return inputs; }
@@ -26,7 +29,10 @@ struct PortLayout {
     uint32_t midiInput() const { return latency() + 2; }                      // when midiIn
     uint32_t midiOutput() const { return latency() + 2 + (midiIn ? 1 : 0); }  // when midiOut
     uint32_t notify() const { return latency() + 2 + (midiIn ? 1 : 0) + (midiOut ? 1 : 0); }
-    uint32_t count() const { return notify() + 1; }
+    // The key input's channels come last, so that the ports before them keep the indices that
+    // sessions saved before it hold.
+    uint32_t firstKey() const { return notify() + 1; }
+    uint32_t count() const { return firstKey() + keys; }
 
     // The layout of a plug-in with these facts and this many parameters.
     static PortLayout of(const core::PluginFacts& facts, size_t params) {
@@ -34,6 +40,7 @@ struct PortLayout {
         layout.inputs = static_cast<uint32_t>(facts.inputs);
         layout.outputs = static_cast<uint32_t>(facts.outputs);
         layout.params = static_cast<uint32_t>(params);
+        layout.keys = static_cast<uint32_t>(facts.keyInputs);
         layout.midiIn = facts.midiIn;
         layout.midiOut = facts.midiOut;
         return layout;

@@ -57,6 +57,8 @@ public:
 
 // A child window of parent (HWND on Windows, X11 Window id on Linux); null when it cannot be made.
 EditorWindow* openChildWindow(void* parent, int width, int height, WindowEvents* events);
+// The window system child windows are made in, by its usual short name: "win32" or "x11".
+const char* windowSystem();
 
 void sleepMilliseconds(int milliseconds);
 
@@ -73,6 +75,8 @@ struct HeadlessParent {
 };
 constexpr std::uint32_t kHeadlessParentMagic = 0x4d764870;  // "MvHp"
 constexpr const char* kHeadlessParentCanDo = "MorvaneHeadlessParent";
+// The same offer where a host names the window system it hands (a CLAP window api).
+constexpr const char* kHeadlessParentApi = "morvane.headless";
 
 // A window without a window system. The mouse follows a script: each state holds until the next
 // pause, when the following one takes over; after the last the buttons are up.

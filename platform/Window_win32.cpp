@@ -265,4 +265,6 @@ HostWindow* HostWindow::open(int width, int height, const char* title) {
     return window.release();  // the caller owns it
 }
 
+const char* windowSystem() { return "win32"; }
+
 }  // namespace platform

@@ -426,4 +426,6 @@ HostWindow* HostWindow::open(int width, int height, const char* title) {
     return host;
 }
 
+const char* windowSystem() { return "x11"; }
+
 }  // namespace platform

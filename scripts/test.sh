@@ -9,7 +9,7 @@ root=$PWD
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 
 step() { printf '\n==== %s\n' "$*"; }
 

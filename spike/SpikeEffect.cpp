@@ -33,7 +33,7 @@ constexpr int memoryOffset(int step, int pattern) { return 4 * (kPatternCount * 
 
 const core::PluginFacts& SpikeEffect::pluginFacts() {
     static const core::PluginFacts facts{
-        "Prickel", "Morvane", 0x10101, ('P' << 24) | ('r' << 16) | ('K' << 8) | 'l',
+        "Prickel", "Morvane", 0x10101, kSpikeUniqueId,
         "urn:morvane:lv2:Prickel", true, 2, 2, 0, true, false, true};
     return facts;
 }

@@ -6,10 +6,9 @@
 #include <limits>
 
 #include "core/PluginCore.h"
+#include "spike/SpikeParamTable.h"
 #include "spike/SpikeParams.h"
 #include "spike/SpikeRandom.h"
-
-const core::ParamTable& spikeParamTable();
 
 class SpikeEffect : public core::PluginCore {
 public:

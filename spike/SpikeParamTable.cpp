@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "core/Text.h"
-#include "spike/SpikeEffect.h"
+#include "spike/SpikeParamTable.h"
+#include "spike/SpikeParams.h"
 
 namespace {
 

@@ -139,18 +139,26 @@ r nine-midi-oneshot       "${nine[@]}" --midi moves.mid --set "Multi Mode=0" --s
 r midi-gate               --sample kick.wav --midi moves.mid --set "Filter Mod=0.8" --set "Pitch Mod=0.5" \
   --set "Play Mode=0.5" --block 200
 r midi-burst              --sample kick.wav --midi burst.mid --set "Pitch Mod=0.7" --block 4096
-# The host at other rates than the track's: the kick's own 48 kHz, where it plays frame for frame,
-# and 96 kHz, where every sample plays at half its rate.
+# The host at other rates than the 44.1 kHz track's: the kick's own 48 kHz, where it plays frame for
+# frame, and 96 kHz, where the nine 44.1 kHz layers, more than an octave off, are corrected by one.
+# plughost renders an input at its own rate only, so these take the track converted to the host's
+# rate (track_for).
 r rate-48k                --sample kick.wav --rate 48000 --set "Filter Mod=0.5"
 r rate-96k-nine           "${nine[@]}" "${filters[@]}" --rate 96000 --set "Multi Mode=0.8" --set "Crossfade=0.5" \
   --set "Filter Mod=0.5" --block 512
 
 # The drum tracks to render each setting from; a setting's name in the table ends in the track's.
 inputs=(stereo:drums.wav mono:mono.wav)
+# The track a setting renders: the one given, or at a --rate of the setting that one converted to it.
+track_for() {
+  if [[ $2 =~ --rate\ ([0-9]+) ]]; then echo "${1%.wav}-${BASH_REMATCH[1]}.wav"; else echo "$1"; fi
+}
 
 if [ "$mode" = list ]; then
   for input in "${inputs[@]}"; do
-    for k in "${!names[@]}"; do echo "${names[$k]}.${input%%:*} | --in ${input#*:} ${settings[$k]}"; done
+    for k in "${!names[@]}"; do
+      echo "${names[$k]}.${input%%:*} | --in $(track_for "${input#*:}" "${settings[$k]}") ${settings[$k]}"
+    done
   done
   exit 0
 fi
@@ -214,6 +222,7 @@ s -n -r 44100 -c 1 -b 16 gap.wav trim 0 0.01
 s hit.wav rest.wav soft.wav rest.wav hit.wav gap.wav soft.wav rest.wav ring.wav rest.wav hit.wav rest.wav mono.wav
 s -n -r 44100 -c 1 -b 16 noise.wav synth 2.04 pinknoise vol 0.05
 s -M mono.wav noise.wav -c 2 drums.wav remix 1 1v0.7,2
+for rate in 48000 96000; do s mono.wav -r $rate mono-$rate.wav && s drums.wav -r $rate drums-$rate.wav; done
 # Samples: a stereo kick at 48 kHz, and nine layers alternating mono and stereo.
 s -n -r 48000 -c 2 -b 24 kick.wav synth 0.3 sine 50-40 fade 0 0.3 0.25
 for k in 1 2 3 4 5 6 7 8 9; do
@@ -292,10 +301,11 @@ if [ "$mode" = compare ]; then
     for k in "${!names[@]}"; do
       name="${names[$k]}.${input%%:*}"
       count=$((count + 1))
-      render "$refhost" "$refplugin" "$name" "${input#*:}" "${settings[$k]}" ref.wav || { failed=1; continue; }
-      render "$host" "$plugin" "$name" "${input#*:}" "${settings[$k]}" new.wav || { failed=1; continue; }
+      track=$(track_for "${input#*:}" "${settings[$k]}")
+      render "$refhost" "$refplugin" "$name" "$track" "${settings[$k]}" ref.wav || { failed=1; continue; }
+      render "$host" "$plugin" "$name" "$track" "${settings[$k]}" new.wav || { failed=1; continue; }
       if ! cmp -s ref.wav new.wav; then
-        echo "differs: $name | --in ${input#*:} ${settings[$k]}"
+        echo "differs: $name | --in $track ${settings[$k]}"
         cmp ref.wav new.wav | head -1 || true
         if [ -n "$keep" ]; then cp ref.wav "$keep/$name.ref.wav" && cp new.wav "$keep/$name.new.wav"; fi
         failed=1
@@ -340,8 +350,9 @@ for input in "${inputs[@]}"; do
       continue
     fi
     count=$((count + 1))
-    render "$host" "$plugin" "$name" "${input#*:}" "${settings[$k]}" out.wav || { failed=1; continue; }
-    line="$name | --in ${input#*:} ${settings[$k]} | $(sha256sum out.wav | cut -d' ' -f1)"
+    track=$(track_for "${input#*:}" "${settings[$k]}")
+    render "$host" "$plugin" "$name" "$track" "${settings[$k]}" out.wav || { failed=1; continue; }
+    line="$name | --in $track ${settings[$k]} | $(sha256sum out.wav | cut -d' ' -f1)"
     lines+=("$line")
     if [ "$mode" = update ]; then
       if [ -n "$keep" ]; then cp out.wav "$keep/$name.wav"; fi

@@ -1,17 +1,25 @@
 // How well the settings plughost analyze suggests find the hits of drum tracks of recorded kit
-// samples with bleed, with nothing set by hand: per track, the hits found, missed and false when
-// Drumlet2 renders with the suggestion, and the suggestion itself.
+// samples with bleed, with nothing set by hand, on the tracks its rules were decided on and apart from
+// them on tracks held out from that: per track, the strokes found and the false triggers at the
+// plug-in's defaults and with the suggestion, the flams' main strokes and double kicks' second strokes
+// found, the hits analyze says its suggestion finds against the hit notes a render of it plays, and the
+// suggestion itself.
 //
-//   analyze_bench [--work DIR] [--track NAME]... [--bars N] [--set NAME=VALUE]... [--oracle]
+//   analyze_bench [--work DIR] [--only tuning|held-out] [--track NAME]... [--bars N] [--set NAME=VALUE]...
+//                 [--oracle]
 //
 // --set hands analyze a setting to keep, as a user would, and so the render too. --oracle measures
 // instead what the detector can reach on each track when the true onsets are known: see oracle().
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +27,7 @@
 #include "bench/placement/DrumTracks.h"
 #include "bench/placement/Placement.h"
 #include "tools/plughost/Analysis.h"
+#include "tools/plughost/MidiFile.h"
 
 using namespace placement;
 
@@ -175,6 +184,206 @@ int oracle(const Track& track, const std::string& work, const std::string& track
     return 0;
 }
 
+// The note-ons of a --hits-out file, as frames.
+bool readNoteOns(const std::string& path, double rate, std::vector<std::int64_t>& frames, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<plughost::TimedMidi> messages;
+    if (!plughost::readMidiFile(bytes, messages, error)) return false;
+    frames.clear();
+    for (const plughost::TimedMidi& m : messages)
+        if ((m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) frames.push_back(std::llround(m.seconds * rate));
+    return true;
+}
+
+// The start reader against the plug-in's own note-ons: each note-on and each start read paired when
+// they lie within the MIDI file's resolution of each other.
+struct ReaderCheck {
+    int notes = 0, starts = 0, paired = 0;
+};
+// A --hits-out file at this tempo counts 16000 ticks a second: a note-on is placed to 3 samples at 48 kHz.
+constexpr const char* kCheckTempo = "1000";
+ReaderCheck checkReader(const std::vector<VoiceStart>& starts, const std::vector<std::int64_t>& notes, double rate) {
+    const auto within = static_cast<std::int64_t>(std::ceil(rate / 16000.0));
+    ReaderCheck check{static_cast<int>(notes.size()), static_cast<int>(starts.size()), 0};
+    size_t s = 0;
+    for (std::int64_t note : notes) {
+        while (s < starts.size() && starts[s].frame < note - within) ++s;
+        if (s < starts.size() && starts[s].frame <= note + within) ++check.paired, ++s;
+    }
+    return check;
+}
+
+// What analyze printed: the suggestion as the displays read ("suggested: ..."), and the hits it says
+// a render with it finds ("N hits with it"); -1 where it said none.
+void parseSummary(const std::string& output, std::string& shown, int& printed) {
+    const size_t at = output.find("suggested:");
+    printed = -1;
+    if (at == std::string::npos) return;
+    const size_t end = output.find(" hits with it", at);
+    if (end == std::string::npos) return;
+    size_t count = end;
+    while (count > at && std::isdigit(static_cast<unsigned char>(output[count - 1]))) --count;
+    printed = std::atoi(output.c_str() + count);
+    shown = output.substr(at + 11, count - at - 11);
+    while (!shown.empty() && (shown.back() == ' ' || shown.back() == ',' || shown.back() == ';')) shown.pop_back();
+}
+
+// Starts of a render and of the render of the inverted track side by side: how many of the first
+// have no start on the same frame in the second, the most any of them lies from the nearest, and how
+// many starts each has.
+struct PolarityCheck {
+    int starts = 0, invertedStarts = 0, moved = 0;
+    double worstMs = 0;
+};
+PolarityCheck comparePolarity(const std::vector<VoiceStart>& a, const std::vector<VoiceStart>& b, double rate) {
+    PolarityCheck check{static_cast<int>(a.size()), static_cast<int>(b.size()), 0, 0.0};
+    for (const VoiceStart& x : a) {
+        auto at = std::lower_bound(b.begin(), b.end(), x.frame, [](const VoiceStart& v, std::int64_t f) { return v.frame < f; });
+        std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
+        if (at != b.end()) nearest = at->frame - x.frame;
+        if (at != b.begin()) nearest = std::min(nearest, x.frame - std::prev(at)->frame);
+        if (nearest == 0) continue;
+        ++check.moved;
+        check.worstMs = std::max(check.worstMs, 1000.0 * static_cast<double>(nearest) / rate);
+    }
+    return check;
+}
+
+struct Row {
+    std::string name;
+    Figures defaults, suggested, lookahead;  // lookahead: the suggestion with a 10 ms look-ahead
+    int printed = -1, notes = -1;
+    ReaderCheck reader;
+    PolarityCheck polarity;
+    double seconds = 0;
+    std::string shown;
+};
+
+bool measureTrack(const Track& track, const std::string& work, const std::vector<std::string>& given, Row& row,
+                  std::string* error) {
+    const std::string trackWav = trackPath(work, track);
+    const std::string marker = markerPath(work, track.rate);
+    row.name = track.name;
+    plughost::Audio output;
+    if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, markerAlone(), work + "/defaults-" + track.name + ".wav",
+                        output, error))
+        return false;
+    row.defaults = measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate);
+
+    std::string log, line;
+    const auto before = std::chrono::steady_clock::now();
+    std::vector<std::string> command = {PLUGHOST_PATH, "analyze", DRUMLET2_PATH, "--in", trackWav};
+    command.insert(command.end(), given.begin(), given.end());
+    const int status = runProgram(command, &log);
+    row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    std::vector<Setting> suggestion;
+    // analyze may keep the settings given, with nothing set: no --set line then
+    const bool keptAsGiven = log.find("suggested: what --set gave, nothing more;") != std::string::npos && given.empty();
+    if (status != 0 || (!parseSuggestion(log, suggestion, line) && !keptAsGiven)) {
+        *error = "no suggestion: " + log;
+        return false;
+    }
+    parseSummary(log, row.shown, row.printed);
+    std::vector<Setting> settings = markerAlone();
+    settings.insert(settings.end(), suggestion.begin(), suggestion.end());
+    bool hitNoteGiven = false;
+    for (const Setting& s : suggestion) hitNoteGiven |= s.name == "Hit Note";
+    if (!hitNoteGiven) settings.push_back({"Hit Note", 37.0 / 128.0});
+    const std::string mid = work + "/analyzed-" + track.name + ".mid";
+    if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/analyzed-" + track.name + ".wav",
+                        output, error, {"--hits-out", mid, "--tempo", kCheckTempo}))
+        return false;
+    const std::vector<VoiceStart> starts = readStarts(output, markerLength(track.rate));
+    row.suggested = measure(track.truth, starts, track.rate);
+    std::vector<std::int64_t> notes;
+    if (!readNoteOns(mid, track.rate, notes, error)) return false;
+    row.notes = static_cast<int>(notes.size());
+    row.reader = checkReader(starts, notes, track.rate);
+
+    // The same with a 10 ms look-ahead, for the timing of the strokes found, on the track and on its
+    // inversion (a bottom or outside microphone), which must give the same hits at the same starts.
+    settings.push_back({"Lookahead", 1.0});
+    plughost::Audio ahead, inverted;
+    if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/ahead-" + track.name + ".wav",
+                        ahead, error))
+        return false;
+    Track flipped = track;
+    flipped.name += "-inverted";
+    for (float& v : flipped.audio) v = -v;
+    if (!writeTrack(flipped, work + "/tracks", error) ||
+        !renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackPath(work, flipped), marker, settings,
+                        work + "/ahead-" + flipped.name + ".wav", inverted, error))
+        return false;
+    const std::vector<VoiceStart> aheadStarts = readStarts(ahead, markerLength(track.rate));
+    row.lookahead = measure(track.truth, aheadStarts, track.rate);
+    row.polarity = comparePolarity(aheadStarts, readStarts(inverted, markerLength(track.rate)), track.rate);
+    return true;
+}
+
+double percent(int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+
+void printHeading(const char* set) {
+    std::printf("\n%s\n%-20s %5s | %-13s | %-13s %6s %6s | %-7s %-7s | %-13s | %6s  %s\n", set, "track", "hits", "defaults",
+                "analyze", "found%", "false%", "flam", "2nd", "printed/notes", "time", "suggestion");
+}
+
+void printRow(const Row& r) {
+    const Figures& d = r.defaults;
+    const Figures& s = r.suggested;
+    std::printf("%-20s %5d | %5d %3d fls | %5d %3d fls %5.1f%% %5.1f%% | %3d/%-3d %3d/%-3d | %5d/%-7d | %5.2fs  %s\n",
+                r.name.c_str(), s.hits, d.found, d.falseHits, s.found, s.falseHits, percent(s.found, s.hits),
+                percent(s.falseHits, s.hits), s.flamMainsFound, s.flamMains, s.secondsFound, s.seconds, r.printed, r.notes,
+                r.seconds, r.shown.c_str());
+}
+
+// The suggestion with a 10 ms look-ahead: strokes found and false, the 95th percentile of the timing
+// error of those found by velocity band, and the starts of the inverted track against these.
+void printLookahead(const std::vector<Row>& rows) {
+    std::printf("\nThe same with \"Lookahead\" 10 ms, and the track inverted:\n%-20s %5s | %5s %5s | p95 ms %6s %6s %6s |"
+                " %-22s\n",
+                "track", "hits", "found", "false", velocityBands[0].name, velocityBands[1].name, velocityBands[2].name,
+                "inverted: moved, worst");
+    for (const Row& r : rows) {
+        const Figures& f = r.lookahead;
+        std::printf("%-20s %5d | %5d %5d |        %6.2f %6.2f %6.2f | %3d of %3d, %5.2f ms%s\n", r.name.c_str(), f.hits,
+                    f.found, f.falseHits, quantile(f.errorMs[0], 0.95), quantile(f.errorMs[1], 0.95),
+                    quantile(f.errorMs[2], 0.95), r.polarity.moved, r.polarity.starts, r.polarity.worstMs,
+                    r.polarity.starts == r.polarity.invertedStarts ? "" : " (a different count of starts)");
+    }
+}
+
+// Totals, the reader's agreement with the note-ons, and each performance at two rates side by side.
+void printSummary(const std::vector<Row>& rows) {
+    Figures d, s;
+    ReaderCheck reader;
+    int printedOff = 0;
+    for (const Row& r : rows) {
+        s.hits += r.suggested.hits;
+        d.found += r.defaults.found, d.falseHits += r.defaults.falseHits;
+        s.found += r.suggested.found, s.falseHits += r.suggested.falseHits;
+        s.flamMains += r.suggested.flamMains, s.flamMainsFound += r.suggested.flamMainsFound;
+        s.seconds += r.suggested.seconds, s.secondsFound += r.suggested.secondsFound;
+        reader.notes += r.reader.notes, reader.starts += r.reader.starts, reader.paired += r.reader.paired;
+        printedOff += r.printed != r.notes;
+    }
+    std::printf("%-20s %5d | %5d %3d fls | %5d %3d fls %5.1f%% %5.1f%% | %3d/%-3d %3d/%-3d |\n", "all", s.hits, d.found,
+                d.falseHits, s.found, s.falseHits, percent(s.found, s.hits), percent(s.falseHits, s.hits), s.flamMainsFound,
+                s.flamMains, s.secondsFound, s.seconds);
+    std::printf("defaults: %.1f %% found, %.1f %% false; analyze's count differs from its render's notes on %d of %zu tracks\n",
+                percent(d.found, s.hits), percent(d.falseHits, s.hits), printedOff, rows.size());
+    std::printf("start reader against the --hits-out note-ons: %d of %d note-ons read as starts, %d starts read\n",
+                reader.paired, reader.notes, reader.starts);
+    for (size_t a = 0; a < rows.size(); ++a)
+        for (size_t b = a + 1; b < rows.size(); ++b) {
+            const std::string& x = rows[a].name;
+            const std::string& y = rows[b].name;
+            if (x.size() == y.size() && x.size() > 4 && x.compare(0, x.size() - 3, y, 0, y.size() - 3) == 0)
+                std::printf("the same performance at two rates:\n  %-20s %s\n  %-20s %s\n", x.c_str(), rows[a].shown.c_str(),
+                            y.c_str(), rows[b].shown.c_str());
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,67 +392,70 @@ int main(int argc, char** argv) {
     int bars = 16;
     std::vector<std::string> given;
     bool oracleRun = false;
+    std::string onlySet;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--work") && i + 1 < argc) work = argv[++i];
         else if (!std::strcmp(argv[i], "--track") && i + 1 < argc) only.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) onlySet = argv[++i];
         else if (!std::strcmp(argv[i], "--bars") && i + 1 < argc) bars = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) given.insert(given.end(), {"--set", argv[++i]});
         else if (!std::strcmp(argv[i], "--oracle")) oracleRun = true;
         else {
-            std::fprintf(stderr, "usage: analyze_bench [--work DIR] [--track NAME]... [--bars N] [--set NAME=VALUE]... [--oracle]\n");
+            std::fprintf(stderr, "usage: analyze_bench [--work DIR] [--only tuning|held-out] [--track NAME]... [--bars N] "
+                                 "[--set NAME=VALUE]... [--oracle]\n");
             return 2;
         }
     }
+    if (!onlySet.empty() && onlySet != "tuning" && onlySet != "held-out") {
+        std::fprintf(stderr, "analyze_bench: --only takes tuning or held-out\n");
+        return 2;
+    }
     if (oracleRun)
         std::printf("What a detector filter, level, hold and retrigger reach when the true onsets are known: hits, "
-                    "found, false.\n\n");
+                    "found, false.\n");
     else
-        std::printf("Match: a replacement start within %.0f ms before to %.0f ms after a true onset, closest pairs "
-                    "first.\n\n%-20s %5s %5s %6s %5s %7s %7s %8s  %s\n",
-                    MatchRule{}.earlyMs, MatchRule{}.lateMs, "track", "hits", "found", "missed", "false", "found%",
-                    "false%", "analyze", "suggestion");
-    int totalHits = 0, totalFound = 0, totalFalse = 0, failures = 0;
+        std::printf("Match: a replacement start within %.0f ms before to %.0f ms after a true onset, closest pairs first. "
+                    "Found and false (fls) at the plug-in's defaults and with analyze's suggestion; flam main strokes and "
+                    "double kicks' second strokes found; the hits analyze says its suggestion finds and the hit notes a "
+                    "render of it plays.\n",
+                    MatchRule{}.earlyMs, MatchRule{}.lateMs);
+    struct Set {
+        const char* name;
+        const char* heading;
+        const std::vector<TrackPlan>& plans;
+    };
+    const Set sets[] = {{"tuning", "Tuning set: the tracks analyze's rules were decided on", tuningTracks()},
+                        {"held-out", "Held-out set: other kits, in a room, bleed 0.5 to 3 ms late; nothing tuned on them",
+                         heldOutTracks()}};
+    int failures = 0;
     std::string error;
-    std::vector<Track> tracks;
-    if (!prepareTracks(work, bars, only, tracks, &error)) return fail(error);
-    for (const Track& track : tracks) {
-        const std::string trackWav = trackPath(work, track);
-        const std::string marker = markerPath(work, track.rate);
+    for (const Set& set : sets) {
+        if (!onlySet.empty() && onlySet != set.name) continue;
+        std::vector<Track> tracks;
+        if (!prepareTracks(work, set.plans, bars, only, tracks, &error)) return fail(error);
+        if (tracks.empty()) continue;
         if (oracleRun) {
-            if (oracle(track, work, trackWav, marker) != 0) return 1;
+            std::printf("\n%s\n", set.heading);
+            for (const Track& track : tracks)
+                if (oracle(track, work, trackPath(work, track), markerPath(work, track.rate)) != 0) return 1;
             continue;
         }
-        std::string log, line;
-        const auto before = std::chrono::steady_clock::now();
-        std::vector<std::string> command = {PLUGHOST_PATH, "analyze", DRUMLET2_PATH, "--in", trackWav};
-        command.insert(command.end(), given.begin(), given.end());
-        const int status = runProgram(command, &log);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-        std::vector<Setting> suggestion;
-        if (status != 0 || !parseSuggestion(log, suggestion, line)) {
-            std::printf("%-20s no suggestion: %s\n", track.name.c_str(), log.c_str());
-            ++failures;
-            continue;
+        printHeading(set.heading);
+        std::vector<Row> rows;
+        for (const Track& track : tracks) {
+            Row row;
+            if (!measureTrack(track, work, given, row, &error)) {
+                std::printf("%-20s not measured: %s\n", track.name.c_str(), error.c_str());
+                ++failures;
+                continue;
+            }
+            printRow(row);
+            std::fflush(stdout);
+            rows.push_back(row);
         }
-        std::vector<Setting> settings = markerAlone();
-        settings.insert(settings.end(), suggestion.begin(), suggestion.end());
-        plughost::Audio output;
-        if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/analyzed-" + track.name + ".wav",
-                            output, &error)) {
-            std::printf("%-20s not measured: %s\n", track.name.c_str(), error.c_str());
-            ++failures;
-            continue;
-        }
-        const Figures f = measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate);
-        std::printf("%-20s %5d %5d %6d %5d %6.1f%% %6.1f%% %7.2fs  %s\n", track.name.c_str(), f.hits, f.found, f.missed,
-                    f.falseHits, 100.0 * f.found / f.hits, 100.0 * f.falseHits / f.hits, seconds, line.c_str());
-        std::fflush(stdout);
-        totalHits += f.hits;
-        totalFound += f.found;
-        totalFalse += f.falseHits;
+        if (rows.empty()) continue;
+        printSummary(rows);
+        printLookahead(rows);
     }
-    if (totalHits > 0)
-        std::printf("%-20s %5d %5d %6d %5d %6.1f%% %6.1f%%\n", "all", totalHits, totalFound, totalHits - totalFound,
-                    totalFalse, 100.0 * totalFound / totalHits, 100.0 * totalFalse / totalHits);
     return failures ? 1 : 0;
 }

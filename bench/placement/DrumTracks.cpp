@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/placement/Room.h"
 #include "tools/plughost/AudioFiles.h"
 
 extern char** environ;
@@ -47,6 +48,48 @@ Kit makeMillo() {
                     {0.303f, 0.470f, 0.620f, 0.765f, 0.872f, 0.936f, 1.0f}};
     kit.drums[2] = {{"ft_01.flac", "ft_02.flac", "ft_03.flac"}, {0.449f, 0.761f, 1.0f}};
     kit.drums[3] = {{"hh_01.flac", "hh_02.flac", "hh_03.flac", "hh_04.flac"}, {0.688f, 0.795f, 0.949f, 1.0f}};
+    return kit;
+}
+
+// Hydrogen's velocity layers of eight, or five, steps each: the layer tops 1/n, 2/n, .. 1.
+std::vector<float> evenTops(int layers) {
+    std::vector<float> tops;
+    for (int i = 1; i <= layers; ++i) tops.push_back(static_cast<float>(i) / static_cast<float>(layers));
+    return tops;
+}
+
+Kit makePacific() {
+    Kit kit;
+    kit.name = "pacific";
+    kit.folder = "BJA_Pacific";
+    const char* names[drumCount] = {"BD", "SN", "TM2", "HH"};  // TM2: the floor tom
+    for (int d = 0; d < drumCount; ++d) {
+        for (int layer = 1; layer <= 8; ++layer) kit.drums[d].files.push_back(std::string(names[d]) + "_0" + std::to_string(layer) + ".aiff");
+        kit.drums[d].layerTop = evenTops(8);
+    }
+    return kit;
+}
+
+Kit makeForzee() {
+    Kit kit;
+    kit.name = "forzee";
+    kit.folder = "ForzeeStereo";
+    const char* names[drumCount] = {"Kick", "Snare", "TomLow", "HiHatClosed"};
+    for (int d = 0; d < drumCount; ++d) {
+        for (int layer = 0; layer < 5; ++layer) kit.drums[d].files.push_back(std::string(names[d]) + "-" + std::to_string(layer) + ".wav");
+        kit.drums[d].layerTop = evenTops(5);
+    }
+    return kit;
+}
+
+Kit makeMillo2() {
+    Kit kit;
+    kit.name = "millo2";
+    kit.folder = "Millo_MultiLayered2";
+    kit.drums[0] = {{"bd_01.flac", "bd_02.flac", "bd_03.flac", "bd_04.flac", "bd_05.flac"}, {0.21f, 0.46f, 0.7f, 0.79f, 1.0f}};
+    kit.drums[1] = {{"rsnare_01.flac", "rsnare_02.flac", "rsnare_03.flac", "rsnare_04.flac", "rsnare_05.flac"}, evenTops(5)};
+    kit.drums[2] = {{"floortom_01.flac", "floortom_02.flac", "floortom_03.flac", "floortom_04.flac"}, {0.3f, 0.6f, 0.8f, 1.0f}};
+    kit.drums[3] = {{"hhclosed_01.flac", "hhclosed_02.flac", "hhclosed_03.flac", "hhclosed_04.flac", "hhclosed_05.flac"}, evenTops(5)};
     return kit;
 }
 
@@ -119,6 +162,21 @@ const Kit& blackPearlKit() {
 
 const Kit& milloKit() {
     static const Kit kit = makeMillo();
+    return kit;
+}
+
+const Kit& pacificKit() {
+    static const Kit kit = makePacific();
+    return kit;
+}
+
+const Kit& forzeeKit() {
+    static const Kit kit = makeForzee();
+    return kit;
+}
+
+const Kit& millo2Kit() {
+    static const Kit kit = makeMillo2();
     return kit;
 }
 
@@ -294,6 +352,35 @@ TrackSpec tomTrack(const Kit& kit, double rate, int bars, std::uint64_t seed) {
     return spec;
 }
 
+TrackSpec firstKickTrack(const Kit& kit, double rate, int bars, std::uint64_t seed) {
+    TrackSpec spec;
+    spec.name = "firstkick-" + kit.name + "-" + std::to_string(static_cast<int>(rate / 1000)) + "k";
+    spec.kit = &kit;
+    spec.rate = rate;
+    spec.drum = Drum::Kick;
+    spec.seconds = 1.0 + bars * 2.0;
+    spec.seed = seed;
+    spec.bleed[1] = 0.15f;  // snare
+    spec.bleed[3] = 0.06f;  // hi-hat
+    Random random(seed);
+    for (int bar = 0; bar < bars; ++bar) {
+        for (int step : {0, 8}) add(spec, sixteenth(bar, step), Drum::Kick, static_cast<float>(random.uniform(0.6, 1.0)), "main");
+        for (int step = 0; step < 16; step += 2)
+            add(spec, sixteenth(bar, step), Drum::Hat, static_cast<float>(random.uniform(0.3, 0.75)), "bleed");
+        for (int step : {4, 12})
+            add(spec, sixteenth(bar, step), Drum::Snare, static_cast<float>(random.uniform(0.6, 1.0)), "bleed");
+    }
+    return spec;
+}
+
+TrackSpec inRoom(TrackSpec spec) {
+    Random random(spec.seed ^ 0x726F6F6Dull);
+    for (double& delay : spec.bleedDelayMs) delay = random.uniform(0.5, 3.0);
+    spec.bleedHighCutHz = 5000;
+    spec.room = 0.15f;
+    return spec;
+}
+
 const std::vector<TrackPlan>& benchmarkTracks() {
     static const std::vector<TrackPlan> plans = {
         {kickTrack, &blackPearlKit(), 44100, 11}, {snareTrack, &blackPearlKit(), 44100, 12},
@@ -303,24 +390,69 @@ const std::vector<TrackPlan>& benchmarkTracks() {
     return plans;
 }
 
+const std::vector<TrackPlan>& tuningTracks() {
+    static const std::vector<TrackPlan> plans = [] {
+        std::vector<TrackPlan> all = benchmarkTracks();
+        all.push_back({kickTrack, &blackPearlKit(), 48000, 11});
+        all.push_back({snareTrack, &milloKit(), 44100, 22});
+        return all;
+    }();
+    return plans;
+}
+
+const std::vector<TrackPlan>& heldOutTracks() {
+    static const std::vector<TrackPlan> plans = {
+        {kickTrack, &pacificKit(), 44100, 31, true},      {snareTrack, &pacificKit(), 44100, 32, true},
+        {tomTrack, &pacificKit(), 44100, 33, true},       {kickTrack, &forzeeKit(), 48000, 41, true},
+        {snareTrack, &forzeeKit(), 48000, 42, true},      {tomTrack, &forzeeKit(), 48000, 43, true},
+        {kickTrack, &millo2Kit(), 44100, 51, true},       {snareTrack, &millo2Kit(), 44100, 52, true},
+        {tomTrack, &millo2Kit(), 44100, 53, true},        {snareTrack, &forzeeKit(), 44100, 42, true},
+        {firstKickTrack, &millo2Kit(), 48000, 61, true},
+    };
+    return plans;
+}
+
 Track buildTrack(const TrackSpec& spec, const KitSamples& samples) {
     Track track;
     track.name = spec.name;
     track.rate = spec.rate;
-    track.audio.assign(static_cast<size_t>(spec.seconds * spec.rate), 0.0f);
-    const auto bleedDelay = static_cast<std::int64_t>(std::lround(spec.bleedDelayMs * 0.001 * spec.rate));
+    const size_t length = static_cast<size_t>(spec.seconds * spec.rate);
+    track.audio.assign(length, 0.0f);
+    // Bleed that loses its high end is gathered apart and filtered; without that, it goes into the
+    // track as it comes, in the order of the strokes.
+    std::vector<float> bleed(spec.bleedHighCutHz > 0 ? length : 0, 0.0f);
+    std::vector<float> roomSend(spec.room > 0 ? length : 0, 0.0f);
+    auto place = [](std::vector<float>& into, std::int64_t start, const std::vector<float>& sample, float gain) {
+        for (size_t i = 0; i < sample.size() && start + static_cast<std::int64_t>(i) < std::ssize(into); ++i)
+            into[static_cast<size_t>(start) + i] += sample[i] * gain;
+    };
     for (const Stroke& stroke : spec.strokes) {
         const int d = static_cast<int>(stroke.drum);
         const int layer = layerOf(spec.kit->drums[d], stroke.velocity);
         const std::vector<float>& sample = samples.layers[d][layer];
         const bool own = stroke.drum == spec.drum;
-        const float gain = strokePeak(stroke.velocity) / samples.peaks[d][layer] * (own ? 1.0f : spec.bleed[d]);
+        const float level = strokePeak(stroke.velocity) / samples.peaks[d][layer];
+        const std::int64_t at = std::llround(stroke.seconds * spec.rate);
+        // the room hears every drum at its own level
+        if (!roomSend.empty()) place(roomSend, at, sample, level);
+        const float gain = level * (own ? 1.0f : spec.bleed[d]);
         if (gain == 0) continue;
-        std::int64_t start = std::llround(stroke.seconds * spec.rate) + (own ? 0 : bleedDelay);
-        for (size_t i = 0; i < sample.size() && start + static_cast<std::int64_t>(i) < std::ssize(track.audio); ++i)
-            track.audio[static_cast<size_t>(start) + i] += sample[i] * gain;
+        const std::int64_t start = at + (own ? 0 : std::lround(spec.bleedDelayMs[d] * 0.001 * spec.rate));
+        place(own || bleed.empty() ? track.audio : bleed, start, sample, gain);
         if (own)
             track.truth.push_back({start + onsetIndex(sample, gain), stroke.velocity, strokePeak(stroke.velocity), stroke.kind});
+    }
+    if (!bleed.empty()) {
+        const double keep = std::exp(-2.0 * 3.141592653589793 * spec.bleedHighCutHz / spec.rate);
+        double low = 0.0;
+        for (size_t i = 0; i < length; ++i) {
+            low = bleed[i] + keep * (low - bleed[i]);
+            track.audio[i] += static_cast<float>(low);
+        }
+    }
+    if (!roomSend.empty()) {
+        const std::vector<float> room = roomSound(roomSend, spec.rate);
+        for (size_t i = 0; i < length; ++i) track.audio[i] += spec.room * room[i];
     }
     Random noise(spec.seed ^ 0x6E6F697365ull);
     for (float& v : track.audio) v += spec.noise * static_cast<float>(noise.uniform(-0.5, 0.5) + noise.uniform(-0.5, 0.5));

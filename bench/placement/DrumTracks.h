@@ -23,9 +23,14 @@ struct Kit {
     KitDrum drums[drumCount];
 };
 
-// The two kits the tracks use: one of WAV files, one of FLAC files.
+// The two kits the benchmark's tracks use: one of WAV files, one of FLAC files.
 const Kit& blackPearlKit();
 const Kit& milloKit();
+// Three kits the benchmark leaves alone, for tracks that judge what was tuned on its own: one of AIFF
+// files, one of 24-bit 48 kHz WAV files, one of FLAC files.
+const Kit& pacificKit();
+const Kit& forzeeKit();
+const Kit& millo2Kit();
 const std::string& drumKitFolder();  // /usr/share/hydrogen/data/drumkits
 
 // A kit's layers as mono floats at one rate, each with its peak magnitude.
@@ -54,8 +59,11 @@ struct TrackSpec {
     double seconds = 0;
     std::vector<Stroke> strokes;
     float bleed[drumCount] = {0, 0, 0, 0};  // gain of each other drum in this drum's microphone
-    double bleedDelayMs = 1.5;              // the other drums are farther from this microphone
-    float noise = 0.0005f;                  // peak of the noise floor
+    // the other drums are farther from this microphone: when each one's sound arrives
+    double bleedDelayMs[drumCount] = {1.5, 1.5, 1.5, 1.5};
+    double bleedHighCutHz = 0;  // the bleed's high end lost on its way (a first-order low-pass), 0: kept
+    float room = 0;             // the level of the room's sound of the whole kit in this microphone, 0: none
+    float noise = 0.0005f;      // peak of the noise floor
     std::uint64_t seed = 1;
 };
 
@@ -79,6 +87,12 @@ struct Track {
 TrackSpec kickTrack(const Kit& kit, double rate, int bars, std::uint64_t seed);
 TrackSpec snareTrack(const Kit& kit, double rate, int bars, std::uint64_t seed);
 TrackSpec tomTrack(const Kit& kit, double rate, int bars, std::uint64_t seed);
+// A new user's first track: two plain kicks a bar under the snare's backbeat and the hi-hat's eighths.
+TrackSpec firstKickTrack(const Kit& kit, double rate, int bars, std::uint64_t seed);
+
+// The same track as recorded in a room: each other drum's bleed arriving 0.5 to 3 ms late (its own
+// delay, drawn from the seed) with less high end, and the room's sound of the whole kit.
+TrackSpec inRoom(TrackSpec spec);
 
 Track buildTrack(const TrackSpec& spec, const KitSamples& samples);
 
@@ -88,8 +102,15 @@ struct TrackPlan {
     const Kit* kit;
     double rate;
     std::uint64_t seed;
+    bool room = false;  // recorded in a room (inRoom)
 };
 const std::vector<TrackPlan>& benchmarkTracks();
+// The tracks that settings are tuned on: the benchmark's, and two of them again at the other rate,
+// the same performance.
+const std::vector<TrackPlan>& tuningTracks();
+// Tracks made the same way from the three kits the benchmark does not use, in a room, and a new
+// user's first kick track; one of them again at the other rate. Nothing is tuned on these.
+const std::vector<TrackPlan>& heldOutTracks();
 
 // index of the first sample at or above 10 % of the peak magnitude of a placed sample
 std::int64_t onsetIndex(const std::vector<float>& sample, float gain);

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numeric>
+
+#include "tools/plughost/MidiFile.h"
 
 namespace placement {
 
@@ -44,12 +48,21 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
     const std::vector<float>& left = output.channels[0];
     const std::vector<float>& right = output.channels[1];
     const double silent = 1e-9;
-    const double tolerance = 1e-4;  // relative: far above float rounding, far below any real second voice
+    // What float arithmetic leaves in a reading: the output, the marker's ramp and their product are
+    // each rounded to a float, so a level solved from them is good to a few float steps of the
+    // magnitudes it came from, and anything beyond that is a voice. A tolerance relative to the
+    // output alone would hide the quietest voices the plug-in plays (a hit just over the level plays
+    // 88 dB and more under a loud voice still sounding) and read them late or not at all.
+    const double rounding = 4.0 * 5.9604645e-8;  // four half-steps of a float
     const auto n = static_cast<std::int64_t>(left.size());
     for (std::int64_t t = 0; t < n; ++t) {
         std::erase_if(voices, [&](const Voice& v) { return t - v.start >= length; });
         const double l = left[static_cast<size_t>(t)];
         const double r = right[static_cast<size_t>(t)];
+        // the error of a level solved as (r·length − l·(k + 1)) / divisor
+        auto noise = [&](double k, double divisor) {
+            return rounding * (std::fabs(r) * length + std::fabs(l) * (k + 1)) / std::max(divisor, 1.0) + silent;
+        };
         auto begin = [&](double level) {
             starts.push_back({t, static_cast<float>(level), static_cast<float>(level)});
             voices.push_back({t, starts.size() - 1, level});
@@ -59,8 +72,8 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
         // not the ones assumed (a third took the place of both, or a voice changed its level): the
         // output is read again as one voice, found from where its ramp stands, and counts as a
         // start only if that is here.
-        auto beginOrResync = [&](double level) {
-            if (level > tolerance * std::fabs(l) + silent) {
+        auto beginOrResync = [&](double level, double error) {
+            if (level > error) {
                 begin(level);
                 return;
             }
@@ -82,16 +95,16 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
             const double kb = static_cast<double>(t - b.start);
             const double lb = (r * length - l * (ka + 1)) / (kb - ka);
             const double la = l - lb;
-            if (std::fabs(la) <= tolerance * std::fabs(l) + silent) {
+            const double errorB = noise(ka, ka - kb), errorA = errorB + rounding * std::fabs(l);
+            if (std::fabs(la) <= errorA) {
                 voices.erase(voices.begin());  // the older one has faded out
-            } else if (lb < -tolerance * std::fabs(l) - silent || la < -tolerance * std::fabs(l) - silent ||
-                       la > a.level * (1 + 1e-3) + silent) {
+            } else if (lb < -errorB || la < -errorA || la > a.level * (1 + 1e-3) + errorA) {
                 // neither fit: a third voice started and the older of the two gave way to it
                 voices.erase(voices.begin());
                 const double kOld = static_cast<double>(t - voices[0].start);
                 const double level = (r * length - l * (kOld + 1)) / (0 - kOld);
                 voices[0].level = l - level;
-                beginOrResync(level);
+                beginOrResync(level, noise(kOld, kOld));
                 continue;
             } else {
                 a.level = la;
@@ -107,14 +120,15 @@ std::vector<VoiceStart> readStarts(const plughost::Audio& output, int length) {
                 voices.clear();
                 continue;
             }
-            if (std::fabs(r - l * (k + 1) / length) <= tolerance * std::fabs(l) + silent) {
+            const double level = (r * length - l * (k + 1)) / (0 - k);  // of a new voice at frame 0
+            const double error = noise(k, k);
+            if (std::fabs(level) <= error) {
                 v.level = l;
                 settle(v);
                 continue;
             }
-            const double level = (r * length - l * (k + 1)) / (0 - k);  // the new voice is at frame 0
             v.level = l - level;
-            beginOrResync(level);
+            beginOrResync(level, error);
             continue;
         }
         if (std::fabs(l) > silent) begin(l);
@@ -219,14 +233,21 @@ std::string markerPath(const std::string& work, double rate) {
 
 bool prepareTracks(const std::string& work, int bars, const std::vector<std::string>& only, std::vector<Track>& tracks,
                    std::string* error) {
+    return prepareTracks(work, benchmarkTracks(), bars, only, tracks, error);
+}
+
+bool prepareTracks(const std::string& work, const std::vector<TrackPlan>& plans, int bars,
+                   const std::vector<std::string>& only, std::vector<Track>& tracks, std::string* error) {
     tracks.clear();
-    for (const TrackPlan& plan : benchmarkTracks()) {
+    for (const TrackPlan& plan : plans) {
+        TrackSpec spec = plan.make(*plan.kit, plan.rate, bars, plan.seed);
+        if (plan.room) spec = inRoom(spec);
+        bool wanted = only.empty();
+        for (const std::string& name : only) wanted |= spec.name == name;
+        if (!wanted) continue;
         KitSamples samples;
         if (!loadKit(*plan.kit, plan.rate, work + "/kits", samples, error)) return false;
-        Track track = buildTrack(plan.make(*plan.kit, plan.rate, bars, plan.seed), samples);
-        bool wanted = only.empty();
-        for (const std::string& name : only) wanted |= track.name == name;
-        if (!wanted) continue;
+        Track track = buildTrack(spec, samples);
         if (!writeTrack(track, work + "/tracks", error) ||
             !plughost::writeFloatWav(markerPath(work, track.rate), markerSample(track.rate), error))
             return false;
@@ -243,8 +264,9 @@ const std::vector<Setting>& markerAlone() {
 
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
-                    plughost::Audio& output, std::string* error) {
+                    plughost::Audio& output, std::string* error, const std::vector<std::string>& more) {
     std::vector<std::string> argv = {plughost, "render", plugin, "--in", trackWav, "--out", outWav, "--sample", markerWav};
+    argv.insert(argv.end(), more.begin(), more.end());
     for (const Setting& setting : settings) {
         char value[32];
         std::snprintf(value, sizeof value, "%.6g", setting.value);
@@ -258,6 +280,49 @@ bool renderDrumlet2(const std::string& plughost, const std::string& plugin, cons
         return false;
     }
     return plughost::readAudioFile(outWav, output, error);
+}
+
+bool readHitNotes(const std::string& midPath, double rate, std::vector<VoiceStart>& notes, std::string* error) {
+    std::ifstream in(midPath, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<plughost::TimedMidi> messages;
+    if (!plughost::readMidiFile(bytes, messages, error)) return false;
+    notes.clear();
+    for (const plughost::TimedMidi& m : messages) {
+        if ((m.bytes[0] & 0xF0) != 0x90 || m.bytes[2] == 0) continue;
+        const float level = static_cast<float>(m.bytes[2]) / 127.0f;
+        notes.push_back({static_cast<std::int64_t>(std::llround(m.seconds * rate)), level, level});
+    }
+    return true;
+}
+
+NoteFigures measureNotes(const std::vector<TruthHit>& truth, const Figures& figures,
+                         const std::vector<VoiceStart>& starts, const std::vector<VoiceStart>& notes, double rate) {
+    // The file keeps time in ticks (at 120 BPM, 1920 a second): a note at its voice's start may read a
+    // little before it.
+    const auto tick = static_cast<std::int64_t>(std::ceil(rate / 1920.0));
+    std::vector<long> noteOf(starts.size(), -1);
+    size_t next = 0;
+    for (size_t s = 0; s < starts.size(); ++s) {
+        while (next < notes.size() && notes[next].frame < starts[s].frame - tick) ++next;
+        if (next < notes.size()) noteOf[s] = static_cast<long>(next++);
+    }
+    NoteFigures result;
+    std::vector<double> velocities, noteVelocities;
+    for (size_t h = 0; h < truth.size(); ++h) {
+        if (figures.startOf[h] < 0) continue;
+        const auto s = static_cast<size_t>(
+            std::lower_bound(starts.begin(), starts.end(), figures.startOf[h],
+                             [](const VoiceStart& v, std::int64_t frame) { return v.frame < frame; }) -
+            starts.begin());
+        if (s >= starts.size() || noteOf[s] < 0) continue;
+        const VoiceStart& note = notes[static_cast<size_t>(noteOf[s])];
+        velocities.push_back(truth[h].velocity);
+        noteVelocities.push_back(note.first);
+        result.delayMs.push_back(1000.0 * static_cast<double>(note.frame - starts[s].frame) / rate);
+    }
+    result.spearman = spearman(velocities, noteVelocities);
+    return result;
 }
 
 namespace {

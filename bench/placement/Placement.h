@@ -68,6 +68,9 @@ struct Setting {
 // False with the reason in `error`.
 bool prepareTracks(const std::string& work, int bars, const std::vector<std::string>& only, std::vector<Track>& tracks,
                    std::string* error);
+// The same for the tracks of the plans given (tuningTracks, heldOutTracks).
+bool prepareTracks(const std::string& work, const std::vector<TrackPlan>& plans, int bars,
+                   const std::vector<std::string>& only, std::vector<Track>& tracks, std::string* error);
 std::string trackPath(const std::string& work, const Track& track);
 std::string markerPath(const std::string& work, double rate);
 
@@ -76,11 +79,25 @@ std::string markerPath(const std::string& work, double rate);
 // timing). None of these touch the detection.
 const std::vector<Setting>& markerAlone();
 
-// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off.
-// False with plughost's own message (an unknown parameter name among them) in `error`.
+// Renders a track through Drumlet2 with the marker as its one sample and the dry sound off; `more`
+// are further arguments of plughost render (--hits-out FILE). False with plughost's own message (an
+// unknown parameter name among them) in `error`.
 bool renderDrumlet2(const std::string& plughost, const std::string& plugin, const std::string& trackWav,
                     const std::string& markerWav, const std::vector<Setting>& settings, const std::string& outWav,
-                    plughost::Audio& output, std::string* error);
+                    plughost::Audio& output, std::string* error, const std::vector<std::string>& more = {});
+
+// The note-ons of a MIDI file that `--hits-out` wrote, at their frames, their level the velocity over 127.
+bool readHitNotes(const std::string& midPath, double rate, std::vector<VoiceStart>& notes, std::string* error);
+
+// Each start's note is the first note-on not yet taken from it on (a hit's note goes out from its
+// voice's start to the next start at the latest). Over the matched hits: the rank correlation of true
+// velocity and note velocity, and how long after its voice each note went out, in ms.
+struct NoteFigures {
+    double spearman = 0;
+    std::vector<double> delayMs;
+};
+NoteFigures measureNotes(const std::vector<TruthHit>& truth, const Figures& figures,
+                         const std::vector<VoiceStart>& starts, const std::vector<VoiceStart>& notes, double rate);
 
 // LSP Trigger's bank chunk as plughost saves it, with some of its values replaced by name: a record of
 // the plug-in's state ("LSPU") holds one entry per port, a name and its value (a float, or a

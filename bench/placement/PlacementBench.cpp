@@ -128,17 +128,24 @@ std::string absolute(const std::string& path) {
 void printHeader() {
     std::printf("%-22s %-24s %5s %5s %6s %5s |", "track", "config", "hits", "found", "missed", "false");
     for (const Band& band : velocityBands) std::printf(" %-6s n  med   p95   max ms |", band.name);
-    std::printf(" spearman | first/settled med  p5 | flam-main dbl-2nd\n");
+    std::printf(" spearman | notes  after med   max ms | first/settled med  p5 | flam-main dbl-2nd\n");
 }
 
-void printFigures(const std::string& track, const std::string& config, const Figures& f) {
+// notes: the hit notes' rank correlation and delays, where measured.
+void printFigures(const std::string& track, const std::string& config, const Figures& f,
+                  const NoteFigures* notes = nullptr) {
     std::printf("%-22s %-24s %5d %5d %6d %5d |", track.c_str(), config.c_str(), f.hits, f.found, f.missed, f.falseHits);
     for (int b = 0; b < 3; ++b) {
         const auto& e = f.errorMs[b];
         std::printf(" %3zu/%-3d %5.2f %5.2f %5.2f |", e.size(), f.bandHits[b], quantile(e, 0.5), quantile(e, 0.95),
                     quantile(e, 1.0));
     }
-    std::printf(" %8.3f | %17.3f %5.3f |", f.spearman, quantile(f.firstOverSettled, 0.5),
+    std::printf(" %8.3f |", f.spearman);
+    if (notes)
+        std::printf(" %5.3f %14.2f %5.2f |", notes->spearman, quantile(notes->delayMs, 0.5), quantile(notes->delayMs, 1.0));
+    else
+        std::printf(" %26s |", "");
+    std::printf(" %17.3f %5.3f |", quantile(f.firstOverSettled, 0.5),
                 quantile(f.firstOverSettled, 0.05));
     std::printf("  %3d/%-3d %3d/%-3d\n", f.flamMainsFound, f.flamMains, f.secondsFound, f.seconds);
 }
@@ -261,19 +268,26 @@ int main(int argc, char** argv) {
         std::vector<Figures> rows;
         std::vector<std::string> rowNames;
         for (const Config& c : configs(lookaheadMs, retrigger)) {
+            // The hits also go out as notes (note 36), which change nothing of the sound.
             std::vector<Setting> settings = markerAlone();
+            settings.push_back({"Hit Note", 37.0 / 128.0});
             for (const Setting& s : tuned(*tuning, track.rate)) settings.push_back(s);
             settings.insert(settings.end(), c.settings.begin(), c.settings.end());
             plughost::Audio output;
             const std::string config = std::string("Drumlet2 ") + c.name;
+            const std::string mid = work + "/hits-" + track.name + ".mid";
+            std::vector<VoiceStart> notes;
             if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings,
-                                work + "/out-" + track.name + ".wav", output, &error)) {
+                                work + "/out-" + track.name + ".wav", output, &error, {"--hits-out", mid}) ||
+                !readHitNotes(mid, track.rate, notes, &error)) {
                 std::printf("%-22s %-24s not measured: %s\n", track.name.c_str(), config.c_str(), error.c_str());
                 continue;
             }
-            rows.push_back(measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate));
+            const std::vector<VoiceStart> starts = readStarts(output, markerLength(track.rate));
+            rows.push_back(measure(track.truth, starts, track.rate));
             rowNames.push_back(c.name);
-            printFigures(track.name, config, rows.back());
+            const NoteFigures noteFigures = measureNotes(track.truth, rows.back(), starts, notes, track.rate);
+            printFigures(track.name, config, rows.back(), &noteFigures);
         }
         if (!rows.empty() && rowNames[0] == "off") printWindowBound(track, rows[0], lookaheadMs);
         if (hits) printHits(track, rows);

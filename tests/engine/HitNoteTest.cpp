@@ -2,6 +2,8 @@
 // time, ended by a retriggered hit, a change of the note and suspend), and its place in the chunk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,6 +108,40 @@ TEST(HitNote, EachHitIsOneNoteFromWhereItsVoiceStartsToWhereItEnds) {
     const std::vector<float> silence(1000, 0.0f);
     const std::vector<Note> fromMidi = play(*plugin, silence, 64, {{200, rig::midi(0, 0x90, 40, 127)}, {600, rig::midi(0, 0x80, 40, 0)}});
     EXPECT_EQ(fromMidi, (std::vector<Note>{{200, 0x90, 36, 127}, {600, 0x80, 36, 0}}));
+}
+
+TEST(HitNote, ADetectedHitsNoteCarriesTheVelocityItsStrokeRisesTo) {
+    // Strokes that rise over 200 samples to their peaks, soft and loud in turn: each note goes out
+    // once the 5 ms (220 samples) after the detector crossed the level have passed, at the velocity of
+    // the peak reached by then, not of the crossing; with a 10 ms look-ahead, whose window has seen
+    // those 5 ms, where the hit's voice starts.
+    const std::vector<float> peaks = {0.9f, 0.3f, 0.6f};
+    std::vector<float> input(3 * 8000, 0.0f);
+    std::vector<long long> crossings, onsets;
+    for (size_t h = 0; h < peaks.size(); ++h) {
+        const int at = 1000 + 8000 * static_cast<int>(h);
+        for (int k = 0; k < 800; ++k) input[at + k] = peaks[h] * std::min(1.0f, static_cast<float>(k + 1) / 200.0f);
+        int crossing = at, onset = at;
+        while (input[crossing] < 0.15f) ++crossing;
+        while (input[onset] < 0.1f * peaks[h]) ++onset;
+        crossings.push_back(crossing);
+        onsets.push_back(onset);
+    }
+    for (const float lookahead : {0.0f, 1.0f}) {
+        SCOPED_TRACE(lookahead == 0.0f ? "no look-ahead" : "10 ms look-ahead");
+        auto plugin = loadPlugin(DRUMLET2_PATH);
+        plugin->setParam(kHitNote, kKick);
+        plugin->setParam(kLookahead, lookahead);
+        std::vector<Note> ons;
+        for (const Note& n : play(*plugin, input, 128))
+            if (n.status == 0x90) ons.push_back(n);
+        ASSERT_EQ(ons.size(), peaks.size());
+        for (size_t h = 0; h < peaks.size(); ++h) {
+            const long long frame = lookahead == 0.0f ? crossings[h] + 220 : onsets[h] + 441;
+            const int velocity = 1 + static_cast<int>(std::lround(rig::velocityOf(peaks[h], 0.15f) * 126.0f));
+            EXPECT_EQ(ons[h], (Note{frame, 0x90, 36, velocity})) << h;
+        }
+    }
 }
 
 TEST(HitNote, ARetriggeredHitEndsTheNoteBeforeIt) {

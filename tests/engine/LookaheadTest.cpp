@@ -62,6 +62,42 @@ TEST(Lookahead, TheHostIsToldTheLatencyAndItsChanges) {
     EXPECT_EQ(plugin->latency(), 0);
 }
 
+TEST(Lookahead, TheHostIsToldTheDelayItGetsAtEveryRate) {
+    // A host that changes the rate while it processes, or between suspend and resume: the delay of
+    // an impulse in the dry sound, after any fade has ended, is the latency reported, which is the
+    // look-ahead at the new rate.
+    auto measuredDelay = [](Drumlet& drumlet) {
+        std::vector<float> in(8192, 0.0f);
+        in[4096] = 1.0f;
+        const std::vector<float> out = drumlet.render(in).left;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] == 1.0f) return static_cast<int>(i) - 4096;
+        return -1;
+    };
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        for (const float lookahead : {0.5f, 1.0f}) {
+            for (const bool whileProcessing : {true, false}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << 10.0f * lookahead << " ms"
+                                                << (whileProcessing ? ", while processing" : ", while suspended"));
+                Drumlet drumlet({impulse()}, {{kLookahead, lookahead}, {kDryLevel, 0.5f}, {kWetLevel, 0.0f}});
+                ASSERT_TRUE(drumlet);
+                drumlet.render(std::vector<float>(2048, 0.1f));
+                if (!whileProcessing) drumlet.host().suspend();
+                drumlet.host().setSampleRate(rate);
+                if (!whileProcessing) drumlet.host().resume();
+                const int expected = static_cast<int>(std::lround(rate * lookahead * 10.0f / 1000.0f));
+                EXPECT_EQ(drumlet.host().latency(), expected);
+                EXPECT_EQ(measuredDelay(drumlet), expected);
+                // and so it stays through suspend and resume
+                drumlet.host().suspend();
+                drumlet.host().resume();
+                EXPECT_EQ(drumlet.host().latency(), expected);
+                EXPECT_EQ(measuredDelay(drumlet), expected);
+            }
+        }
+    }
+}
+
 TEST(Lookahead, TheDrySoundAndMidiComeALatencyLater) {
     Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
     ASSERT_TRUE(drumlet);
@@ -100,6 +136,46 @@ TEST(Lookahead, AChangeWhilePlayingFadesTheDrySoundToItsNewDelay) {
     EXPECT_EQ(out.back(), in.back());
 }
 
+TEST(Lookahead, EveryChangeOfTheDelayFadesFromWhatWasPlaying) {
+    // The largest step from one sample to the next, beyond the input's own, while the look-ahead
+    // changes as the cases say, in blocks of 64: a jump of the delay or a stretch of silence would
+    // show as a step of up to the input's height.
+    const int frames = 64 * 600;
+    std::vector<float> dc(frames, 0.5f), sine(frames);
+    for (int i = 0; i < frames; ++i) sine[i] = 0.5f * std::sin(0.0142f * static_cast<float>(i));  // 100 Hz
+    auto steepest = [](const std::vector<float>& v, int from) {
+        float most = 0.0f;
+        for (size_t i = static_cast<size_t>(from) + 1; i < v.size(); ++i) most = std::max(most, std::fabs(v[i] - v[i - 1]));
+        return most;
+    };
+    struct Case {
+        const char* what;
+        const std::vector<float>& in;
+        std::vector<float> lookaheads;  // one per block in turn, from block 100 on
+        float most;                     // the steepest step allowed
+    } cases[] = {
+        // Off to 5 ms on a steady input: it stays as it was.
+        {"turned on", dc, {0.5f}, 1e-6f},
+        {"turned on and off every block", dc, {0.5f, 0.0f}, 1e-6f},
+        // Changed every block, before each 5 ms fade can end: no fade starts over from a sound that
+        // is not playing. The sine moves by at most 0.0071 a sample.
+        {"changed every block", sine, {0.1f, 0.9f, 0.4f, 1.0f, 0.0f, 0.7f}, 0.015f},
+        {"turned on and off every block", sine, {1.0f, 0.0f}, 0.015f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drumlet drumlet({impulse()}, {{kDryLevel, 0.5f}, {kWetLevel, 0.0f}});
+        ASSERT_TRUE(drumlet);
+        std::vector<float> out;
+        for (int block = 0; block < frames / 64; ++block) {
+            if (block >= 100) drumlet.host().setParam(kLookahead, c.lookaheads[static_cast<size_t>(block) % c.lookaheads.size()]);
+            const std::vector<float> piece = drumlet.render({c.in.begin() + 64 * block, c.in.begin() + 64 * (block + 1)}, {}, 64).left;
+            out.insert(out.end(), piece.begin(), piece.end());
+        }
+        EXPECT_LE(steepest(out, 1), c.most);
+    }
+}
+
 TEST(Lookahead, TurnedOnAgainItPlaysNothingOfWhatCameBefore) {
     Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kDryLevel, 0.5f}, {kTriggerLevel, 1.0f}});
     ASSERT_TRUE(drumlet);
@@ -110,6 +186,33 @@ TEST(Lookahead, TurnedOnAgainItPlaysNothingOfWhatCameBefore) {
     drumlet.host().setParam(kLookahead, 0.5f);
     const Output out = drumlet.render(quiet);
     EXPECT_EQ(hitsOf(out.left), (std::vector<std::pair<int, float>>{}));
+}
+
+TEST(Lookahead, AMidiFloodThatFillsTheDelayEndsAsItsMessagesLeftIt) {
+    // A note held through a flood of other notes and bends, 339 events a block, then let go at the end
+    // of the fourth block: the 10 ms delay holds 1,024 events and none is due yet, so the last block's
+    // do not fit. What a flood keeps: its first hit, in time, and every release, so that the note-off
+    // it ends with ends the sound a latency later.
+    constexpr int kBlock = 64, kLatency = 441;
+    Drumlet drumlet({constant(0.5f, 200000)}, {{kLookahead, 1.0f}, {kPlayMode, kFadesOut}, {kTriggerLevel, 1.0f}});
+    ASSERT_TRUE(drumlet);
+    std::vector<std::vector<VstMidiEvent>> events(4);
+    events[0].push_back(midi(0, 0x90, 36, 100));
+    for (auto& block : events)
+        for (int k = 0; k < 113; ++k) {
+            block.push_back(midi(k % kBlock, 0x90, 40, 100));  // a release and a hit, while 36 is held
+            block.push_back(midi(k % kBlock, 0xE0, 0, 80));
+            block.push_back(midi(k % kBlock, 0x80, 40, 0));
+        }
+    events.back().push_back(midi(kBlock - 1, 0x80, 36, 0));
+    const int letGo = 4 * kBlock - 1 + kLatency;
+    const Output out = drumlet.render(std::vector<float>(44100, 0.0f), {}, kBlock, events);
+    EXPECT_EQ(out.left[kLatency - 1], 0.0f);
+    EXPECT_NE(out.left[kLatency], 0.0f) << "the first note is played a latency late";
+    EXPECT_NE(out.left[letGo - 1], 0.0f) << "held until its note-off";
+    // The release voice fades in 10 ms or so; well after that, nothing sounds.
+    const auto sounding = std::find_if(out.left.begin() + letGo + 4410, out.left.end(), [](float v) { return v != 0.0f; });
+    EXPECT_EQ(sounding, out.left.end()) << "still sounding at frame " << (sounding - out.left.begin());
 }
 
 TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
@@ -141,6 +244,22 @@ TEST(Lookahead, AHitStartsAtItsOnsetWithTheVelocityOfItsPeak) {
     expectHits(hitsOf(drumlet.render(blipped).left), {{onset + kLatency44k, velocityOf(0.5f, 0.149f)}});
 }
 
+TEST(Lookahead, AStrokeThatRisesOnPastTheWindowIsFollowedToItsPeak) {
+    // A rise over 800 samples (18 ms) to 0.9: the 5 ms window sees only its start. The voice starts
+    // at the onset at the level the window saw and rises with the stroke to where it settles without
+    // the look-ahead, a latency later.
+    const std::vector<float> in = ramp(6000, 1000, 800, 0.9f, 3000);
+    Drumlet off({constant(0.5f)}, {{kTriggerLevel, 0.15f}});
+    Drumlet on({constant(0.5f)}, {{kLookahead, 0.5f}, {kTriggerLevel, 0.15f}});
+    ASSERT_TRUE(off && on);
+    const std::vector<float> heard = off.render(in).left, ahead = on.render(in).left;
+    const int settled = 1000 + 800 + 200;
+    ASSERT_GT(heard[settled], 0.4f);
+    const int start = firstAtOrAbove(ahead, 1e-9f);
+    EXPECT_LT(ahead[static_cast<size_t>(start)], 0.5f * heard[settled]);
+    EXPECT_FLOAT_EQ(ahead[static_cast<size_t>(settled + kLatency44k)], heard[settled]);
+}
+
 TEST(Lookahead, OverTheRingingOfTheStrokeBeforeTheOnsetIsWhereTheSignalDepartsFromIt) {
     // A tom's stroke ringing at 100 Hz, still at 0.07 when the next, softer stroke (150 Hz, peak 0.5)
     // comes 120 ms later, after the first hit has ended: the second one's onset, its tenth of a peak,
@@ -164,6 +283,37 @@ TEST(Lookahead, OverTheRingingOfTheStrokeBeforeTheOnsetIsWhereTheSignalDepartsFr
     const auto hits = hitsOf(drumlet.render(in).left);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_NEAR(hits[1].first, onset + kLatency44k, 4);  // 0.1 ms
+}
+
+TEST(Lookahead, AnInvertedInputGivesTheSameHitsAtTheSameStarts) {
+    // A low tom ringing at 45 Hz, so that little more than two of its periods fit the stretch before
+    // a window that tells a ringing, and a softer stroke over its ring after its hit has ended, at
+    // another phase of the ring each time: the input and its inversion (a bottom or outside
+    // microphone) find the same hits, each on the same sample.
+    const double rate = 44100.0, pi = 3.141592653589793;
+    constexpr int kPairs = 8, kApart = 12000;
+    std::vector<float> in(kPairs * kApart + 4000, 0.0f);
+    const int length = static_cast<int>(in.size());
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const int first = 1000 + pair * kApart;
+        for (int k = 0; first + k < length; ++k)
+            in[static_cast<size_t>(first + k)] +=
+                static_cast<float>(0.8 * std::sin(2 * pi * 45 * k / rate) * std::exp(-k / (0.05 * rate)));
+        const int second = first + static_cast<int>(0.12 * rate) + 61 * pair;
+        for (int k = 0; second + k < length; ++k)
+            in[static_cast<size_t>(second + k)] += static_cast<float>(
+                0.5 * std::min(1.0, k / 88.0) * std::sin(2 * pi * 150 * k / rate) * std::exp(-k / (0.02 * rate)));
+    }
+    std::vector<float> inverted(in.size());
+    for (size_t i = 0; i < in.size(); ++i) inverted[i] = -in[i];
+    auto hitsFor = [&](const std::vector<float>& input) {
+        Drumlet drumlet({impulse()}, {{kLookahead, 0.5f}, {kTriggerLevel, 0.2f}});
+        EXPECT_TRUE(drumlet);
+        return framesOf(hitsOf(drumlet.render(input).left));
+    };
+    const auto hits = hitsFor(in);
+    EXPECT_EQ(hits.size(), 2u * kPairs);
+    EXPECT_EQ(hitsFor(inverted), hits);
 }
 
 TEST(Lookahead, UnderLowBleedTheOnsetIsFoundThroughTheLowCut) {

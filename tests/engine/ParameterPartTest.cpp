@@ -96,14 +96,19 @@ TEST(ParameterPart, ShorterOrLongerPartsReadWhatTheyHold) {
     struct Case {
         const char* what;
         std::vector<float> values;
-        float lookahead, retrigger, hitNote;
+        float lookahead, retrigger, hitNote, match;
+        std::vector<float> saved;  // the part saved again
     };
+    // Saved again, the part holds the first version's two values, then the later ones up to the last
+    // that is on or that the part loaded held, of those this version knows.
     const Case cases[] = {
-        {"no values", {}, 0.0f, 0.0f, 0.0f},
-        {"Lookahead only", {0.3f}, 0.3f, 0.0f, 0.0f},
-        {"the first version's two", {0.3f, 0.6f}, 0.3f, 0.6f, 0.0f},
-        {"and Hit Note", {0.3f, 0.6f, 0.9f}, 0.3f, 0.6f, 0.9f},
-        {"a later version's fourth value", {0.3f, 0.6f, 0.9f, 0.5f}, 0.3f, 0.6f, 0.9f},
+        {"no values", {}, 0.0f, 0.0f, 0.0f, 0.0f, {0.0f, 0.0f}},
+        {"Lookahead only", {0.3f}, 0.3f, 0.0f, 0.0f, 0.0f, {0.3f, 0.0f}},
+        {"the first version's two", {0.3f, 0.6f}, 0.3f, 0.6f, 0.0f, 0.0f, {0.3f, 0.6f}},
+        {"and Hit Note", {0.3f, 0.6f, 0.9f}, 0.3f, 0.6f, 0.9f, 0.0f, {0.3f, 0.6f, 0.9f}},
+        {"and Match", {0.3f, 0.6f, 0.9f, 0.5f}, 0.3f, 0.6f, 0.9f, 0.5f, {0.3f, 0.6f, 0.9f, 0.5f}},
+        {"a later version's sixth value", {0.3f, 0.6f, 0.9f, 0.0f, 0.0f, 0.5f}, 0.3f, 0.6f, 0.9f, 0.0f,
+         {0.3f, 0.6f, 0.9f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,10 +119,9 @@ TEST(ParameterPart, ShorterOrLongerPartsReadWhatTheyHold) {
         EXPECT_EQ(plugin->getParam(kLookahead), c.lookahead);
         EXPECT_EQ(plugin->getParam(kRetrigger), c.retrigger);
         EXPECT_EQ(plugin->getParam(kHitNote), c.hitNote);
-        // Saved again, the part holds the first version's two values, and "Hit Note" when it is on.
+        EXPECT_EQ(plugin->getParam(kMatch), c.match);
         const Chunk again = plugin->getChunk(true);
-        const Chunk part = c.hitNote != 0.0f ? parameterPart({c.lookahead, c.retrigger, c.hitNote})
-                                             : parameterPart({c.lookahead, c.retrigger});
+        const Chunk part = parameterPart(c.saved);
         EXPECT_EQ(Chunk(again.begin() + static_cast<std::ptrdiff_t>(again.size() - part.size()), again.end()), part);
     }
 }

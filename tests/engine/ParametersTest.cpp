@@ -20,7 +20,7 @@ TEST_F(TriggerParameters, HostSeesAnEffectWithTwoInsTwoOutsAndOneProgram) {
     EXPECT_EQ(e->uniqueID, fourCharCode('D', 'r', 'L', 't'));
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 25);
+    EXPECT_EQ(e->numParams, 27);
     EXPECT_EQ(e->numPrograms, 1);
     const int32 wanted = effFlagsHasEditor | effFlagsHasVu | effFlagsCanMono | effFlagsCanReplacing | effFlagsProgramChunks;
     EXPECT_EQ(e->flags, wanted);
@@ -135,14 +135,14 @@ TEST_F(TriggerParameters, SampleSelectStaysAtTheFirstEmptySlot) {
 }
 
 TEST_F(TriggerParameters, OutOfRangeIndicesAndValues) {
-    EXPECT_EQ(plugin->paramName(25), "-");
-    EXPECT_EQ(plugin->paramLabel(25), "");
-    EXPECT_EQ(plugin->paramDisplay(25), "0");
+    EXPECT_EQ(plugin->paramName(27), "-");
+    EXPECT_EQ(plugin->paramLabel(27), "");
+    EXPECT_EQ(plugin->paramDisplay(27), "0");
     EXPECT_EQ(plugin->paramName(-1), "-");
-    EXPECT_EQ(plugin->getParam(25), 0.0f);
-    plugin->setParam(25, 0.7f);
+    EXPECT_EQ(plugin->getParam(27), 0.0f);
+    plugin->setParam(27, 0.7f);
     plugin->setParam(-5, 0.7f);
-    EXPECT_EQ(plugin->getParam(25), 0.0f);
+    EXPECT_EQ(plugin->getParam(27), 0.0f);
 
     // Any float a host sends is stored, and the texts stay within the tables.
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), -3.0f, 7.5f,

@@ -12,7 +12,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(bin/plughost share/man/man1/plughost.1.gz share/doc/drumlet2/copyright share/doc/drumlet2/changelog.gz share/doc/drumlet2/README.md)
 IFS=, read -r -a list <<<"$plugins"
-for plugin in "${list[@]}"; do expected+=("lib/vst/$plugin.so"); done
+for plugin in "${list[@]}"; do expected+=("lib/vst/$plugin.so" "lib/clap/$plugin.clap"); done
+# Every file the README links to in docs/ (its pictures), where the installed README's links look.
+while read -r link; do expected+=("share/doc/drumlet2/$link"); done < <(grep -o '](docs/[^)#]*' "$here/../../README.md" | cut -c3- | sort -u)
 IFS=, read -r -a list <<<"$bundles"
 for bundle in "${list[@]}"; do expected+=("lib/lv2/$bundle/manifest.ttl"); done
 IFS=, read -r -a vst3_list <<<"$vst3"
@@ -27,3 +29,4 @@ echo "ok: the installed files are in place"
 
 bash "$here/load-plugins.sh" "$prefix/bin/plughost" "$prefix/lib/vst" "$work" "$plugins"
 [ -z "$vst3" ] || bash "$here/load-plugins.sh" "$prefix/bin/plughost" "$prefix/lib/vst3" "$work" "$vst3"
+bash "$here/load-plugins.sh" "$prefix/bin/plughost" "$prefix/lib/clap" "$work" "$plugins" .clap

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,110 @@ TEST_F(Lv2HostTest, StateFindsItsSamplesAfterTheProjectMoved) {
     lilv_state_free(state);
     restored.render(1);  // as the first instance played a block before the note
     EXPECT_EQ(playNote(restored), before);
+}
+
+// The plug-in's state as a host keeps it, by key: each property's type and bytes.
+using StoredState = std::map<LV2_URID, std::pair<uint32_t, std::vector<uint8_t>>>;
+
+const LV2_State_Interface* stateInterface(Lv2Host& host) {
+    return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(host.instance, LV2_STATE__interface));
+}
+
+StoredState storeState(Lv2Host& host) {
+    const LV2_State_Interface* state = stateInterface(host);
+    StoredState stored;
+    auto store = [](LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) {
+        const auto* bytes = static_cast<const uint8_t*>(value);
+        (*static_cast<StoredState*>(h))[key] = {type, std::vector<uint8_t>(bytes, bytes + size)};
+        return LV2_STATE_SUCCESS;
+    };
+    EXPECT_EQ(state->save(lilv_instance_get_handle(host.instance), store, &stored, 0, nullptr), LV2_STATE_SUCCESS);
+    return stored;
+}
+
+void restoreState(Lv2Host& host, const StoredState& stored) {
+    const LV2_State_Interface* state = stateInterface(host);
+    auto retrieve = [](LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+        const auto& from = *static_cast<const StoredState*>(h);
+        const auto found = from.find(key);
+        if (found == from.end()) return nullptr;
+        *size = found->second.second.size();
+        *type = found->second.first;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return found->second.second.data();
+    };
+    EXPECT_EQ(state->restore(lilv_instance_get_handle(host.instance), retrieve, const_cast<StoredState*>(&stored), 0, nullptr),
+              LV2_STATE_SUCCESS);
+}
+
+// A state without the port units mark was saved while the ports were read off display texts: the
+// port values a host keeps beside it are in those units (a frequency a fraction of the rate, Hit
+// Note the plain 0..1 value, Peak Q as its display rounded it). Restored with them, the plug-in plays
+// what the chunk holds, hit for hit, and saves the state unmarked again, so that the host's values
+// are not taken for the ports' own after the next load. In a marked state a port the host moved
+// after the plug-in last ran is applied.
+TEST_F(Lv2HostTest, AStateWithoutThePortUnitsMarkPlaysWhatItsChunkHolds) {
+    // Bursts at 3.3 kHz, where the peak filter's default frequency lies: the filter decides the hits'
+    // velocities.
+    std::vector<float> track(kBlock * 24);
+    for (size_t i = 0; i < track.size(); ++i) {
+        const size_t t = i % 4000;
+        track[i] = 0.5f * std::exp(-static_cast<float>(t) / 400.0f) * std::sin(0.47f * static_cast<float>(t));
+    }
+    using Hits = std::vector<std::pair<int64_t, std::vector<uint8_t>>>;
+    auto play = [&](Lv2Host& host, Hits& hits) {
+        host.play(track);
+        std::vector<float> all;
+        std::vector<std::vector<float>> out;
+        for (int b = 0; b < 24; ++b) {
+            host.run(out);
+            for (const auto& [frame, bytes] : host.sentMidi()) hits.emplace_back(b * kBlock + frame, bytes);
+            for (const auto& channel : out) all.insert(all.end(), channel.begin(), channel.end());
+        }
+        return all;
+    };
+    const std::vector<std::pair<const char*, float>> settings = {{"hit_note", 38.0f}, {"peak_gain", 9.0f}, {"dry_level", 40.0f}};
+    Lv2Host saved(world.get(), "urn:morvane:lv2:Drumlet2");
+    ASSERT_TRUE(saved.ok());
+    for (const auto& [symbol, value] : settings) saved.setControl(symbol, value);
+    saved.render(1);
+    const StoredState marked = storeState(saved);
+    const LV2_URID mark = saved.urid("urn:morvane:lv2:Drumlet2#portUnits");
+    ASSERT_EQ(marked.count(mark), 1u);
+    StoredState earlier = marked;
+    earlier.erase(mark);
+
+    // What the saved instance plays: its state restored beside the ports it had.
+    Lv2Host reference(world.get(), "urn:morvane:lv2:Drumlet2");
+    ASSERT_TRUE(reference.ok());
+    for (const auto& [symbol, value] : settings) reference.setControl(symbol, value);
+    restoreState(reference, marked);
+    Hits referenceHits;
+    const std::vector<float> referenceAudio = play(reference, referenceHits);
+    ASSERT_FALSE(referenceHits.empty());
+    for (const auto& [frame, bytes] : referenceHits) ASSERT_EQ(bytes.at(1), 38) << frame;
+
+    Lv2Host fromEarlier(world.get(), "urn:morvane:lv2:Drumlet2");
+    ASSERT_TRUE(fromEarlier.ok());
+    for (const auto& [symbol, value] : std::vector<std::pair<const char*, float>>{
+             {"hit_note", 39.0f / 128.0f}, {"peak_freq", 0.0755102f}, {"highcut_freq", 0.5011338f}, {"peak_q", 0.51f},
+             {"peak_gain", 9.0f}, {"dry_level", 40.0f}})
+        fromEarlier.setControl(symbol, value);
+    restoreState(fromEarlier, earlier);
+    Hits earlierHits;
+    EXPECT_EQ(play(fromEarlier, earlierHits), referenceAudio);
+    EXPECT_EQ(earlierHits, referenceHits);
+    EXPECT_EQ(storeState(fromEarlier).count(mark), 0u);
+
+    Lv2Host moved(world.get(), "urn:morvane:lv2:Drumlet2");
+    ASSERT_TRUE(moved.ok());
+    for (const auto& [symbol, value] : settings) moved.setControl(symbol, value);
+    moved.setControl("hit_note", 40.0f);
+    restoreState(moved, marked);
+    Hits movedHits;
+    play(moved, movedHits);
+    ASSERT_EQ(movedHits.size(), referenceHits.size());
+    for (const auto& [frame, bytes] : movedHits) EXPECT_EQ(bytes.at(1), 40) << frame;
 }
 
 // A frequency the host sets in Hz plays at that frequency: with the peak filter on and the filtered

@@ -37,6 +37,10 @@
 
 namespace {
 
+// A command whose failure the test sees otherwise (a release it then waits for in vain, a scratch
+// folder left behind).
+void runBestEffort(const std::string& command) { [[maybe_unused]] const int status = std::system(command.c_str()); }
+
 struct Written {
     uint32_t port, size, format;
     std::vector<uint8_t> data;
@@ -329,7 +333,7 @@ TEST_F(Lv2UiLive, HoldingTheWaveformAuditionsTheSampleOnTheAudioThreadUntilRelea
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
         for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!done && !released) std::system("xdotool mouseup 1");
+        if (!done && !released) runBestEffort("xdotool mouseup 1");
     });
     const std::string press = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1";
     ASSERT_EQ(std::system(press.c_str()), 0);
@@ -429,7 +433,7 @@ TEST_F(Lv2UiLive, AChunkLargerThanAPartGoesFromTheEditorToTheAudioInstanceWhole)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (watcher) XCloseDisplay(watcher);
-        std::system("xdotool mouseup 1");
+        runBestEffort("xdotool mouseup 1");
     });
     const std::string press = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1";
     ASSERT_EQ(std::system(press.c_str()), 0);
@@ -463,7 +467,7 @@ TEST_F(Lv2UiLive, AChunkLargerThanAPartGoesFromTheEditorToTheAudioInstanceWhole)
     const std::string held(eight.begin(), eight.end());
     EXPECT_EQ(held.find(paths[0]), std::string::npos);
     for (int k = 1; k < 9; ++k) EXPECT_NE(held.find(paths[static_cast<size_t>(k)]), std::string::npos) << k;
-    std::system(("rm -rf '" + ::testing::TempDir() + "/lv2-ui-parts-" + std::to_string(::getpid()) + "'").c_str());
+    runBestEffort("rm -rf '" + ::testing::TempDir() + "/lv2-ui-parts-" + std::to_string(::getpid()) + "'");
 }
 
 }  // namespace

@@ -33,7 +33,10 @@ for pair in "Drumlet2:$drumlet" "Prickel:$prickel"; do
   # A plug-in that sends MIDI (Drumlet2's "Hit Note") has a MIDI output after it.
   midiOut=0
   if grep -q 'Symbol:      midi_out' "$name.lv2-info"; then midiOut=1; fi
-  [ "$ports" -eq $((ins + outs + params + 3 + midi + midiOut)) ] || fail "$name: $ports ports for $ins in, $outs out, $params parameters"
+  # Drumlet2's key input (the other microphones) is a side-chain pair after them.
+  keys=0
+  if grep -q 'Symbol:      key_l' "$name.lv2-info"; then keys=2; fi
+  [ "$ports" -eq $((ins + outs + params + 3 + midi + midiOut + keys)) ] || fail "$name: $ports ports for $ins in, $outs out, $params parameters"
   # Every parameter by its name, as a control input port in the parameter's place.
   while IFS='|' read -r index pname _; do
     index=${index// /} pname=${pname# } pname=${pname% }
@@ -57,6 +60,8 @@ grep -q 'lv2core#enumeration' Drumlet2.lv2-info || fail "Drumlet2 shows no enume
 
 # A drum-like stereo track: a low thump and a pulsing noise, the same on every run.
 sox -R -n -r 44100 -c 2 -b 32 -e floating-point track.wav synth 1.5 sine 60 : synth 1.5 pinknoise vol 0.5 tremolo 4 90
+# lv2apply maps a file's channels onto every audio input: Drumlet2's two key inputs take silence.
+sox -R -M track.wav "|sox -R -n -r 44100 -c 2 -b 32 -e floating-point -p trim 0 1.5" -c 4 track-with-key.wav
 
 # name | plug-in | lv2apply controls | plughost settings (plug-in values 0 to 1)
 renders=(
@@ -75,7 +80,9 @@ for entry in "${renders[@]}"; do
   hostargs=()
   IFS=';' read -r -a assignments <<<"$sets"
   for a in "${assignments[@]}"; do [ -n "$a" ] && hostargs+=(--set "$a"); done
-  lv2apply -i track.wav -o "$rname.lv2.wav" "${lv2args[@]}" "urn:morvane:lv2:$plugin" || fail "lv2apply $rname failed"
+  lv2in=track.wav
+  [ "$plugin" = Drumlet2 ] && lv2in=track-with-key.wav
+  lv2apply -i "$lv2in" -o "$rname.lv2.wav" "${lv2args[@]}" "urn:morvane:lv2:$plugin" || fail "lv2apply $rname failed"
   "$plughost" render "$vst" --in track.wav --out "$rname.vst.wav" "${hostargs[@]}" >/dev/null || fail "render $rname failed"
   sox -V1 "$rname.lv2.wav" -t f32 "$rname.lv2.raw" && sox -V1 "$rname.vst.wav" -t f32 "$rname.vst.raw"
   cmp -s "$rname.lv2.raw" "$rname.vst.raw" || fail "lv2apply and plughost differ in $rname"

@@ -1,6 +1,7 @@
-// What analyze reads off a detector signal: strokes, the level in the widest gap between their
-// levels, a hold that bridges the dips inside a hit but not the silence between hits, and how the
-// hits of a render fall on the strokes.
+// What analyze reads off a detector signal: strokes (none on the crests of a ringing) and their
+// onsets, the level in the widest gap between their levels that can part a drum from its bleed, a
+// hold that bridges the dips and ringing inside a hit but not the silence between hits, how the hits
+// of a render fall on the strokes, the drum's body, and a retrigger that fires on the drum's decay.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,4 +93,112 @@ TEST(Analysis, MatchesHitsToTheStrokesOverTheLevel) {
         EXPECT_EQ(match.matched, c.matched) << c.frames.size();
         EXPECT_EQ(match.extra, c.extra) << c.frames.size();
     }
+}
+
+// A low drum's ringing beats, so that its crests swell again after each beat: those crests are no
+// strokes, a stroke over the ringing is, and each stroke's onset is where it first rises out of what
+// came before it. The hold bridges the ringing.
+TEST(Analysis, TheCrestsOfARingingAreNoStrokesAndTheHoldBridgesThem) {
+    const double pi = 3.141592653589793;
+    std::vector<float> level(2000, 0.0f);
+    auto ring = [&](int at, double top) {
+        for (int k = 0; at + k < 2000; ++k) {
+            const double t = k / kRate;
+            level[at + k] += static_cast<float>(
+                top * (0.6 * std::sin(2 * pi * 55 * t) + 0.3 * std::sin(2 * pi * 63 * t)) * std::exp(-t / 0.08));
+        }
+    };
+    ring(100, 1.0);
+    ring(600, 0.9);
+    ring(1150, 0.8);
+    for (float& v : level) v = std::fabs(v);
+    const std::vector<plughost::Stroke> strokes = plughost::findStrokes(level, kRate);
+    ASSERT_EQ(strokes.size(), 3u);
+    const long long starts[] = {100, 600, 1150};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GT(strokes[i].frame, starts[i]);
+        EXPECT_LT(strokes[i].frame, starts[i] + 10);
+        EXPECT_GE(strokes[i].onset, starts[i]);
+        EXPECT_LE(strokes[i].onset, starts[i] + 1);
+    }
+    // At a level the ringing crosses again and again, the hold bridges its dips and ends before the
+    // next stroke: a hit at each stroke, and none more.
+    const float threshold = 0.1f;
+    const double hold = plughost::chooseHold(level, threshold, strokes, kRate);
+    std::vector<long long> hits;
+    long long last = -1;
+    for (int i = 0; i < 2000; ++i) {
+        if (level[i] < threshold) continue;
+        if (last < 0 || i - last > hold) hits.push_back(i);
+        last = i;
+    }
+    ASSERT_EQ(hits.size(), 3u) << hold;
+    for (size_t i = 0; i < 3; ++i) EXPECT_LT(std::llabs(hits[i] - starts[i]), 5) << hold;
+}
+
+// The level goes into the widest gap among those that leave enough strokes over it and lie within
+// 20 dB of the loudest: not under a few accents, not between the bleed and the noise floor.
+TEST(Analysis, TheLevelPartsTheDrumFromTheBleedNotItsAccentsOrTheNoise) {
+    std::vector<plughost::Stroke> strokes;
+    auto add = [&](int count, float from, float to) {
+        for (int i = 0; i < count; ++i)
+            strokes.push_back({static_cast<long long>(100 * strokes.size()), from + (to - from) * i / std::max(1, count - 1)});
+    };
+    add(3, 0.9f, 0.88f);     // accents, 8 dB over
+    add(30, 0.35f, 0.3f);    // the drum's other strokes
+    add(40, 0.06f, 0.05f);   // bleed, 14 dB under them
+    add(20, 0.005f, 0.004f); // the noise floor, 20 dB under the bleed
+    const plughost::LevelChoice choice = plughost::chooseLevel(strokes);
+    ASSERT_TRUE(choice.found);
+    EXPECT_FLOAT_EQ(choice.above, 0.3f);
+    EXPECT_FLOAT_EQ(choice.below, 0.06f);
+    EXPECT_EQ(choice.hits, 33);
+}
+
+// The body is the lowest high cut that keeps the loudest strokes within 6 dB of their level.
+TEST(Analysis, TheBodyIsTheLowestHighCutThatKeepsTheLoudStrokes) {
+    EXPECT_DOUBLE_EQ(plughost::bodyHz({{70, -12.0}, {100, -7.0}, {150, -5.5}, {220, -1.0}}), 150.0);
+    EXPECT_DOUBLE_EQ(plughost::bodyHz({{70, 0.5}, {100, 1.0}}), 70.0);
+    EXPECT_DOUBLE_EQ(plughost::bodyHz({{70, -20.0}, {1500, -9.0}}), 1500.0);  // none: the highest tried
+    EXPECT_DOUBLE_EQ(plughost::bodyHz({}), 0.0);
+
+    // How the loud strokes read through another filter: the median of their change.
+    std::vector<float> filtered(1000, 0.0f);
+    const std::vector<plughost::Stroke> loud = {{100, 0.8f}, {300, 0.4f}, {500, 0.5f}};
+    filtered[103] = 0.4f;   // -6 dB
+    filtered[298] = 0.4f;   // 0 dB
+    filtered[505] = 0.05f;  // -20 dB
+    EXPECT_NEAR(plughost::loudChangeDb(loud, filtered, kRate), -20.0 * std::log10(2.0), 1e-6);
+}
+
+// What a retrigger adds is a burst in the drum's decay when most of it follows the hit before at one
+// delay; a player's second strokes come at delays of their own.
+TEST(Analysis, ARetriggerThatAddsHitsAtOneDelayFiresOnTheDecay) {
+    auto hitsAt = [](const std::vector<long long>& frames) {
+        std::vector<plughost::ReportedHit> hits;
+        for (long long f : frames) hits.push_back({f, -1, 100});
+        return hits;
+    };
+    const auto without = hitsAt({0, 500, 1000, 1500, 2000});
+    struct Case {
+        std::vector<long long> with;
+        bool decay;
+    } cases[] = {
+        {{0, 22, 500, 522, 1000, 1022, 1500, 1522, 2000}, true},  // 22 ms after each hit
+        {{0, 22, 500, 523, 1000, 1022, 1500, 1540, 2000}, true},  // three of four within a ms
+        {{0, 15, 500, 531, 1000, 1024, 1500, 1566, 2000}, false}, // flams and doubles
+        {{0, 22, 500, 522, 1000, 1500, 2000}, false},             // two are too few to tell
+        {{0, 500, 1000, 1500, 2000}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plughost::firesOnDecay(without, hitsAt(c.with), kRate), c.decay) << c.with.size();
+}
+
+// Where a stroke's onset is known, a hit counts for it from 5 ms before the onset to 10 ms after it:
+// one at the peak of a stroke that rose slowly sounds late, as a stroke of its own.
+TEST(Analysis, AHitCountsForAStrokeFromItsOnset) {
+    const std::vector<plughost::Stroke> strokes = {{120, 0.5f, 100}, {520, 0.5f, 510}};
+    const std::vector<plughost::ReportedHit> hits = {{96, -1, 100}, {119, -1, 100}, {512, -1, 100}};
+    const plughost::HitMatch match = plughost::matchHits(hits, strokes, 0.1f, kRate);
+    EXPECT_EQ(match.matched, 2);  // 96 for the first (4 ms early), 512 for the second
+    EXPECT_EQ(match.extra, 1);    // 119: 19 ms after the first onset
 }

@@ -84,6 +84,69 @@ std::vector<std::vector<double>> hitRows(const std::string& output) {
     return rows;
 }
 
+// The note-on times of a render of the track with a suggestion line, in seconds.
+std::vector<double> renderedHits(const ScratchFolder& folder, const std::string& track, const std::string& line) {
+    const std::string mid = folder.file("hits.mid");
+    const PlughostResult render = runPlughost(std::string("render ") + DRUMLET2_PATH + " --in '" + track + "' --out '" +
+                                              folder.file("out.wav") + "' --set 'Hit Note=0.2890625' " + line +
+                                              " --hits-out '" + mid + "'");
+    EXPECT_EQ(render.status, 0) << render.output;
+    std::ifstream file(mid, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string error;
+    std::vector<plughost::TimedMidi> notes;
+    EXPECT_TRUE(plughost::readMidiFile(bytes, notes, &error)) << error;
+    std::vector<double> onsets;
+    for (const plughost::TimedMidi& n : notes)
+        if (n.bytes[0] == 0x90 && n.bytes[2] > 0) onsets.push_back(n.seconds);
+    return onsets;
+}
+
+// The suggestion as the displays read it: what follows "suggested:" up to the count of hits.
+std::string suggestedText(const std::string& output) {
+    const size_t at = output.find("suggested:");
+    const size_t end = output.find(" hits with it", at);
+    if (at == std::string::npos || end == std::string::npos) return "";
+    std::string text = output.substr(at, end - at);
+    return text.substr(0, text.find_last_of(',') == std::string::npos ? text.size() : text.find_last_of(','));
+}
+
+// A new user's first kick track: kicks of a low drum that rings on (55 Hz beating with 63 Hz, decaying
+// over 80 ms, so that its crests swell again after each beat) twice a second, with the snare's backbeat
+// and the hi-hat's eighths bleeding in under the default level.
+constexpr double kKickStart = 0.25, kKickApart = 0.5;
+constexpr int kKicks = 12;
+std::string writeKickTrack(const ScratchFolder& folder, double rate, const std::string& name) {
+    const double pi = 3.141592653589793;
+    plughost::Audio in;
+    in.sampleRate = rate;
+    const auto frames = static_cast<size_t>(rate * (kKickStart + kKicks * kKickApart + 0.5));
+    in.channels.assign(1, std::vector<float>(frames, 0.0f));
+    auto add = [&](double at, double seconds, auto wave) {
+        const auto from = static_cast<size_t>(std::lround(at * rate));
+        for (size_t k = 0; k < static_cast<size_t>(seconds * rate) && from + k < frames; ++k)
+            in.channels[0][from + k] += static_cast<float>(wave(static_cast<double>(k) / rate));
+    };
+    std::uint32_t noise = 12345;
+    auto white = [&] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+    };
+    for (int i = 0; i < kKicks; ++i) {
+        const double at = kKickStart + i * kKickApart;
+        add(at, 0.45, [&](double t) {
+            return (0.6 * std::sin(2 * pi * 55 * t) + 0.3 * std::sin(2 * pi * 63 * t)) * std::exp(-t / 0.08);
+        });
+        add(at + 0.25, 0.2, [&](double t) { return 0.1 * std::sin(2 * pi * 190 * t) * std::exp(-t / 0.05) + 0.03 * white() * std::exp(-t / 0.04); });
+        for (double hat : {0.125, 0.375})
+            add(at + hat, 0.06, [&](double t) { return 0.07 * white() * std::exp(-t / 0.012); });
+    }
+    std::string error;
+    const std::string path = folder.file(name);
+    EXPECT_TRUE(plughost::writeFloatWav(path, in, &error)) << error;
+    return path;
+}
+
 int velocityOf(float level, float threshold) {
     return 1 + static_cast<int>(std::lround(126.0f * (level - threshold) / (1.000001f - threshold)));
 }
@@ -126,7 +189,9 @@ TEST(Analyze, PrintsTheHitsAndSuggestsSettingsThatRenderToTheHitsAlone) {
     for (const plughost::TimedMidi& n : notes)
         if (n.bytes[0] == 0x90 && n.bytes[2] > 0) onsets.push_back(n.seconds);
     ASSERT_EQ(onsets.size(), kHits.size()) << line;
-    for (size_t i = 0; i < kHits.size(); ++i) EXPECT_NEAR(onsets[i], kHits[i].start / kRate, 0.003) << line;
+    // Behind the suggested high cut the detector rises smoothly: each note goes out once the 5 ms of
+    // the rise after the crossing that its velocity is taken from have passed.
+    for (size_t i = 0; i < kHits.size(); ++i) EXPECT_NEAR(onsets[i], kHits[i].start / kRate + 0.005, 0.003) << line;
     // analyze says how many hits its suggestion finds.
     EXPECT_NE(result.output.find(" " + std::to_string(kHits.size()) + " hits with it;"), std::string::npos) << result.output;
 }
@@ -229,3 +294,46 @@ TEST(Analyze, DrawsTheLevelAndTheHitsOfTheStretchAsked) {
     EXPECT_EQ(hitColumns, 1);
     stbi_image_free(pixels);
 }
+
+// On a new user's first kick track the defaults find every kick and nothing else: the suggestion
+// finds as much, and no more, also where the kick rings on for longer than a short hold (the ring is
+// no new hit), and says how many hits a render of it plays.
+TEST(Analyze, OnAKickWithBleedTheSuggestionFindsTheKicksAndNothingElse) {
+    ScratchFolder folder;
+    const std::string track = writeKickTrack(folder, kRate, "kick.wav");
+    const PlughostResult result = runPlughost(analyze(track));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(hitRows(result.output).size(), static_cast<size_t>(kKicks)) << result.output;  // the defaults
+    const std::vector<double> onsets = renderedHits(folder, track, suggestionLine(result.output));
+    ASSERT_EQ(onsets.size(), static_cast<size_t>(kKicks)) << result.output;
+    // Each note goes out once the 5 ms of the kick's rise after its crossing are known.
+    for (int i = 0; i < kKicks; ++i) EXPECT_NEAR(onsets[i], kKickStart + i * kKickApart + 0.005, 0.003) << result.output;
+    EXPECT_NE(result.output.find(" " + std::to_string(kKicks) + " hits with it;"), std::string::npos) << result.output;
+}
+
+// The same performance at 44.1 and 48 kHz gets the same suggestion, as the displays read it.
+TEST(Analyze, TheSamePerformanceAtAnotherRateGetsTheSameSuggestion) {
+    ScratchFolder folder;
+    const PlughostResult at48 = runPlughost(analyze(writeKickTrack(folder, 48000.0, "kick48.wav")));
+    const PlughostResult at44 = runPlughost(analyze(writeKickTrack(folder, 44100.0, "kick44.wav")));
+    ASSERT_EQ(at48.status, 0) << at48.output;
+    ASSERT_EQ(at44.status, 0) << at44.output;
+    EXPECT_NE(suggestedText(at48.output), "") << at48.output;
+    EXPECT_EQ(suggestedText(at44.output), suggestedText(at48.output)) << at44.output << at48.output;
+}
+
+// A low cut is never suggested above half a high cut the user set.
+TEST(Analyze, NoLowCutAboveAHighCutGiven) {
+    ScratchFolder folder;
+    const std::string track = writeTrack(folder);
+    const PlughostResult result = runPlughost(analyze(track, "--set 'HighCut Freq=0.117'"));  // 330 Hz at 48 kHz
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string text = suggestedText(result.output);
+    const size_t at = text.find("LowCut Freq ");
+    if (at != std::string::npos) {
+        double hz = std::atof(text.c_str() + at + 12);
+        if (text.compare(text.find(' ', at + 12) + 1, 3, "kHz") == 0) hz *= 1000.0;
+        EXPECT_LE(hz, 165.0) << text;
+    }
+}
+

@@ -83,7 +83,7 @@ TEST_F(InputFiles, PipesDevicesAndOversizedFilesAreRefusedBeforeReading) {
 }
 
 TEST_F(InputFiles, ARenderLongerThanAWavFileCanHoldIsRefusedBeforeItStarts) {
-    // 536870907 frames fill a two-channel float WAV's 32-bit sizes: 12173.9 seconds at 44.1 kHz.
+    // 536870905 frames fill a two-channel float WAV's 32-bit sizes: 12173.9 seconds at 44.1 kHz.
     const PlughostResult result = runPlughost(std::string("render ") + DRUMLET2_PATH + " --seconds 12174 --out " +
                               path("long.wav"));
     EXPECT_EQ(result.status, 2) << result.output;

@@ -146,3 +146,23 @@ TEST(MidiFile, RenderReplacesNotesWithASample) {
                                 "' --note 0.25:200:64 2>/dev/null";
     EXPECT_NE(std::system(refused.c_str()), 0);
 }
+
+TEST(MidiFile, AWrittenFileKeepsTimeAtTempiOfNoWholeMicrosecondsPerQuarter) {
+    // 900 BPM is 66,666.67 us a quarter note, which the file states as 66,667: ticks placed at the
+    // tempo asked for would be 22 frames late after 100 s.
+    constexpr double kRate = 44100.0;
+    for (double tempo : {900.0, 133.0, 97.3, 120.0}) {
+        SCOPED_TRACE(tempo);
+        std::vector<plughost::FramedMessage> messages;
+        for (long long frame : {0LL, 441LL, 441000LL, 4410000LL})
+            messages.push_back({frame, {0xB0, 7, 100}});  // controllers: no note to end
+        std::vector<TimedMidi> read;
+        std::string error;
+        ASSERT_TRUE(plughost::readMidiFile(plughost::writeMidiFile(messages, kRate, tempo, 4410001), read, &error)) << error;
+        ASSERT_EQ(read.size(), messages.size());
+        // Within half a tick, as the ticks round.
+        const double halfTick = 0.5 * kRate * 60.0 / tempo / 960.0;
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_NEAR(read[i].seconds * kRate, static_cast<double>(messages[i].frame), halfTick + 1e-6) << i;
+    }
+}

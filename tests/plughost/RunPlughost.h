@@ -13,10 +13,9 @@ struct PlughostResult {
     std::string output;  // standard output and standard error together
 };
 
-// Under a time limit, so that a read that blocks or never ends fails the test instead of hanging it.
-inline PlughostResult runPlughost(const std::string& arguments) {
+// A shell command line, its output and exit status; -1 when it ended by a signal.
+inline PlughostResult runCommand(const std::string& command) {
     PlughostResult result;
-    const std::string command = "timeout 60 " + std::string(PLUGHOST_PATH) + " " + arguments + " 2>&1 </dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe) return result;
     std::array<char, 256> buffer{};
@@ -24,4 +23,11 @@ inline PlughostResult runPlughost(const std::string& arguments) {
     const int status = pclose(pipe.release());
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// Under a time limit, so that a read that blocks or never ends fails the test instead of hanging it.
+// before: what the shell takes before the command: NAME=VALUE settings for the run, or commands
+// run first in the same shell, such as a resource limit ("ulimit -f 4;").
+inline PlughostResult runPlughost(const std::string& arguments, const std::string& before = "") {
+    return runCommand(before + " timeout 60 " + std::string(PLUGHOST_PATH) + " " + arguments + " 2>&1 </dev/null");
 }

@@ -1,14 +1,14 @@
 -- The Ardour side of ardour-midi.sh, run by ardour7-lua on the dummy audio backend, one phase a process.
 -- usage: ardour-midi.lua create WORK FRAMES NOTE KIND   (NOTE: the "Hit Note" Drumlet2 sends; KIND:
 --                                                      lxvst or lv2, the build of Drumlet2 to use)
---        ardour-midi.lua record WORK FRAMES HITS.mid
+--        ardour-midi.lua record WORK FRAMES HITS.mid [NOTE]
 -- create: a 44.1 kHz session with a stereo track "drums" holding a placeholder region of FRAMES samples
 -- and Drumlet2 sending its hits as NOTE, and a MIDI track "hits" whose only input is the drums track's
 -- MIDI output; saved.
 -- record: the hits track record-enabled, the transport rolled from the start over the whole region and
 -- stopped; the notes of the region Ardour captured are held to the notes plughost wrote to HITS.mid for
--- the same track. Each process leaves with os.exit(0): Ardour 7.3 corrupts its heap when it closes a
--- session.
+-- the same track, and each note to NOTE when given. Each process leaves with os.exit(0): Ardour 7.3
+-- corrupts its heap when it closes a session.
 local phase, work, frames = arg[1], arg[2], tonumber(arg[3])
 
 -- How far a recorded note may lie from plughost's in samples: Ardour keeps a MIDI region's notes in
@@ -163,13 +163,14 @@ elseif phase == "record" then
   end
   table.sort(got, function(a, b) return a.on < b.on end)
   local want = readHits(arg[4], Session:nominal_sample_rate())
+  local note = tonumber(arg[5])
   local failures = {}
   for i = 1, math.max(#got, #want) do
     local g, w = got[i], want[i]
     local function show(n) return n and string.format("%d vel %d ch %d %.0f-%.0f", n.note, n.velocity, n.channel + 1,
       n.on, n.off or -1) or "none" end
-    local ok = g and w and g.note == w.note and g.velocity == w.velocity and g.channel == w.channel and w.off and
-      math.abs(g.on - w.on) <= tolerance and math.abs(g.off - w.off) <= tolerance
+    local ok = g and w and g.note == w.note and (not note or g.note == note) and g.velocity == w.velocity and
+      g.channel == w.channel and w.off and math.abs(g.on - w.on) <= tolerance and math.abs(g.off - w.off) <= tolerance
     print(string.format("note %d: Ardour %s, plughost %s%s", i, show(g), show(w), ok and "" or "  <- differs"))
     if not ok then failures[#failures + 1] = i end
   end

@@ -78,6 +78,63 @@ TEST(DetectorView, LevelLineHitMarkAndHoldBandAtTheirPixels) {
     EXPECT_FALSE(sameColor(rig.at(200, 129), controls::kHighlight));
 }
 
+TEST(DetectorView, ADbScaleAndATimeScaleUnderTheTrace) {
+    struct Line {
+        float db;
+        int row;
+    };
+    // Every 12 dB: -12 dB at 129 / 5, -48 dB at 4 * 129 / 5; none at 0 dB (the top row) or -60 dB.
+    const Line lines[] = {{-12.0f, 26}, {-24.0f, 52}, {-36.0f, 77}, {-48.0f, 103}};
+    for (const Line& l : lines) EXPECT_EQ(CWaveDisplay::rowOfDb(l.db, kHeight), l.row) << l.db;
+    EXPECT_EQ(CWaveDisplay::rowOfDb(0.0f, kHeight), 0);
+    EXPECT_EQ(CWaveDisplay::rowOfDb(std::nanf(""), kHeight), kHeight - 1);
+
+    DetectorStage rig;
+    rig.view->triggerLevel = 0.0f;  // the line on the bottom row, out of the way
+    std::vector<std::uint32_t> words = quietColumns();
+    words[120] = DetectorHistory::pack(0.9f, false, 0.0f, false);  // a column over every line
+    rig.view->addDetectorColumns(words.data(), kWidth);
+    rig.draw();
+
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.db);
+        // The line across the view, right of its name, hidden where the trace covers it.
+        for (int x = 60; x < kWidth; ++x)
+            EXPECT_TRUE(sameColor(rig.at(x, l.row), x == 120 ? controls::kFrameGrey : CWaveDisplay::kScaleLine)) << x;
+        EXPECT_TRUE(sameColor(rig.at(100, l.row - 1), controls::kBackground));
+        EXPECT_TRUE(sameColor(rig.at(100, l.row + 1), controls::kBackground));
+        // Its name in the rows just above it, at the left edge, in the captions' grey.
+        int text = 0;
+        for (int y = l.row - CWaveDisplay::kScaleTextRows; y < l.row; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const CColor c = rig.at(x, y);
+                if (sameColor(c, controls::kBackground)) continue;
+                ++text;
+                EXPECT_GE(c.red, controls::kDimText.red) << x << ", " << y;
+            }
+        EXPECT_GT(text, 20);
+    }
+
+    // Ticks along the top every 40 columns (half a second) back from the newest at 234, those of
+    // whole seconds twice as long; nothing between them.
+    for (int x = 0; x < kWidth; ++x) {
+        SCOPED_TRACE(x);
+        const int back = kWidth - 1 - x;
+        const int rows = back == 0 || back % 40 != 0 ? 0 : back % 80 == 0 ? 6 : 3;
+        for (int y = 0; y < rows; ++y) EXPECT_TRUE(sameColor(rig.at(x, y), CWaveDisplay::kScaleLine)) << y;
+        if (rows > 0) {
+            EXPECT_TRUE(sameColor(rig.at(x, rows), controls::kBackground));
+        }
+    }
+    // "-1 s" and "-2 s" just left of their ticks (at 154 and 74), in the rows of the long ticks.
+    for (const int tick : {154, 74}) {
+        int text = 0;
+        for (int y = 0; y < CWaveDisplay::kScaleTextRows; ++y)
+            for (int x = tick - 24; x < tick; ++x) text += !sameColor(rig.at(x, y), controls::kBackground);
+        EXPECT_GT(text, 10) << tick;
+    }
+}
+
 namespace {
 
 // The columns of the editor's waveform view whose bottom row shows a hit mark.

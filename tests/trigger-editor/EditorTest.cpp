@@ -5,6 +5,7 @@
 
 #include "controls/CTextButton.h"
 #include "controls/CValueKnob.h"
+#include "kit/CBitmap.h"
 #include "kit/COptionMenu.h"
 #include "kit/CSplashScreen.h"
 #include "tests/support/TestWav.h"
@@ -316,6 +317,34 @@ TEST(TriggerEditor, ParameterChangesReachTheirControls) {
     EXPECT_EQ(opcodes.front(), audioMasterBeginEdit);
     EXPECT_EQ(opcodes.back(), audioMasterEndEdit);
     EXPECT_FLOAT_EQ(rig.effect->getParameter(kTriggerLevel), 1.0f - (40.0f - 35.0f) / 123.0f);
+}
+
+TEST(TriggerEditor, NoControlPaintsOverThePanelsBorders) {
+    // The outlines of the artwork's three panels: left, top, right and bottom edges.
+    const CRect panels[] = {CRect(4, 20, 176, 197), CRect(178, 4, 458, 197), CRect(462, 4, 596, 197)};
+    DrumletEditorRig rig;
+    CBitmap* background = rig.editor->getFrame()->getBackground();
+    ASSERT_NE(background, nullptr);
+    ASSERT_EQ(background->getWidth(), 600);
+    const PixelSurface& s = rig.editor->getFrame()->getSurface();
+    // The look-ahead menu's widest entries too, and its redraw after a change.
+    for (const float lookahead : {0.0f, 1.0f, 0.5f}) {
+        SCOPED_TRACE(lookahead);
+        rig.effect->setParameter(kLookahead, lookahead);
+        rig.editor->idle();
+        int painted = 0;
+        for (const CRect& panel : panels)
+            for (int y = panel.top; y <= panel.bottom; ++y)
+                for (int x = panel.left; x <= panel.right; ++x) {
+                    if (x != panel.left && x != panel.right && y != panel.top && y != panel.bottom) continue;
+                    const std::uint32_t shown = s.pixels[static_cast<std::size_t>(y) * s.width + x];
+                    const std::uint32_t drawn = background->pixels()[static_cast<std::size_t>(y) * 600 + x];
+                    if ((shown & 0xFFFFFFu) != (drawn & 0xFFFFFFu)) {
+                        if (painted++ < 5) ADD_FAILURE() << "painted over at " << x << ", " << y;
+                    }
+                }
+        EXPECT_EQ(painted, 0);
+    }
 }
 
 }  // namespace

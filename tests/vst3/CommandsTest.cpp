@@ -1,9 +1,11 @@
 // plughost's commands take a VST 3 bundle where they take a VST 2.x library: info lists what a VST 3
-// host sees, render compensates the latency the bundle reports, chunk saves and loads its state.
+// host sees, render compensates the latency the bundle reports, chunk saves and loads its state, a
+// bare bundle name is found where VST 3 hosts look, and a cut binary is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,44 @@ TEST(Vst3Commands, ChunkSavedLoadsToTheSameValues) {
     const PlughostResult loaded = runPlughost("chunk " + kBundle + " --load '" + folder.file("state.bin") + "'");
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     EXPECT_EQ(loaded.output, "loaded 16 bytes\n  0 | Gain | dB | -30.0 dB | 0.300000\n  1 | Latency |  | 100 frames | 0.250000\n");
+}
+
+TEST(Vst3Commands, ABareBundleNameIsFoundWhereVst3HostsLook) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.path / "vst3" / "vendor");
+    std::filesystem::create_directories(folder.path / "home" / ".vst3");
+    std::filesystem::create_directory_symlink(GAIN_BUNDLE, folder.path / "vst3" / "vendor" / "GainTest.vst3");
+    // A file of the bundle's name in a VST 2.x folder is no bundle.
+    std::filesystem::create_directories(folder.path / "vst");
+    std::ofstream(folder.file("vst/GainTest.vst3")) << "x";
+    const std::string places = "VST_PATH='" + folder.file("vst") + "' HOME='" + folder.file("home") + "'";
+    const PlughostResult found = runPlughost("info GainTest.vst3", places + " VST3_PATH='" + folder.file("vst3") + "'");
+    EXPECT_EQ(found.status, 0) << found.output;
+    EXPECT_NE(found.output.find("name: GainTest\n"), std::string::npos) << found.output;
+    const PlughostResult missing = runPlughost("info GainTest.vst3", places);
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("cannot find GainTest.vst3: it is not in the working folder, nor in " +
+                                  folder.file("home/.vst3") + ", /usr/lib/vst3, /usr/local/lib/vst3"),
+              std::string::npos)
+        << missing.output;
+}
+
+TEST(Vst3Commands, ABundleWhoseBinaryIsCutShortIsRefusedByName) {
+    ScratchFolder folder;
+    const std::string bundle = folder.file("GainTest.vst3");
+    std::filesystem::copy(GAIN_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+    std::string binary;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(bundle))
+        if (entry.is_regular_file()) binary = entry.path().string();
+    ASSERT_FALSE(binary.empty());
+    const auto cut = std::filesystem::file_size(binary) / 2;
+    std::filesystem::resize_file(binary, cut);
+    const PlughostResult result = runPlughost("info '" + bundle + "'");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("cannot load " + binary + ": the file is cut short or damaged: it ends at byte " +
+                                 std::to_string(cut)),
+              std::string::npos)
+        << result.output;
 }
 
 }  // namespace

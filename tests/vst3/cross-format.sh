@@ -118,10 +118,11 @@ EOF
     if cmp -s burst.vst2.wav burst.vst3.wav; then echo "ok: a burst through VST 3 as its host delivers it through VST 2.x"
     else fail "the burst through VST 3 differs from its delivered form through VST 2.x"; fi
     heard burst.vst3.wav
-    # analyze reads the hits and the displays through either format alike.
-    "${run[@]}" analyze "$d2" --in drums.wav 2>&1 | tr -d '\r' >analyze.vst2
-    "${run[@]}" analyze "$d3" --in drums.wav 2>&1 | tr -d '\r' >analyze.vst3
-    grep -q '^--set ' analyze.vst2 || fail "analyze suggested nothing: $(tail -n 3 analyze.vst2)"
+    # analyze reads the hits and the displays through either format alike: from a level that takes the
+    # hits, it suggests a hold time, found by reading the parameter's display.
+    "${run[@]}" analyze "$d2" --in drums.wav --set "Trigger Level=0.3" 2>&1 | tr -d '\r' >analyze.vst2
+    "${run[@]}" analyze "$d3" --in drums.wav --set "Trigger Level=0.3" 2>&1 | tr -d '\r' >analyze.vst3
+    grep -q '^--set .*"Hold time=' analyze.vst2 || fail "analyze suggested no hold time: $(tail -n 3 analyze.vst2)"
     cmp -s analyze.vst2 analyze.vst3 && echo "ok: analyze alike through both" || fail "analyze differs: $(diff analyze.vst2 analyze.vst3 | head -5)"
     ;;
   prickel)

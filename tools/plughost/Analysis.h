@@ -1,5 +1,7 @@
 // The detector's picture of a track as analyze reads it: its level over time, the strokes in it,
-// and the level and hold that part the strokes of the drum from the bleed of the others.
+// and the level, hold, filters and retrigger that part the strokes of the drum from the bleed of the
+// others. Every figure is in ms, Hz or dB of the detector, so that the same performance reads the
+// same at any sample rate.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +18,23 @@ struct ReportedHit {
 };
 
 // A stroke: the highest detector level within kStrokeMs either side of it, and at least kRise over
-// the lowest level of the kRiseMs before it, so that a bump in the decay of a hit is none.
+// the lowest level of the kRiseMs before it, that level held over kCrestMs (a half cycle of 33 Hz, the
+// lowest drum), so that neither a bump in the decay of a hit nor a crest of its ringing is one. Its
+// onset is the first frame after that low where the detector reaches kOnsetShare of the stroke's
+// level and twice the low (-1 where it is not known).
 struct Stroke {
     long long frame = 0;
     float level = 0;
+    long long onset = -1;
 };
+constexpr float kOnsetShare = 0.1f;
+// A stroke's onset in a detector signal (its own, or another with the same strokes: the input unfiltered,
+// whose rise a filter does not delay), for the stroke that peaks at `peak`; -1 where none shows.
+long long findOnset(const std::vector<float>& level, long long peak, double sampleRate);
 constexpr double kStrokeMs = 10.0;
 constexpr long long kRiseMs = 30;
-constexpr float kRise = 3.1622777f;  // 10 dB
+constexpr long long kCrestMs = 15;
+constexpr float kRise = 1.9952623f;  // 6 dB
 
 // Where the level goes: between the strokes below (bleed) and those above (hits), and how far apart
 // they lie. Levels in detector amplitude (1 = full scale).
@@ -43,28 +54,86 @@ std::vector<Stroke> findStrokes(const std::vector<float>& level, double sampleRa
 constexpr double kSpanDb = 45.0;
 constexpr double kFloorDb = -90.0;
 
-// The widest gap in dB between the stroke levels sorted, with at least one stroke above it.
+// The widest gap in dB between the stroke levels sorted, among those a level can take for a drum:
+// with its middle at most kLevelSpanDb under the loudest stroke (a close microphone hears the drums
+// beside it some 20 dB under their own level, so that further down the loudest bleed stands as high
+// as the drum's softest strokes, and under it lies the noise floor), and with at least kFewestShare of
+// the strokes within that span over it, kFewestHits at least (a gap under a handful of accents parts
+// the accents from the drum's other strokes, not the drum from the bleed).
 LevelChoice chooseLevel(const std::vector<Stroke>& strokes);
+constexpr double kLevelSpanDb = 20.0;
+constexpr double kFewestShare = 0.25;
+constexpr int kFewestHits = 3;
 // The gap around a level given: the loudest stroke under it and the softest over it.
 LevelChoice measureLevel(const std::vector<Stroke>& strokes, float level);
 
 // The hits of a render laid on the strokes at or over a level: each stroke takes the hit not yet
-// taken nearest its peak among those whose note-on lies from kRiseMs before the peak to kStrokeMs
-// after it, closest pairs first. Hits no stroke took are extra: a second start within one stroke,
-// or one on none.
+// taken nearest its onset among those whose note-on lies from kEarlyMs before its onset to kLateMs
+// after it, and no later than kStrokeMs after its peak (from kRiseMs before the peak where the onset
+// is not known), closest pairs first: a hit much later than a stroke's onset sounds as a stroke of
+// its own. Hits no stroke took are extra: a second start within one stroke, or one on none. This is
+// analyze's reading of a render: the strokes over the level are the drum's.
 struct HitMatch {
     int matched = 0;
     int extra = 0;
 };
 HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
                    double sampleRate);
+constexpr double kEarlyMs = 5.0;
+constexpr double kLateMs = 10.0;
 
-// The hold that bridges the dips of a hit's own waveform under the level and ends before the next
-// stroke. The runs of samples at or over the level are parted by gaps: a gap after which a stroke
-// over the level peaks within kStrokeMs lies between hits, any other inside one. The hold (in
-// samples, 2 to 300 ms) misjudges the fewest gaps, in the geometric middle of the widest stretch of
-// gap lengths that does.
+// A false trigger costs a user more than a missed stroke: it sounds where nothing was played. A
+// reading's worth is the strokes hit less kExtraCost for each extra hit.
+constexpr int kExtraCost = 3;
+
+// The hold that bridges the dips of a hit's own waveform and ringing under the level and ends before
+// the next stroke. The runs of samples at or over the level are parted by gaps, and a run after a gap
+// longer than the hold starts a hit, as the plug-in's detection does (without look-ahead and
+// retrigger). The hold (in samples, 2 to 300 ms) whose hits are worth most against the strokes over
+// `reading` (matchHits; the level itself when not given), in the geometric middle of the widest
+// stretch of gap lengths that are.
 double chooseHold(const std::vector<float>& level, float threshold, const std::vector<Stroke>& strokes,
-                  double sampleRate);
+                  double sampleRate, float reading = -1.0f);
+
+// The levels and holds a suggestion may take, with the hits each gives read against the strokes over
+// `reading` (the level that parts them from the bleed): that level, and the middle of each gap of
+// kClearDb or more between the strokes above it, up to kRaiseDb higher, each with its hold; the one
+// worth most first, of equal ones the lower. Where a loud hit's ringing stays over the lower level
+// until the next stroke comes, the two are one hit there, and a higher level parts them.
+struct LevelHold {
+    float level = 0;
+    double hold = 0;  // in samples
+    HitMatch match;
+};
+std::vector<LevelHold> levelCandidates(const std::vector<float>& level, const std::vector<Stroke>& strokes, float reading,
+                                       double sampleRate);
+constexpr double kClearDb = 1.0;
+constexpr double kRaiseDb = 12.0;
+
+// How a drum's loudest strokes (the kLoudStrokes loudest of `strokes`) read through another detector
+// filter: the median over them of their peak there (within kStrokeMs either side) over their own
+// level, in dB.
+double loudChangeDb(const std::vector<Stroke>& strokes, const std::vector<float>& filtered, double sampleRate);
+constexpr int kLoudStrokes = 10;
+
+// The drum's body: the lowest of the high cuts tried (each with the change its loudest strokes read
+// through it, rising frequencies) that keeps them within kBodyDb of their full level; the highest
+// tried when none does. A low cut above it takes the drum's own sound away.
+struct CutChange {
+    double hz;
+    double changeDb;
+};
+double bodyHz(const std::vector<CutChange>& highCuts);
+constexpr double kBodyDb = 6.0;
+
+// Whether the hits a retrigger adds (those of `with` more than kSameHitMs from every hit of
+// `without`) are the drum's own decay rather than second strokes: a burst in a drum's decay follows
+// its hits at the same delay each time, a player's flams and double kicks do not. It is, when at
+// least kDecayHits are added and more than half of them follow the hit before them within
+// kDecaySpreadMs of the median of those delays.
+bool firesOnDecay(const std::vector<ReportedHit>& without, const std::vector<ReportedHit>& with, double sampleRate);
+constexpr double kSameHitMs = 1.0;
+constexpr int kDecayHits = 3;
+constexpr double kDecaySpreadMs = 1.0;
 
 }  // namespace plughost

@@ -6,14 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/Terminal.h"
 #include "tools/plughost/AnalyzePlot.h"
 #include "tools/plughost/Analysis.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/ProgressLine.h"
+#include "tools/plughost/WholeFile.h"
 
 namespace plughost {
 
@@ -48,6 +53,13 @@ struct Pass {
     int32 latency = 0;
 };
 
+// On a terminal, a line for each pass over the track, numbered, as the passes over a long track take
+// a while; it is wiped when the pass is done, so that what analyze prints between passes stands alone.
+ProgressLine passProgress() {
+    static int passes = 0;
+    return ProgressLine("analyzing, pass " + std::to_string(++passes) + ":", platform::isTerminal(stderr));
+}
+
 bool renderPass(const std::string& path, const Options& options, const Audio& input, const Settings& settings,
                 float preGain, Pass& pass) {
     auto plugin = openPlugin(path, options);
@@ -69,6 +81,7 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
     float* outputs[2] = {outLeft.data(), outRight.data()};
     const auto& right = input.channels.size() > 1 ? input.channels[1] : input.channels[0];
     plugin->sentMidi.clear();
+    ProgressLine progress = passProgress();
     for (size_t start = 0; start < frames + static_cast<size_t>(latency); start += static_cast<size_t>(block)) {
         const int32 n = static_cast<int32>(std::min<size_t>(block, frames + latency - start));
         std::fill(inLeft.begin(), inLeft.end(), 0.0f);
@@ -93,7 +106,9 @@ bool renderPass(const std::string& path, const Options& options, const Audio& in
             }
         }
         plugin->sentMidi.clear();
+        progress.show(std::min(start + n, frames), frames);
     }
+    progress.end(false);
     return true;
 }
 
@@ -122,10 +137,26 @@ float valueFor(Plugin& plugin, int index, double target) {
         else
             high = middle;
     }
+    // Four significant digits may round across a step of the display: of the rounded value and
+    // its neighbours in the last digit, the one that reads closest.
+    const double found = 0.5 * (low + high);
+    auto fourDigits = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4g", v);
+        return std::strtof(text, nullptr);
+    };
+    const float rounded = fourDigits(found);
+    const double digit = std::pow(10.0, std::floor(std::log10(std::fabs(static_cast<double>(rounded)))) - 3.0);
+    float best = rounded;
+    double closest = std::fabs(readingAt(plugin, index, rounded) - target);
+    for (double neighbour : {rounded - digit, rounded + digit}) {
+        const float v = fourDigits(neighbour);
+        if (!(v > 0.0f && v < 1.0f)) continue;
+        const double distance = std::fabs(readingAt(plugin, index, v) - target);
+        if (distance < closest) closest = distance, best = v;
+    }
     plugin.setParam(index, kept);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", 0.5 * (low + high));
-    return std::strtof(text, nullptr);
+    return best;
 }
 
 double toDb(double level) { return 20.0 * std::log10(std::max(level, 1e-12)); }
@@ -137,8 +168,16 @@ const double kLowCuts[] = {0, 80, 150, 300, 600};
 const double kHighCuts[] = {0, 70, 100, 150, 220, 330, 500, 800, 1500};
 // The rises after a dip that "Retrigger" is tried with, in dB.
 const double kRetriggerDb[] = {12.0, 6.0};
-// A false trigger costs a user more than a missed one: it sounds where nothing was played.
-constexpr int kExtraCost = 3;
+// The levels tried through the plug-in, the best first.
+constexpr size_t kLevelsTried = 6;
+// A suggestion no finer than the strokes tell it, so that the same performance at another sample
+// rate, its peaks sampled a little apart, reads the same.
+constexpr double kLevelStepDb = 0.5, kHoldStepMs = 1.0;
+double roundTo(double value, double step) { return step * std::round(value / step); }
+// Of two filter settings whose strokes part by gaps this close, the first tried stays (the one with
+// fewer filters and lower cuts), so that a slightly different rendering of the same performance (at
+// another sample rate) chooses the same.
+constexpr double kSameGapDb = 1.0;
 
 struct Suggestion {
     Settings settings;  // the parameters suggested, by index
@@ -160,9 +199,9 @@ void printHits(const std::vector<ReportedHit>& hits, double rate) {
 }  // namespace
 
 int runAnalyze(int argc, char** argv) {
-    Options options(argc, argv, 3, {});
+    Options options(argc, argv, 3, {"strict"});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to"}); !name.empty())
+    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to", "strict"}); !name.empty())
         return usageError("unknown option --" + name);
     if (!options.has("in")) return usageError("analyze needs --in TRACK.wav");
     if ((options.has("from") || options.has("to")) && !options.has("png"))
@@ -170,7 +209,7 @@ int runAnalyze(int argc, char** argv) {
     Audio input;
     std::string error;
     if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
-        !readAudioFile(options.get("in"), input, &error))
+        !readInputAudio(options.get("in"), input, options.has("strict"), &error))
         return usageError(error);
     if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
     const double seconds = static_cast<double>(input.frames()) / input.sampleRate;
@@ -180,6 +219,9 @@ int runAnalyze(int argc, char** argv) {
     if (options.has("to") && (!parseDouble(options.get("to"), to) || !(to > from && to <= seconds)))
         return usageError("--to must be a time in seconds after --from and within the track (up to " +
                           std::to_string(seconds) + ")");
+
+    // Before the renders, that the picture has a place to go.
+    if (options.has("png") && !checkOutputPlace(options.get("png"), 0, error)) return usageError(error);
 
     const std::string path = argv[2];
     auto probe = openPlugin(path, options);
@@ -254,8 +296,39 @@ int runAnalyze(int argc, char** argv) {
         return writePlot(options.get("png"), plot, &error);
     };
 
+    // The drum's body, from how its loudest strokes read through each high cut alone: no low cut is
+    // tried above it, nor above half a high cut the user set.
+    // The detector with no filter: the rise of each stroke shows there first.
+    Pass open;
+    {
+        Settings settings = listen;
+        if (params.lowCut >= 0) settings.push_back({params.lowCut, 0.0f});
+        if (params.highCut >= 0) settings.push_back({params.highCut, 1.0f});
+        if (!renderPass(path, options, input, settings, preGain, open)) return 1;
+    }
+    double lowCutLimit = std::numeric_limits<double>::infinity();
+    if (params.lowCut >= 0 && !isGiven(params.lowCut) && params.highCut >= 0) {
+        Settings settings = listen;
+        settings.push_back({params.lowCut, 0.0f});
+        settings.push_back({params.highCut, 1.0f});
+        const std::vector<Stroke> loud = findStrokes(open.level, rate);
+        std::vector<CutChange> changes;
+        for (double hz : kHighCuts) {
+            if (hz == 0 || loud.empty()) continue;
+            Pass pass;
+            settings.back() = {params.highCut, valueFor(*probe, params.highCut, hz)};
+            if (!renderPass(path, options, input, settings, preGain, pass)) return 1;
+            changes.push_back({hz, loudChangeDb(loud, pass.level, rate)});
+        }
+        if (!changes.empty()) lowCutLimit = bodyHz(changes);
+    }
+    if (params.lowCut >= 0 && !isGiven(params.lowCut) && isGiven(params.highCut)) {
+        const double givenHigh = readingAt(*probe, params.highCut, probe->getParam(params.highCut));
+        if (std::isfinite(givenHigh)) lowCutLimit = std::min(lowCutLimit, 0.5 * givenHigh);
+    }
+
     // Each detector filter setting through the plug-in's own output; the one whose strokes part
-    // widest (around the level given, if one was) wins.
+    // widest (around the level given, if one was) wins, by more than kSameGapDb.
     Suggestion best;
     std::vector<float> bestLevel;
     auto tryFilter = [&](const Settings& filters) -> bool {
@@ -265,7 +338,7 @@ int runAnalyze(int argc, char** argv) {
         if (!renderPass(path, options, input, settings, preGain, pass)) return false;
         const std::vector<Stroke> found = findStrokes(pass.level, rate);
         const LevelChoice choice = isGiven(params.level) ? measureLevel(found, givenLevel) : chooseLevel(found);
-        if (choice.found && choice.hits > 0 && (!best.level.found || choice.gapDb > best.level.gapDb)) {
+        if (choice.found && choice.hits > 0 && (!best.level.found || choice.gapDb > best.level.gapDb + kSameGapDb)) {
             best.level = choice;
             best.settings = filters;
             bestLevel = std::move(pass.level);
@@ -282,6 +355,7 @@ int runAnalyze(int argc, char** argv) {
     for (const auto& [lowHz, low] : filterChoices(params.lowCut, kLowCuts, std::size(kLowCuts), 0.0f))
         for (const auto& [highHz, high] : filterChoices(params.highCut, kHighCuts, std::size(kHighCuts), 1.0f)) {
             if (lowHz > 0 && highHz > 0 && highHz < 2.0 * lowHz) continue;
+            if (lowHz > lowCutLimit) continue;
             Settings filters;
             if (lowHz > 0) filters.push_back({params.lowCut, low});
             if (highHz > 0) filters.push_back({params.highCut, high});
@@ -293,63 +367,107 @@ int runAnalyze(int argc, char** argv) {
         return writePicture({}, 0.0f) ? 0 : usageError(error);
     }
 
-    float levelValue = probe->getParam(params.level);
-    if (!isGiven(params.level)) {
-        levelValue = valueFor(*probe, params.level, toDb(best.level.level));
-        best.settings.push_back({params.level, levelValue});
-    }
-    const float level = static_cast<float>(fromDb(readingAt(*probe, params.level, levelValue)));
-    if (!isGiven(params.hold)) {
-        const double hold = chooseHold(bestLevel, level, findStrokes(bestLevel, rate), rate);
-        best.settings.push_back({params.hold, valueFor(*probe, params.hold, hold / rate * 1000.0)});
-    }
-
-    // The hits with the suggestion, as render would find them; with a retrigger where its hits fall
-    // on more of the strokes over the level, less kExtraCost for each extra hit, than without.
-    const std::vector<Stroke> bestStrokes = findStrokes(bestLevel, rate);
-    const LevelChoice gap = measureLevel(bestStrokes, level);
-    auto renderSuggestion = [&](const Settings& extra, Pass& pass) {
-        Settings withHits = best.settings;
-        withHits.insert(withHits.end(), extra.begin(), extra.end());
+    // The strokes over the level that parts them from the bleed are the drum's: what analyze reads
+    // every render against, their onsets where the detector without filters shows them rise. Each
+    // hit on one of them is the drum's, any other false.
+    std::vector<Stroke> bestStrokes = findStrokes(bestLevel, rate);
+    for (Stroke& stroke : bestStrokes) stroke.onset = findOnset(open.level, stroke.frame, rate);
+    const float reading = isGiven(params.level) ? givenLevel : best.level.level;
+    const LevelChoice read = measureLevel(bestStrokes, reading);
+    auto renderWith = [&](const Settings& settings, Pass& pass) {
+        Settings withHits = settings;
         withHits.insert(withHits.end(), hitNote.begin(), hitNote.end());
         return renderPass(path, options, input, withHits, preGain, pass);
     };
-    Pass suggested;
-    if (!renderSuggestion({}, suggested)) return 1;
-    if (params.retrigger >= 0 && !isGiven(params.retrigger)) {
-        auto worth = [&](const Pass& p) {
-            const HitMatch match = matchHits(p.hits, bestStrokes, level, rate);
-            return match.matched - kExtraCost * match.extra;
-        };
-        float chosen = 0.0f;
-        for (double db : kRetriggerDb) {
-            const float value = valueFor(*probe, params.retrigger, db);
-            Pass pass;
-            if (!renderSuggestion({{params.retrigger, value}}, pass)) return 1;
-            if (worth(pass) > worth(suggested)) {
-                suggested = std::move(pass);
-                chosen = value;
-            }
-        }
-        if (chosen > 0.0f) best.settings.push_back({params.retrigger, chosen});
+    auto readHits = [&](const Pass& p) { return matchHits(p.hits, bestStrokes, reading, rate); };
+    auto worth = [&](const HitMatch& m) { return m.matched - kExtraCost * m.extra; };
+    const HitMatch asGiven = readHits(hitsPass);
+
+    // The levels and holds to try, the one whose hits are worth most first: the level given, or the
+    // reading's and those above it that part a ringing drum's hits better.
+    std::vector<LevelHold> candidates;
+    if (isGiven(params.level)) {
+        candidates.push_back({givenLevel, chooseHold(bestLevel, givenLevel, bestStrokes, rate, reading), {}});
+    } else {
+        candidates = levelCandidates(bestLevel, bestStrokes, reading, rate);
+        if (candidates.size() > kLevelsTried) candidates.resize(kLevelsTried);
     }
+    // Each through the plug-in, with "Retrigger" where its hits fall on more of the strokes, less
+    // kExtraCost for each extra hit, than without, and not at the same delay after the hits each time
+    // (a burst in the drum's decay). The first whose hits are no fewer on the strokes and no more
+    // off them than with the settings given is the suggestion; where none is, analyze keeps those.
+    Settings chosen;
+    Pass suggested = hitsPass;
+    HitMatch first{-1, 0};
+    bool improved = false;
+    for (const LevelHold& candidate : candidates) {
+        Settings settings = best.settings;
+        if (!isGiven(params.level))
+            settings.push_back({params.level, valueFor(*probe, params.level, roundTo(toDb(candidate.level), kLevelStepDb))});
+        if (!isGiven(params.hold))
+            settings.push_back({params.hold, valueFor(*probe, params.hold, std::max(2.0, roundTo(candidate.hold / rate * 1000.0, kHoldStepMs)))});
+        Pass pass;
+        if (!renderWith(settings, pass)) return 1;
+        if (params.retrigger >= 0 && !isGiven(params.retrigger)) {
+            const Pass without = pass;
+            float retrigger = 0.0f;
+            for (double db : kRetriggerDb) {
+                const float value = valueFor(*probe, params.retrigger, db);
+                Settings with = settings;
+                with.push_back({params.retrigger, value});
+                Pass tried;
+                if (!renderWith(with, tried)) return 1;
+                if (worth(readHits(tried)) > worth(readHits(pass)) && !firesOnDecay(without.hits, tried.hits, rate)) {
+                    pass = std::move(tried);
+                    retrigger = value;
+                }
+            }
+            if (retrigger > 0.0f) settings.push_back({params.retrigger, retrigger});
+        }
+        const HitMatch m = readHits(pass);
+        if (first.matched < 0) first = m;
+        if (m.matched >= asGiven.matched && m.extra <= asGiven.extra) {
+            chosen = settings;
+            suggested = std::move(pass);
+            improved = true;
+            break;
+        }
+    }
+    std::printf("read against the %d strokes over %.1f dB on that detector: the settings given hit %d of them and %d "
+                "others",
+                read.hits, toDb(reading), asGiven.matched, asGiven.extra);
+    if (first.matched >= 0) std::printf(", the best suggestion tried %d and %d", first.matched, first.extra);
+    std::printf("\n");
+    if (!improved) std::printf("no suggestion tried hits as many of them with as few others: it keeps the settings given\n");
+    best.settings = chosen;
+    const float level = static_cast<float>(fromDb(readingAt(*probe, params.level, [&] {
+        for (const auto& [index, value] : best.settings)
+            if (index == params.level) return value;
+        return probe->getParam(params.level);
+    }())));
+    const LevelChoice gap = measureLevel(bestStrokes, level);
+
     std::printf("suggested:");
     for (const auto& [index, value] : best.settings) {
         probe->setParam(index, value);
         std::printf(" %s %s,", probe->paramName(index).c_str(), probe->paramText(index).c_str());
     }
     if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
-    std::printf(" %zu hits with it; the softest %.1f dB over the level, ", suggested.hits.size(),
-                toDb(gap.above) - toDb(level));
-    if (gap.below > 0)
-        std::printf("the loudest peak below it %.1f dB under\n", toDb(level) - toDb(gap.below));
-    else
-        std::printf("no peak below it\n");
+    std::printf(" %zu hits with it; ", suggested.hits.size());
+    if (best.settings.empty()) {
+        std::printf("nothing it tried does better\n");
+    } else {
+        if (gap.above > 0) std::printf("the softest %.1f dB over the level, ", toDb(gap.above) - toDb(level));
+        if (gap.below > 0)
+            std::printf("the loudest peak below it %.1f dB under\n", toDb(level) - toDb(gap.below));
+        else
+            std::printf("no peak below it\n");
+    }
     std::string line;
     for (const std::string& text : givenSet) line += (line.empty() ? "" : " ") + ("--set \"" + text + "\"");
     for (const auto& [index, value] : best.settings)
         line += (line.empty() ? "" : " ") + ("--set \"" + assignment(*probe, index, value) + "\"");
-    std::printf("%s\n", line.c_str());
+    if (!line.empty()) std::printf("%s\n", line.c_str());
     if (!writePicture(best.settings, level)) return usageError(error);
     return 0;
 }

@@ -5,12 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// Each picture writer has its own copy, as the editor's does.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-
 #include "kit/CDrawContext.h"
+#include "tools/plughost/PngFile.h"
 
 namespace plughost {
 
@@ -165,11 +161,7 @@ bool writePlot(const std::string& path, const PlotData& data, std::string* error
         rgba[4 * i + 2] = static_cast<std::uint8_t>(p);
         rgba[4 * i + 3] = 255;
     }
-    if (!stbi_write_png(path.c_str(), surface.width, surface.height, 4, rgba.data(), surface.width * 4)) {
-        *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return writePng(path, surface.width, surface.height, rgba.data(), *error);
 }
 
 }  // namespace plughost

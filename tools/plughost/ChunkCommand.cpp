@@ -2,13 +2,14 @@
 #include <vector>
 
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/WholeFile.h"
 
 namespace plughost {
 
 int runChunk(int argc, char** argv) {
-    Options options(argc, argv, 3, {"program"});
+    Options options(argc, argv, 3, {"program", "strict"});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"rate", "set", "save", "load", "program", "sample"}); !name.empty())
+    if (auto name = options.unknown({"rate", "set", "save", "load", "program", "sample", "strict"}); !name.empty())
         return usageError("unknown option --" + name);
     if (options.has("save") == options.has("load")) return usageError("chunk needs either --save FILE or --load FILE");
     auto plugin = openPlugin(argv[2], options);
@@ -18,15 +19,10 @@ int runChunk(int argc, char** argv) {
 
     if (options.has("load")) {
         const std::string path = options.get("load");
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-        if (!readInputFile(path, kMaxChunkFileBytes, "a chunk", bytes, error)) return usageError(error);
-        if (!plugin->setChunk(bytes, program)) {
-            std::fprintf(stderr, "plughost: the plug-in refused the chunk in %s\n", path.c_str());
-            return 1;
-        }
+        std::size_t loaded = 0;
+        if (!loadChunkFile(*plugin, path, program, options.has("strict"), &loaded)) return 1;
         if (!applySampleOptions(*plugin, options) || !applySets(*plugin, options)) return 2;
-        std::printf("loaded %zu bytes\n", bytes.size());
+        std::printf("loaded %zu bytes\n", loaded);
         for (int i = 0; i < plugin->numParams(); ++i)
             std::printf("%3d | %s | %s | %s | %.6f\n", i, plugin->paramName(i).c_str(), plugin->paramLabel(i).c_str(),
                         plugin->paramDisplay(i).c_str(), static_cast<double>(plugin->getParam(i)));
@@ -40,11 +36,8 @@ int runChunk(int argc, char** argv) {
         std::fprintf(stderr, "plughost: the plug-in gave no chunk\n");
         return 1;
     }
-    const std::string path = options.get("save");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return usageError("cannot write " + path);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) return usageError("cannot write " + path);
+    std::string error;
+    if (!writeWholeFile(options.get("save"), bytes, error)) return usageError(error);
     std::printf("saved %zu bytes\n", bytes.size());
     return 0;
 }

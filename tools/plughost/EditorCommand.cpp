@@ -8,13 +8,11 @@
 #include <thread>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-
 #include "platform/EditorWindow.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/PngFile.h"
+#include "tools/plughost/WholeFile.h"
 
 namespace plughost {
 
@@ -154,8 +152,9 @@ int renderPng(Plugin& plugin, const std::string& out, long idles, const Audio* i
         std::fprintf(stderr, "plughost: the editor drew nothing (it does not draw without a window)\n");
         return 1;
     }
-    if (!stbi_write_png(out.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        std::fprintf(stderr, "plughost: cannot write %s\n", out.c_str());
+    std::string error;
+    if (!writePng(out, width, height, rgba.data(), error)) {
+        std::fprintf(stderr, "plughost: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -224,10 +223,10 @@ int showWindow(Plugin& plugin, double seconds, bool calls, const Audio* input) {
 }  // namespace
 
 int runEditor(int argc, char** argv) {
-    Options options(argc, argv, 3, {"window", "calls"});
+    Options options(argc, argv, 3, {"window", "calls", "strict"});
     if (!options.ok()) return usageError(options.errorText());
     if (auto name = options.unknown({"png", "window", "seconds", "idle", "calls", "set", "rate", "block", "chunk",
-                                     "program-chunk", "in"});
+                                     "program-chunk", "in", "strict"});
         !name.empty())
         return usageError("unknown option --" + name);
     const bool window = options.has("window");
@@ -241,10 +240,14 @@ int runEditor(int argc, char** argv) {
     Audio input;
     if (options.has("in")) {
         std::string error;
-        if (!readAudioFile(options.get("in"), input, &error) || input.frames() == 0) {
+        if (!readInputAudio(options.get("in"), input, options.has("strict"), &error) || input.frames() == 0) {
             std::fprintf(stderr, "plughost: %s\n", error.empty() ? "the input holds no audio" : error.c_str());
             return 1;
         }
+    }
+    if (std::string error; !window && !checkOutputPlace(options.get("png"), 0, error)) {
+        std::fprintf(stderr, "plughost: %s\n", error.c_str());
+        return 1;
     }
     auto plugin = openPlugin(argv[2], options);
     if (!plugin) return 1;

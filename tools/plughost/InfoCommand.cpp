@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/PluginInstance.h"
 
 namespace plughost {
 
@@ -12,6 +13,7 @@ int runInfo(int argc, char** argv) {
     if (!plugin) return 1;
     if (!applySets(*plugin, options)) return 2;
     plugin->resume();
+    if (auto* vst2 = dynamic_cast<PluginInstance*>(plugin.get()); vst2 && vst2->clap()) return printClapInfo(*vst2);
 
     for (const auto& [name, value] : plugin->describe()) std::printf("%s: %s\n", name.c_str(), value.c_str());
     std::printf("parameters: %d\n", plugin->numParams());

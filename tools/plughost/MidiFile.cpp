@@ -128,8 +128,10 @@ bool readTrack(ByteReader track, std::vector<TickedMidi>& out, std::map<std::uin
 
 }  // namespace
 
-bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>& messages, std::string* error) {
+bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>& messages, std::string* error,
+                  MidiTrackCount* tracks) {
     messages.clear();
+    if (tracks) *tracks = {};
     ByteReader file(data.data(), data.size());
     std::uint32_t tag, headerLength, format, trackCount, division;
     if (!file.bigEndian(4, tag) || tag != 0x4D546864)  // "MThd"
@@ -139,6 +141,8 @@ bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>&
         return fail(error, "the MIDI file header is cut short");
     if (format > 1) return fail(error, "MIDI file format 2 (independent sequences) is not supported");
     if (division == 0) return fail(error, "the MIDI file gives no time division");
+
+    if (tracks) tracks->declared = trackCount;
 
     std::vector<TickedMidi> ticked;
     std::map<std::uint64_t, std::uint32_t> tempos;
@@ -153,6 +157,7 @@ bool readMidiFile(const std::vector<std::uint8_t>& data, std::vector<TimedMidi>&
             continue;
         }
         if (!readTrack(chunk, ticked, tempos, error)) return false;
+        if (tracks) ++tracks->held;
     }
     std::stable_sort(ticked.begin(), ticked.end(),
                      [](const TickedMidi& a, const TickedMidi& b) { return a.tick < b.tick; });
@@ -230,7 +235,12 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
 std::vector<std::uint8_t> writeMidiFile(const std::vector<FramedMessage>& messages, double sampleRate, double tempo,
                                         long long endFrame) {
     constexpr int kTicksPerQuarter = 960;
-    const double ticksPerFrame = tempo / 60.0 * kTicksPerQuarter / sampleRate;
+    // The file states its tempo in whole microseconds per quarter note, in 24 bits. The ticks are
+    // placed at the tempo it states rather than the one asked for, so that a reader finds each
+    // message at its frame even where a quarter note is no whole number of microseconds.
+    const auto microsecondsPerQuarter =
+        static_cast<std::uint32_t>(std::clamp<long long>(std::llround(60.0e6 / tempo), 1, 0xFFFFFF));
+    const double ticksPerFrame = kTicksPerQuarter * 1.0e6 / (static_cast<double>(microsecondsPerQuarter) * sampleRate);
     // Ticks of a variable-length quantity stay within 28 bits.
     auto tickOf = [&](long long frame) {
         const double ticks = std::round(static_cast<double>(std::max(0LL, frame)) * ticksPerFrame);
@@ -244,7 +254,6 @@ std::vector<std::uint8_t> writeMidiFile(const std::vector<FramedMessage>& messag
         lastTick = tick;
         track.insert(track.end(), bytes);
     };
-    const auto microsecondsPerQuarter = static_cast<std::uint32_t>(std::llround(60.0e6 / tempo));
     event(0, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microsecondsPerQuarter >> 16),
               static_cast<std::uint8_t>(microsecondsPerQuarter >> 8), static_cast<std::uint8_t>(microsecondsPerQuarter)});
     bool on[16][128] = {};

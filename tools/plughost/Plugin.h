@@ -2,12 +2,14 @@
 // commands and the tests ask of it. PluginInstance hosts a VST 2.x library, Vst3Instance a VST 3 bundle.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/SongPosition.h"
 #include "core/Types.h"
 
 namespace plughost {
@@ -19,8 +21,8 @@ struct SentMidi {
     std::uint8_t bytes[3];
 };
 
-// The song position the host reports. Advanced by the block length after each processed block
-// while playing.
+// The song position the host reports, in 4/4. Advanced by the block length after each processed block
+// while playing. Its fields may be set directly, as a relocation.
 struct Transport {
     bool playing = true;
     double tempo = 120.0;
@@ -38,19 +40,20 @@ struct Transport {
     // As a DAW does, the song position is worked out from the samples played since it was last set
     // (directly or by locate) or the tempo last changed, so that it does not drift over a long render.
     void advanceBy(int32 frames, double sampleRate) {
-        if (ppqPos != advancedPpq || samplePos != advancedSamplePos || tempo != anchorTempo) {
-            anchorPpq = ppqPos;
-            anchorSamplePos = samplePos;
-            anchorTempo = tempo;
-        }
-        samplePos += frames;
-        ppqPos = anchorPpq + (samplePos - anchorSamplePos) * tempo / (60.0 * sampleRate);
-        advancedPpq = ppqPos;
-        advancedSamplePos = samplePos;
+        if (ppqPos != advancedPpq || samplePos != advancedSamplePos || tempo != song.beatsPerMinute())
+            song.anchor(ppqPos, samplePos, tempo);
+        song.advance(frames, sampleRate);
+        ppqPos = advancedPpq = song.quarters();
+        samplePos = advancedSamplePos = song.samplePosition();
+    }
+
+    // The start of the bar the song position lies in, in quarter notes.
+    double barStartPos() const {
+        return ppqPos == advancedPpq ? song.barStartQuarters() : std::floor(ppqPos / 4.0) * 4.0;
     }
 
 private:
-    double anchorPpq = 0.0, anchorSamplePos = 0.0, anchorTempo = 120.0;
+    core::SongPosition song;
     double advancedPpq = 0.0, advancedSamplePos = 0.0;
 };
 

@@ -1,6 +1,8 @@
 #include "tools/plughost/PluginInstance.h"
 
 #include "platform/EditorWindow.h"
+#include "tools/plughost/PluginFile.h"
+#include "tools/plughost/ClapEffect.h"
 
 #include <cctype>
 #include <cstdio>
@@ -41,19 +43,32 @@ std::unique_ptr<PluginInstance> PluginInstance::load(const std::string& path, st
         return nullptr;
     }
     std::string message;
-    if (!instance->library.open(path, &message)) {
+    if (!checkPluginFile(path, message)) {
         if (error) *error = "cannot load " + path + ": " + message;
         return nullptr;
     }
-    auto entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("VSTPluginMain"));
-    if (!entry) entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("main"));
-    if (!entry) {
-        if (error) *error = path + " exports neither VSTPluginMain nor main";
-        return nullptr;
+    AEffect* effect = nullptr;
+    if (isClapPath(path)) {
+        loadingInstance = instance.get();
+        instance->clapEffect = ClapEffect::open(path, hostCallback, error);
+        loadingInstance = nullptr;
+        if (!instance->clapEffect) return nullptr;
+        effect = instance->clapEffect->effect();
+    } else {
+        if (!instance->library.open(path, &message)) {
+            if (error) *error = "cannot load " + path + ": " + message;
+            return nullptr;
+        }
+        auto entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("VSTPluginMain"));
+        if (!entry) entry = reinterpret_cast<VstPluginMainProc>(instance->library.symbol("main"));
+        if (!entry) {
+            if (error) *error = path + " exports neither VSTPluginMain nor main";
+            return nullptr;
+        }
+        loadingInstance = instance.get();
+        effect = entry(hostCallback);
+        loadingInstance = nullptr;
     }
-    loadingInstance = instance.get();
-    AEffect* effect = entry(hostCallback);
-    loadingInstance = nullptr;
     if (!effect || effect->magic != kEffectMagic) {
         if (error) *error = path + ": the entry returned no plug-in";
         return nullptr;
@@ -104,9 +119,10 @@ intptr PluginInstance::answerHost(int32 opcode, int32 index, intptr value, void*
             timeInfo.sampleRate = sampleRate;
             timeInfo.ppqPos = transport.ppqPos;
             timeInfo.tempo = transport.tempo;
+            timeInfo.barStartPos = transport.barStartPos();
             timeInfo.timeSigNumerator = 4;
             timeInfo.timeSigDenominator = 4;
-            timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+            timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
             if (transport.playing) timeInfo.flags |= kVstTransportPlaying;
             return reinterpret_cast<intptr>(&timeInfo);
         }

@@ -1,5 +1,5 @@
-// A VST 2.x plug-in loaded from its file and driven as a DAW drives it. Shared by the command-line
-// host and the tests.
+// A VST 2.x plug-in (or a CLAP file, through ClapEffect) loaded from its file and driven as a DAW
+// drives it. Shared by the command-line host and the tests.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 
 namespace plughost {
 
+class ClapEffect;
+
 // A call the plug-in made to the host, recorded for tests and for `editor --window`.
 struct HostCall {
     int32 opcode;
@@ -24,9 +26,12 @@ struct HostCall {
 
 class PluginInstance final : public Plugin {
 public:
-    // Loads the file, calls its entry and opens the plug-in; null with a message on failure.
+    // Loads the file, calls its entry and opens the plug-in; null with a message on failure. A .clap
+    // file is driven through the same calls (ClapEffect).
     static std::unique_ptr<PluginInstance> load(const std::string& path, std::string* error);
     ~PluginInstance() override;
+    // The CLAP plug-in behind the calls, null for a VST 2.x one.
+    ClapEffect* clap() const { return clapEffect.get(); }
 
     AEffect* effect() const { return aeffect; }
     intptr dispatch(int32 opcode, int32 index = 0, intptr value = 0, void* ptr = nullptr, float opt = 0.0f);
@@ -78,6 +83,7 @@ private:
     PluginInstance() = default;
 
     platform::SharedLibrary library;
+    std::unique_ptr<ClapEffect> clapEffect;
     AEffect* aeffect = nullptr;
     VstTimeInfo timeInfo{};
 };

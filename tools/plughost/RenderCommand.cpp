@@ -8,16 +8,12 @@
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Commands.h"
 #include "tools/plughost/MidiFile.h"
+#include "tools/plughost/ProgressLine.h"
+#include "tools/plughost/WholeFile.h"
 
 namespace plughost {
 
 namespace {
-
-void showProgress(size_t done, size_t total, bool terminal) {
-    if (!terminal || total == 0) return;
-    std::fprintf(stderr, "\rrendering %3d%%", static_cast<int>(done * 100 / total));
-    std::fflush(stderr);
-}
 
 // The MIDI messages of --note and --midi, in the order they are due, with their frames.
 struct FramedMidi {
@@ -31,13 +27,24 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
     for (const std::string& path : options.all("midi")) {
         std::vector<std::uint8_t> bytes;
         std::vector<TimedMidi> fromFile;
+        MidiTrackCount tracks;
         if (!readInputFile(path, kMaxMidiFileBytes, "a MIDI file", bytes, error)) {
             usageError(error);
             return false;
         }
-        if (!readMidiFile(bytes, fromFile, &error)) {
+        if (!readMidiFile(bytes, fromFile, &error, &tracks)) {
             usageError(path + ": " + error);
             return false;
+        }
+        if (tracks.held < tracks.declared) {
+            const std::string cut = path + " is cut short: its header declares " + std::to_string(tracks.declared) +
+                                    (tracks.declared == 1 ? " track" : " tracks") + ", it holds " +
+                                    std::to_string(tracks.held);
+            if (options.has("strict")) {
+                usageError(cut + " (refused with --strict)");
+                return false;
+            }
+            std::fprintf(stderr, "plughost: warning: %s; those are read\n", cut.c_str());
         }
         messages.insert(messages.end(), fromFile.begin(), fromFile.end());
     }
@@ -67,15 +74,26 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
     return true;
 }
 
+// --hits-out asks for the hits a trigger sends as notes; with its "Hit Note" off it sends none, and
+// the file holds the tempo alone. That is said, with the setting that sends them.
+void warnWithoutHitNotes(Plugin& plugin, const std::string& hitsPath) {
+    const int hitNote = plugin.findParam("Hit Note");
+    if (hitNote < 0 || plugin.paramDisplay(hitNote) != "off") return;
+    std::fprintf(stderr,
+                 "plughost: --hits-out: \"Hit Note\" is off, so the plug-in sends no hits and %s will hold the tempo "
+                 "alone; --set \"Hit Note=0.2890625\" sends them as note 36 (C1)\n",
+                 hitsPath.c_str());
+}
+
 }  // namespace
 
 // render writes the output to --out; bench times the same processing instead, --repeat times over.
 int renderOrTime(int argc, char** argv, bool timing) {
     const char* command = timing ? "bench" : "render";
-    Options options(argc, argv, 3, {"raw-latency"});
+    Options options(argc, argv, 3, {"raw-latency", "strict"});
     if (!options.ok()) return usageError(options.errorText());
     if (auto name = options.unknown({"in", timing ? "repeat" : "out", "set", "rate", "block", "tempo", "start", "seconds",
-                                     "chunk", "program-chunk", "note", "midi", "sample", "raw-latency",
+                                     "chunk", "program-chunk", "note", "midi", "sample", "raw-latency", "strict",
                                      timing ? "repeat" : "hits-out"});
         !name.empty())
         return usageError("unknown option --" + name);
@@ -99,7 +117,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
     std::string error;
     if (options.has("in")) {
         if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
-            !readAudioFile(options.get("in"), input, &error))
+            !readInputAudio(options.get("in"), input, options.has("strict"), &error))
             return usageError(error);
         if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
     }
@@ -107,10 +125,13 @@ int renderOrTime(int argc, char** argv, bool timing) {
     auto plugin = openPlugin(argv[2], options);
     if (!plugin) return 1;
     if (!options.has("rate") && options.has("in")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
+    if (options.has("rate") && options.has("in") && !inputRateMatches(options.get("in"), input.sampleRate, plugin->sampleRate))
+        return 2;
     // The chunk first, so that --set changes what it holds.
     if (!applyChunkOptions(*plugin, options)) return 1;
     if (!applySampleOptions(*plugin, options)) return 2;
     if (!applySets(*plugin, options)) return 2;
+    if (!timing && options.has("hits-out")) warnWithoutHitNotes(*plugin, options.get("hits-out"));
     std::vector<FramedMidi> midi;
     if (!collectMidi(options, plugin->sampleRate, midi)) return 2;
     plugin->transport.tempo = tempo;
@@ -120,10 +141,14 @@ int renderOrTime(int argc, char** argv, bool timing) {
     const size_t frames = options.has("seconds")
                               ? std::max<size_t>(1, static_cast<size_t>(std::llround(seconds * plugin->sampleRate)))
                               : input.frames();
-    // The output's sizes are 32-bit fields: two float channels after a 44-byte header.
-    if (!timing && frames > (0xFFFFFFFFull - 36) / 8)
+    // The output's sizes are 32-bit fields.
+    if (!timing && frames > kMaxStereoFloatWavFrames)
         return usageError("the render would be longer than a WAV file can hold (at most " +
-                          std::to_string((0xFFFFFFFFull - 36) / 8) + " frames)");
+                          std::to_string(kMaxStereoFloatWavFrames) + " frames)");
+    // Before the work, that its results have a place to go.
+    if (!timing && (!checkOutputPlace(options.get("out"), floatWavBytes(2, frames), error) ||
+                    (options.has("hits-out") && !checkOutputPlace(options.get("hits-out"), 0, error))))
+        return usageError(error);
     const int32 block = plugin->blockSize;
     // A mono file feeds the first input only; the second is reported as unconnected.
     plugin->inputConnected[1] = input.channels.size() > 1;
@@ -157,7 +182,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
     std::vector<FramedMessage> hits;
     plugin->sentMidi.clear();
 
-    const bool terminal = platform::isTerminal(stderr) && !timing;
+    ProgressLine progress("rendering", platform::isTerminal(stderr) && !timing);
     double processingSeconds = 0.0;
     for (long pass = 0; pass < repeat; ++pass) {
         if (pass > 0) plugin->transport.locate(startPosition, plugin->sampleRate);
@@ -211,10 +236,10 @@ int renderOrTime(int argc, char** argv, bool timing) {
                 output.channels[0][static_cast<size_t>(at)] = outLeft[k];
                 output.channels[1][static_cast<size_t>(at)] = outRight[k];
             }
-            showProgress(std::min(start + n, frames), frames, terminal);
+            progress.show(std::min(start + n, frames), frames);
         }
     }
-    if (terminal) std::fputc('\n', stderr);
+    progress.end(true);
 
     if (timing) {
         // Only the plug-in's processing calls are timed, not the host's copying around them.
@@ -232,11 +257,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
                          [](const FramedMessage& a, const FramedMessage& b) { return a.frame < b.frame; });
         const std::vector<std::uint8_t> file =
             writeMidiFile(hits, plugin->sampleRate, tempo, static_cast<long long>(frames));
-        const std::string path = options.get("hits-out");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        const bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
-        if (f && std::fclose(f) != 0) return usageError("cannot write " + path);
-        if (!written) return usageError("cannot write " + path);
+        if (!writeWholeFile(options.get("hits-out"), file, error)) return usageError(error);
     }
     return 0;
 }

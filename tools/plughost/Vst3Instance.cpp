@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/EditorWindow.h"
+#include "tools/plughost/PluginFile.h"
 #include "vst3/Text.h"
 
 namespace plughost {
@@ -71,6 +72,7 @@ bool Vst3Instance::open(const std::string& binary, std::string* error) {
     const auto status = std::filesystem::status(binary, failed);
     if (failed || !std::filesystem::is_regular_file(status)) return fail("cannot load " + binary + ": no such module");
     std::string message;
+    if (!checkPluginFile(binary, message)) return fail("cannot load " + binary + ": " + message);
     if (!library.open(binary, &message)) return fail("cannot load " + binary + ": " + message);
     // Linux hosts hand the module its handle right after loading; Windows hosts call InitDll if it has one.
     if (auto entry = reinterpret_cast<ModuleEntryProc>(library.symbol("ModuleEntry"))) {
@@ -112,6 +114,7 @@ bool Vst3Instance::open(const std::string& binary, std::string* error) {
         if (factory3 && factory3->getClassInfoUnicode(i, &infoW) == kResultOk) className = toUtf8(infoW.name, 64);
     }
     if (!found) return fail(binary + " has no audio module class");
+    std::memcpy(classIdBytes, cid, 16);
     classIdText = hexOf(cid);
 
     void* obj = nullptr;
@@ -440,11 +443,13 @@ void Vst3Instance::processReplacing(float** inputs, float** outputs, int32 frame
     context.projectTimeSamples = static_cast<int64>(std::llround(transport.samplePos));
     context.continousTimeSamples = continuousSamples;
     context.projectTimeMusic = transport.ppqPos;
+    context.barPositionMusic = transport.barStartPos();
     context.tempo = transport.tempo;
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
-    context.state = ProcessContext::kProjectTimeMusicValid | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
-                    ProcessContext::kContTimeValid | (transport.playing ? ProcessContext::kPlaying : 0u);
+    context.state = ProcessContext::kProjectTimeMusicValid | ProcessContext::kTempoValid |
+                    ProcessContext::kBarPositionValid | ProcessContext::kTimeSigValid | ProcessContext::kContTimeValid |
+                    (transport.playing ? ProcessContext::kPlaying : 0u);
 
     eventsOut.events.clear();
     parametersOut.clear();

@@ -23,6 +23,8 @@ public:
 
     std::vector<std::pair<std::string, std::string>> describe() override;
     std::string effectName() override { return className; }
+    // The 16 bytes of the plug-in's class id, as the factory gave them.
+    const char* classId() const { return classIdBytes; }
 
     // The parameters a host lists: those not hidden, in the controller's order.
     int numParams() const override { return static_cast<int>(ids.size()); }
@@ -87,6 +89,7 @@ private:
     bool viewAsked = false;
     bool editorOpen = false;
 
+    char classIdBytes[16] = {};
     std::string className, vendor, version, sdkVersion, subCategories, classIdText;
     std::vector<vst3::ParamID> ids;
     std::vector<std::string> titles, units;

@@ -33,8 +33,11 @@ void CModeMenu::draw(CDrawContext* context) {
     bounceValue();
     context->setFillColor(controls::kBackground);
     context->setFrameColor(controls::kBackground);
-    context->fillRect(size);
-    context->drawRect(size);
+    // The outline covers the right edge's column as well, hence the one less.
+    CRect painted = size;
+    if (paintedWidth > 0 && paintedWidth < size.width()) painted.right = painted.left + paintedWidth - 1;
+    context->fillRect(painted);
+    context->drawRect(painted);
     CRect area = size;
     if (textWidth > 0 && textWidth < size.width()) area.right = area.left + textWidth;
     // A pixel clear of the text on either side.

@@ -14,6 +14,10 @@ public:
     // The columns, from the left edge, that the text may use when a later control covers the
     // rest of the rectangle; 0 (the default) for the whole width.
     void setTextWidth(int width) { textWidth = width; }
+    // The columns, from the left edge, that the menu paints where the artwork's border runs through
+    // the rest of the rectangle; 0 (the default) for the rectangle filled and outlined whole. The
+    // text keeps its place.
+    void setPaintedWidth(int width) { paintedWidth = width; }
 
 private:
     // The bold size the entries are drawn in: the bold font's, or the largest smaller one in which
@@ -22,4 +26,5 @@ private:
 
     int entryTotal;
     int textWidth = 0;
+    int paintedWidth = 0;
 };

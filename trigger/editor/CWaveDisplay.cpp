@@ -1,6 +1,7 @@
 #include "trigger/editor/CWaveDisplay.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "controls/ControlColors.h"
@@ -43,19 +44,66 @@ constexpr CColor kDetectorPeak = controls::kFrameGrey;
 constexpr CColor kLevelLine = controls::kDarkText;
 constexpr CColor kHitMark = controls::kHighlight;
 constexpr CColor kHeldBand = controls::kMeterBar;
+// The scale's names in the grey of the captions around the view.
+constexpr CColor kScaleText = controls::kDimText;
+
+// A dB line every kScaleStepDb under 0 dB; a time tick every kTickSeconds back from the newest
+// column, the ticks of whole seconds longer and named.
+constexpr int kScaleStepDb = 12;
+constexpr float kTickSeconds = 0.5f;
+constexpr int kTickRows = 3, kSecondTickRows = 6;
 
 // Pixels x0 .. x1 - 1 of rows y0 .. y1 - 1 (fillRect leaves out its left column and top row).
 void fillCells(CDrawContext* context, int x0, int y0, int x1, int y1) { context->fillRect(CRect(x0 - 1, y0 - 1, x1, y1)); }
+
+int columnsPerTick() { return static_cast<int>(kTickSeconds / DetectorHistory::kColumnSeconds + 0.5f); }
 
 }  // namespace
 
 int CWaveDisplay::rowOf(float amplitude, int height) {
     const int bottom = height - 1;
     if (!(amplitude > 0.0f)) return bottom;  // also a NaN
-    const float db = 20.0f * std::log10(amplitude);
-    if (!(db > kFloorDb)) return bottom;
+    return rowOfDb(20.0f * std::log10(amplitude), height);
+}
+
+int CWaveDisplay::rowOfDb(float db, int height) {
+    const int bottom = height - 1;
+    if (!(db > kFloorDb)) return bottom;  // also a NaN
     if (db >= 0.0f) return 0;
     return static_cast<int>(db / kFloorDb * static_cast<float>(bottom) + 0.5f);
+}
+
+void CWaveDisplay::drawScaleLines(CDrawContext* context, int width, int height) {
+    context->setFillColor(kScaleLine);
+    for (int db = -kScaleStepDb; db > kFloorDb; db -= kScaleStepDb) {
+        const int row = rowOfDb(static_cast<float>(db), height);
+        fillCells(context, 0, row, width, row + 1);
+    }
+    const int step = columnsPerTick();
+    for (int k = 1; width - 1 - k * step >= 0; ++k) {
+        const int x = width - 1 - k * step;
+        fillCells(context, x, 0, x + 1, k % 2 == 0 ? kSecondTickRows : kTickRows);
+    }
+}
+
+void CWaveDisplay::drawScaleTexts(CDrawContext* context, int width, int height) {
+    controls::setSmallFont(context);
+    context->setFontColor(kScaleText);
+    char text[16];
+    // Each level's name at the left, just above its line.
+    for (int db = -kScaleStepDb; db > kFloorDb; db -= kScaleStepDb) {
+        const int row = rowOfDb(static_cast<float>(db), height);
+        std::snprintf(text, sizeof text, "%d dB", db);
+        context->drawString(text, CRect(1, row - kScaleTextRows, width, row), false, kLeftText);
+    }
+    // Each whole second's name just left of its tick, over what came before it rather than over the
+    // hit that may begin there.
+    const int step = columnsPerTick();
+    for (int k = 2; width - 1 - k * step >= 0; k += 2) {
+        const int x = width - 1 - k * step;
+        std::snprintf(text, sizeof text, "-%d s", k / 2);
+        context->drawString(text, CRect(0, 0, x - 1, kScaleTextRows), false, kRightText);
+    }
 }
 
 void CWaveDisplay::showDetector(bool on) {
@@ -85,6 +133,7 @@ void CWaveDisplay::drawDetector(CDrawContext* context, int width, int height) {
     const std::uint32_t* words = trace + (kTraceColumns - columns);
     const int x0 = width - columns;
     const int levelRow = rowOf(triggerLevel, height);
+    drawScaleLines(context, width, height);
     for (int c = 0; c < columns; ++c) {
         const std::uint32_t word = words[c];
         const int x = x0 + c;
@@ -99,6 +148,8 @@ void CWaveDisplay::drawDetector(CDrawContext* context, int width, int height) {
             fillCells(context, x, height - kHeldRows, x + 1, height);
         }
     }
+    // Over the trace, so that they stay readable under loud columns; under the level line.
+    drawScaleTexts(context, width, height);
     context->setFillColor(kLevelLine);
     fillCells(context, 0, levelRow, width, levelRow + 1);
     // The marks last, so that the line never hides where a hit began.

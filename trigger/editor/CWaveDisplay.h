@@ -36,11 +36,18 @@ public:
     // The detector view: a column per DetectorHistory column, the newest at the right, on a dB scale
     // from 0 dB at the top row to kFloorDb at the bottom row, with the trigger level as a line, each
     // hit as a line from the bottom up to its peak and the time a hit was on as a band at the bottom.
+    // Under the trace, faint lines every 12 dB and ticks along the top every half second back from
+    // the newest column; their names ("-12 dB", "-1 s") over it.
     static constexpr float kFloorDb = -60.0f;
     static constexpr int kTraceColumns = 512;  // more than the view is wide
     static constexpr int kHeldRows = 3;
-    // The row of an amplitude in a view of this height; at or below the floor the bottom row.
+    static constexpr int kScaleTextRows = 10;  // the small font's cell
+    // Faint enough to read the trace through.
+    static constexpr CColor kScaleLine{184, 184, 184};
+    // The row of an amplitude, or of a level in dB, in a view of this height; at or below the floor
+    // the bottom row.
     static int rowOf(float amplitude, int height);
+    static int rowOfDb(float db, int height);
     void showDetector(bool on);
     bool detectorShown() const { return detector; }
     // Appends columns in DetectorHistory's words, oldest first; the oldest beyond kTraceColumns go.
@@ -52,6 +59,8 @@ public:
 
 private:
     void drawDetector(CDrawContext* context, int width, int height);
+    static void drawScaleLines(CDrawContext* context, int width, int height);
+    static void drawScaleTexts(CDrawContext* context, int width, int height);
 
     const WaveSource* source;
     float auditionLevel = 0.0f;

@@ -143,8 +143,11 @@ bool TriggerEditor::open(void* ptr) {
     // The crossfade knob, added later at x 545, covers the menu's last two columns.
     if (multiMode) multiMode->setTextWidth(545 - 487);
     // The placement: the look-ahead under the sample knobs, the retrigger beside the dry level.
-    byTag[kLookahead] =
+    CModeMenu* lookahead =
         added(frame, new (std::nothrow) CModeMenu(CRect(411, 179, 458, 193), this, kLookahead, kLookaheadEntries, 11));
+    // The panel's right border runs through the rectangle's last columns (457 and 458).
+    if (lookahead) lookahead->setPaintedWidth(457 - 411);
+    byTag[kLookahead] = lookahead;
     addSlider(CRect(9, 35, 28, 178), kLowCutFreq, track);
     addSlider(CRect(29, 35, 48, 178), kHighCutFreq, track);
     addKnob(49, 32, kPeakFreq, knobFace);
@@ -306,6 +309,7 @@ void TriggerEditor::idle() {
     AEffGUIEditor::idle();
     TriggerEffect* effect = plugin();
     if (!effect || !frame) return;
+    effect->announcePendingLatency();
     // Read and reset in one step, so that a level the processing raises in between is not lost.
     const float detector = effect->detectorLevel.exchange(kNothingNew);
     if (triggerFader) {

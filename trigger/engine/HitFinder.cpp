@@ -25,17 +25,11 @@ constexpr double kRingLikeness = 0.9;
 
 bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
     const float rate = sampleRate > 1.0f ? sampleRate : 44100.0f;
-    backgroundSpan = std::max<int32>(1, static_cast<int32>(rate * 0.002f));
-    shortestPeriod = std::max<int32>(2, static_cast<int32>(rate / kHighestRingHz));
-    longestPeriod = std::max<int32>(shortestPeriod, static_cast<int32>(rate / kLowestDrumHz));
-    sumStride = std::max<int32>(1, static_cast<int32>(rate / 48000.0f));
-    rateHz = rate;
-    fiveMs = std::max<int32>(1, static_cast<int32>(rate * 0.005f));
-    envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
     // The window, an onset that the peak keeps moving after the crossing, the background, and the two
     // longest periods before it that tell a ringing.
-    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * std::uint64_t(backgroundSpan) +
-                                 3 * std::uint64_t(longestPeriod) + 64;
+    const auto span = static_cast<std::uint64_t>(std::max<int32>(1, static_cast<int32>(rate * 0.002f)));
+    const auto period = static_cast<std::uint64_t>(std::max<int32>(2, static_cast<int32>(rate / kLowestDrumHz)));
+    const std::uint64_t needed = 4 * static_cast<std::uint64_t>(std::max(maxLatency, 0)) + 2 * span + 3 * period + 64;
     std::uint64_t size = 1;
     while (size < needed) size <<= 1;
     if (size - 1 != mask || !signals) {
@@ -45,8 +39,22 @@ bool HitFinder::allocate(int32 maxLatency, float sampleRate) {
         mask = size - 1;
     }
     capacityLatency = std::max(maxLatency, 0);
+    allocatedRate = rate;
+    setRate(rate);
     reset();
     return true;
+}
+
+void HitFinder::setRate(float sampleRate) {
+    // Above the rate allocated for, the spans of that rate, which the memory holds.
+    const float rate = std::min(sampleRate > 1.0f ? sampleRate : 44100.0f, allocatedRate > 0.0f ? allocatedRate : 44100.0f);
+    backgroundSpan = std::max<int32>(1, static_cast<int32>(rate * 0.002f));
+    shortestPeriod = std::max<int32>(2, static_cast<int32>(rate / kHighestRingHz));
+    longestPeriod = std::max<int32>(shortestPeriod, static_cast<int32>(rate / kLowestDrumHz));
+    sumStride = std::max<int32>(1, static_cast<int32>(rate / 48000.0f));
+    rateHz = rate;
+    fiveMs = std::max<int32>(1, static_cast<int32>(rate * 0.005f));
+    envelopeDecay = static_cast<float>(std::exp(-1.0 / (static_cast<double>(rate) * 0.010)));
 }
 
 void HitFinder::reset() {
@@ -63,8 +71,8 @@ void HitFinder::reset() {
     lastRaw = onsetHighPass = 0.0f;
 }
 
-// The period and decay of a ringing in the stretch before `end`, after the last onset: the upward
-// zero crossings of the last two periods give the period roughly; the best match of the last period
+// The period and decay of a ringing in the stretch before `end`, after the last onset: the zero
+// crossings of the last two periods give the period roughly; the best match of the last period
 // with the one before, within a sixteenth of that, gives it exactly, found coarsely first and then to
 // the sample, so that a search costs some tens of thousands of products at most (its sums take every
 // sample up to 48 kHz, every second at 96 kHz and so on).
@@ -75,20 +83,32 @@ HitFinder::Ring HitFinder::findRing(std::int64_t end) const {
     for (std::int64_t u = start; u < end; ++u) top = std::max(top, rawAt(u));
     if (!(top > 0.0f)) return {};
     const float hysteresis = 0.25f * top;
-    std::int64_t crossings[3] = {-1, -1, -1};  // the last three, the latest first
-    bool armed = false;
+    // The upward zero crossings and the downward ones, the last three of each, the latest first:
+    // each pair of crossings two periods apart gives the period, and the two together give it the
+    // same for the signal and its inversion (a snare's bottom microphone, a kick's outside one).
+    std::int64_t up[3] = {-1, -1, -1}, down[3] = {-1, -1, -1};
+    auto note = [](std::int64_t* crossings, std::int64_t u) {
+        crossings[2] = crossings[1];
+        crossings[1] = crossings[0];
+        crossings[0] = u;
+    };
+    bool armedUp = false, armedDown = false;
     for (std::int64_t u = start; u < end; ++u) {
         const float x = signalAt(u);
-        if (x < -hysteresis) armed = true;
-        if (armed && x > 0.0f) {
-            armed = false;
-            crossings[2] = crossings[1];
-            crossings[1] = crossings[0];
-            crossings[0] = u;
+        if (x < -hysteresis) armedUp = true;
+        if (x > hysteresis) armedDown = true;
+        if (armedUp && x > 0.0f) {
+            armedUp = false;
+            note(up, u);
+        }
+        if (armedDown && x < 0.0f) {
+            armedDown = false;
+            note(down, u);
         }
     }
-    if (crossings[2] < 0) return {};
-    const auto rough = static_cast<int32>((crossings[0] - crossings[2]) / 2);
+    const std::int64_t upSpan = up[2] >= 0 ? up[0] - up[2] : -1, downSpan = down[2] >= 0 ? down[0] - down[2] : -1;
+    if (upSpan < 0 && downSpan < 0) return {};
+    const auto rough = static_cast<int32>(upSpan >= 0 && downSpan >= 0 ? (upSpan + downSpan) / 4 : std::max(upSpan, downSpan) / 2);
     const int32 lowest = rough - rough / 16, highest = rough + rough / 16;
     if (rough < shortestPeriod || rough > longestPeriod || end - 2 * highest < start) return {};
     Ring best;

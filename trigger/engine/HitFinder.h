@@ -23,9 +23,13 @@ public:
     };
     static constexpr int32 kMaxMarks = 64;
 
-    // Host thread, while the host does not process: room for look-ahead windows of up to maxLatency.
+    // Host thread, while the host does not process: room for look-ahead windows of up to maxLatency
+    // samples at rates up to sampleRate, and the rate set to that.
     bool allocate(int32 maxLatency, float sampleRate);
     int32 maxLatency() const { return capacityLatency; }
+    // The rate the spans and periods are worked out for, at most the one allocated for; no memory is
+    // taken, so the audio thread may change it.
+    void setRate(float sampleRate);
     void reset();
 
     struct Settings {
@@ -80,6 +84,7 @@ private:
     int32 shortestPeriod = 1, longestPeriod = 1;  // of a ringing, from its highest and lowest pitch
     int32 sumStride = 1;                          // the samples its match takes, one in sumStride
     float rateHz = 44100.0f;
+    float allocatedRate = 0.0f;
     int32 fiveMs = 1;
     float envelopeDecay = 0.0f;
 

@@ -28,6 +28,8 @@ enum TriggerParam : int {
     kLookahead,
     kRetrigger,
     kHitNote,
+    kMatch,
+    kKeyMargin,
 };
 
-constexpr int kTriggerParamCount = kHitNote + 1;
+constexpr int kTriggerParamCount = kKeyMargin + 1;

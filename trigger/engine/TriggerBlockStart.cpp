@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trigger/engine/HitShape.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
 
@@ -41,12 +42,10 @@ void clearIfNonFinite(std::atomic<float>& meter) {
     if (!std::isfinite(meter.load(std::memory_order_relaxed))) meter.store(0.0f, std::memory_order_relaxed);
 }
 
-// The same rounding as the block processing's pitch of a velocity.
-float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
-
 }  // namespace
 
 void TriggerEffect::beginBlock(bool withVoices) {
+    takeStrokeModel();
     if (withVoices) {
         applyPendingSideEffects();
         // Splits outside 0..1 would weigh a crossfade with a negative or NaN share.
@@ -68,9 +67,11 @@ void TriggerEffect::clearNonFiniteState(bool withVoices) {
     clearIfNonFinite(peakFilter);
     clearIfNonFinite(toneFilterLeft);
     clearIfNonFinite(toneFilterRight);
-    if (!allFinite({excess, hitPeak, hitVelocity, midiTrigger, bendAmount})) {
-        excess = hitPeak = hitVelocity = midiTrigger = bendAmount = 0.0f;
-        holdCounter = 0;
+    if (!allFinite({detection.excess, detection.hitPeak, detection.hitVelocity, detection.midiTrigger,
+                    detection.bendAmount})) {
+        const int32 next = detection.nextEvent;
+        detection = {};
+        detection.nextEvent = next;
     }
     clearIfNonFinite(detectorLevel);
     clearIfNonFinite(hitLevel);
@@ -81,34 +82,43 @@ void TriggerEffect::clearNonFiniteState(bool withVoices) {
 }
 
 // As the block processing starts a hit, with this block's settings.
+TriggerEffect::Voicing TriggerEffect::voicing() {
+    Voicing v;
+    v.levelMod = paramValues[kLevelMod];
+    v.pitchMod = getParameterReal(kPitchMod);
+    v.multiMode = truncToIndex(getParameterReal(kMultiMode), 0, 5);
+    v.selected = truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1);
+    v.layers = sampleCount.load(std::memory_order_relaxed);
+    v.loop = truncToIndex(getParameterReal(kPlayMode), 0, 2) == 2;
+    v.slotZeroLoaded = slots[0].channelData[0] != nullptr;
+    v.selectedLoaded = slots[v.selected].channelData[0] != nullptr;
+    return v;
+}
+
+bool TriggerEffect::startVoices(float v, bool audition, const Voicing& h) {
+    if (!h.slotZeroLoaded) {
+        mainVoice->stop();
+        releaseVoice->stop();
+        return false;
+    }
+    SampleVoice& voice = *mainVoice;
+    releaseVoice->takeOver(voice);
+    // A hit on the empty slot after the last sample plays nothing new; the sound before it fades in
+    // the release voice rather than going on beside its copy.
+    if ((audition || h.multiMode == kModeManual) && !h.selectedLoaded) {
+        voice.stop();
+        return false;
+    }
+    if (audition || h.multiMode == kModeManual) voice.manualIndex = h.selected;
+    if (audition)
+        voice.start(1.0f, 1.0f, 1.0f, h.layers, kModeAudition, h.loop);
+    else
+        voice.start(hitLevelOf(v, h.levelMod), hitRateOf(v, h.pitchMod), v, h.layers, h.multiMode, h.loop);
+    return true;
+}
+
 void TriggerEffect::startDeferredHit() {
     if (!deferredHit.pending) return;
     deferredHit.pending = false;
-    if (!slots[0].channelData[0]) {
-        mainVoice->stop();
-        releaseVoice->stop();
-        return;
-    }
-    const float v = deferredHit.velocity;
-    const float levelMod = paramValues[kLevelMod];
-    const float pitchMod = getParameterReal(kPitchMod);
-    const int32 multiMode = truncToIndex(getParameterReal(kMultiMode), 0, 5);
-    const int32 selected = truncToIndex(getParameterReal(kSampleSelect), 0, kSlotCount - 1);
-    const bool loop = truncToIndex(getParameterReal(kPlayMode), 0, 2) == 2;
-    const int32 layers = sampleCount.load(std::memory_order_relaxed);
-    const bool selectedLoaded = slots[selected].channelData[0] != nullptr;
-    releaseVoice->takeOver(*mainVoice);
-    if (deferredHit.audition || multiMode == kModeManual) {
-        if (!selectedLoaded) {
-            mainVoice->stop();
-            return;
-        }
-        mainVoice->manualIndex = selected;
-        if (deferredHit.audition)
-            mainVoice->start(1.0f, 1.0f, 1.0f, layers, kModeAudition, loop);
-        else
-            mainVoice->start(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v, layers, kModeManual, loop);
-        return;
-    }
-    mainVoice->start(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
+    startVoices(deferredHit.velocity, deferredHit.audition, voicing());
 }

@@ -32,8 +32,8 @@ constexpr float kHighestSampleRate = 1.0e7f;
 
 const core::PluginFacts& TriggerEffect::pluginFacts() {
     static const core::PluginFacts facts{
-        "Drumlet2", "Morvane", 131842, ('D' << 24) | ('r' << 16) | ('L' << 8) | 't',
-        "urn:morvane:lv2:Drumlet2", false, 2, 2, 0, true, true, false};
+        "Drumlet2", "Morvane", 131842, kTriggerUniqueId,
+        "urn:morvane:lv2:Drumlet2", false, 2, 2, 2, true, true, false};
     return facts;
 }
 
@@ -54,6 +54,7 @@ TriggerEffect::TriggerEffect() {
     std::memcpy(voiceSplits, programs[0].velocitySplits, sizeof voiceSplits);
     mainVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
     releaseVoice.reset(new (std::nothrow) SampleVoice(slots, voiceSplits));
+    allocatePlacement();
 
     // Program 0 applied: every default goes through setParameter, which sets up the voices.
     appliedSelection = -1;
@@ -64,9 +65,7 @@ TriggerEffect::TriggerEffect() {
     currentSamplePath[0] = 0;
 
     preGain = 1.0f;
-    excess = 0.0f;
-    hitPeak = 0.0f;
-    holdCounter = 0;
+    detection = {};
 }
 
 TriggerEffect::~TriggerEffect() = default;
@@ -106,6 +105,7 @@ float TriggerEffect::getParameter(int32 index) { return isValidParam(index) ? pa
 void TriggerEffect::setParameter(int32 index, float value) {
     storeParameter(index, value);
     if (isValidParam(index)) applyParameterSideEffect(index, value);
+    announceLatency();
 }
 
 // The program keeps the value as it came, so that a project saves and reloads to the same bytes; the
@@ -122,7 +122,7 @@ void TriggerEffect::storeParameter(int32 index, float value) {
 void TriggerEffect::applyParameterSideEffect(int32 index, float) {
     if (index == kPreTriggerGain)  // in double, so that every platform's library rounds it alike
         preGain = static_cast<float>(std::pow(10.0, getParameterReal(kPreTriggerGain) / 20.0));
-    if (index == kLookahead) updateLatency(true);
+    if (index == kLookahead) updateLatency();
     if (!touchesSlotsOrVoices(index)) return;
     if (!applySampleSetSideEffect(index)) return;
     passToVoices(index);
@@ -364,23 +364,27 @@ bool TriggerEffect::getProgramNameIndexed(int32 index, char* text) {
 
 void TriggerEffect::deactivate() {
     resumed = false;
+    audioThread.store(0);
     // No block may follow to end a sounding note, so it ends now.
-    core::Event noteOff[1];
-    core::EventList list{noteOff, 0, 1};
+    core::Event noteOff[2];
+    core::EventList list{noteOff, 0, 2};
     hitNotes = &list;
-    hitNoteOff(0);
+    endHitNote(0, false);
     hitNotes = nullptr;
     if (list.count > 0 && host()) host()->sendEvents(list);
     resetVoices();
     deferredHit.pending = false;
+    announceLatency();
 }
 
 void TriggerEffect::activate() {
     resetVoices();
     deferredHit.pending = false;
     appliedSelection = -1;
-    if (hitFinder.maxLatency() == 0 || !delayLines[0]) allocatePlacement();
-    resetPlacement();
+    // Also for a rate that rose past the memory taken while the host processed.
+    allocatePlacement();
+    placementFresh = true;
+    updateLatency();
     resumed = true;
     refreshEditor();
 }
@@ -389,8 +393,13 @@ void TriggerEffect::setSampleRate(float rate) {
     // Not a number, or no rate at all: the last usable one stays.
     if (!(rate >= kLowestSampleRate)) return;
     sampleRate = std::min(rate, kHighestSampleRate);
+    // While the host processes, the audio thread takes the rate at its next block, within the memory
+    // taken before.
     if (!resumed.load()) allocatePlacement();
-    updateLatency(true);
+    updateLatency();
+    // The smoothing coefficient holds the rate it was worked out for: a rate given after the
+    // parameters (as a CLAP host gives it, when it activates a restored project) must reach it too.
+    passToVoices(kTriggerSmooth);
 }
 
 float TriggerEffect::usableSampleRate() const {

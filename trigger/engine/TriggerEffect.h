@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
@@ -16,11 +17,14 @@
 #include "trigger/engine/DetectorHistory.h"
 #include "trigger/engine/FloatBuffer.h"
 #include "trigger/engine/HitFinder.h"
+#include "trigger/engine/KeyGate.h"
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ParamIndex.h"
 #include "trigger/engine/ProgramRecord.h"
 #include "trigger/engine/TriggerParams.h"
 #include "trigger/engine/SampleVoice.h"
+#include "trigger/engine/StrokeFingerprint.h"
+#include "trigger/engine/StrokeModel.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/samples/SampleSet.h"
 #include "trigger/samples/SampleSlot.h"
@@ -61,7 +65,7 @@ public:
     void deactivate() override;
     void activate() override;
     int32 tailSamples() override;
-    int32 latency() const override { return reportedLatency.load(); }
+    int32 latency() const override { return latencySamples.load(); }
 
     // A rate that is not a number, not above 0 or beyond any audio rate is not taken as it is: the
     // filters, the hold, the smoothing and the tail are all worked out from it.
@@ -86,8 +90,17 @@ public:
     // Own operations, after those of the base.
     float getParameterReal(int32 index) override;
     float getParameterDefault(int32 index) override;
+    // Off the audio thread, now and then (the editor's idle): tells the host a latency that came too
+    // soon after the one before to be told at once.
+    void announcePendingLatency() { announceLatency(); }
 
     int32 getSampleCount() const { return sampleSet.count(); }
+
+    // The drum's learned fingerprint, which "Match" holds each detected hit to, and which the chunk
+    // saves. Any thread but the audio thread; the audio thread takes a new one at the start of its
+    // next block. A model never learned lets every hit through.
+    void setStrokeModel(const StrokeModel& model);
+    StrokeModel strokeModel() const;
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
     // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
@@ -187,6 +200,17 @@ private:
         deferredHit = {true, velocity, audition};
     }
     void startDeferredHit();
+    // What a hit's start reads of the settings, once per piece.
+    struct Voicing {
+        float levelMod, pitchMod;
+        int32 multiMode, selected, layers;
+        bool loop, slotZeroLoaded, selectedLoaded;
+    };
+    Voicing voicing();
+    // Audio thread, inside the voice guard: the main voice starts on a hit of velocity v (an audition
+    // plays the selected slot at unity), the sound before it moving to the release voice. False when
+    // nothing started: no sample to play, and the voices fell silent.
+    bool startVoices(float v, bool audition, const Voicing& voicing);
 
     // "Lookahead" and "Retrigger". With either on, the block processing runs `latency` samples behind
     // the input: the dry sound, the detector's delayed copy, MIDI and clicks come that much later,
@@ -195,28 +219,48 @@ private:
     // Audio thread: on, or turned off while the dry sound still fades from its delay or delayed MIDI
     // waits; then it runs on at no latency until both are done.
     bool placementActive() const {
-        return placementOn() || (placementRunning && (dryLatency > 0 || dryFadeLeft > 0 || delayedCount > 0));
+        return placementOn() ||
+               (placementRunning && (dryLatency > 0 || dryFadeLeft > 0 || dryNext >= 0 || delayedCount > 0));
     }
-    // The latency of the look-ahead now, reported to the host; tellHost: through ioChanged.
-    void updateLatency(bool tellHost);
-    // Host thread, while suspended: the delay lines for the longest look-ahead at this rate.
+    // The latency: one value, which the processing delays by and the host is told. latencyFor works
+    // it out from "Lookahead" and the rate, within what the delay lines hold; updateLatency, on any
+    // thread, the audio thread too, puts it in force and into initialDelay; announceLatency, never on
+    // the audio thread, tells the host that it changed, once for each change and, in a
+    // flood of changes, once in kAnnounceGap.
+    int32 latencyFor();
+    void updateLatency();
+    void announceLatency();
+    // The host says whether the caller is its audio thread; a host that does not say is taken to call
+    // from it when the caller is the thread that processed the last block since resume.
+    bool onAudioThread();
+    // Where allocating is allowed (the constructor, and while the host does not process): the delay
+    // lines and the finder's memory for the longest look-ahead at this rate, and at least at
+    // kPlannedRate, so that a host that changes the rate while processing still gets the look-ahead it
+    // is told of, up to that rate.
     void allocatePlacement();
     void resetPlacement();
+    // Audio thread at the start of a block, or while the host does not process: the spans and fades
+    // of the rate set now, taken without allocating.
+    void takeRate();
     // Audio thread, at the start of a block of n samples: this block's share of the delayed MIDI and
     // the click as it stood `latency` samples ago.
     void delayEvents(int32 n, int32 latency);
     // Audio thread: a piece of the dry sound into the delay lines and `latency` samples later into
-    // dryLeft and dryRight (in2 may be absent); after a change of the latency, a short crossfade from
-    // the old delay to the new one, so that the dry sound does not jump.
+    // dryLeft and dryRight (in2 may be absent). Every change of the latency crossfades from the delay
+    // that plays to the new one; a change during a fade follows once that fade is done, so that a
+    // fade never starts over from a sound that is not playing, and the dry sound never jumps.
     void delayDry(const float* in1, const float* in2, std::uint64_t start, int32 n, int32 latency);
+    void startDryFade(int32 latency, std::uint64_t at);
     float delayedAudition(int32 latency);
     float usableSampleRate() const;
 
     struct BlockPins {
-        const float* in1;
-        const float* in2;  // null when the second input is not connected
-        float* out1;
-        float* out2;  // null when the second output is not connected
+        const float* in1 = nullptr;
+        const float* in2 = nullptr;   // null when the second input is not connected
+        const float* key1 = nullptr;  // the key input, null without one
+        const float* key2 = nullptr;
+        float* out1 = nullptr;
+        float* out2 = nullptr;  // null when the second output is not connected
     };
     struct Meters {
         float detector;
@@ -250,9 +294,10 @@ private:
     bool chunkHadParameterPart = false;
     int chunkPartCount = 0;  // the values that part held, of those this version knows
     // The record, then the sample part (tag, version, count and nine paths of up to 255 bytes), then
-    // the parameter part (tag, version, count and the values).
-    static constexpr int kChunkCapacity =
-        sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255) + 12 + 4 * kExtendedParamCount;
+    // the parameter part (tag, version, count and the values), then the fingerprint part (tag,
+    // version, size and the model).
+    static constexpr int kChunkCapacity = sizeof(ProgramRecord) + 12 + kSlotCount * (4 + 255) + 12 +
+                                          4 * kExtendedParamCount + 12 + StrokeModel::kBlobBytes;
     unsigned char chunkBuffer[kChunkCapacity] = {};
     RelaxedFloat paramValues[kTriggerParamCount];
     ChebyshevFilter highCutFilter;
@@ -271,19 +316,31 @@ private:
     FloatBuffer dryLeft{2048};
     FloatBuffer dryRight{2048};
     HitFinder hitFinder;
+    // The latency in force, and the longest the delay lines hold.
     std::atomic<int32> latencySamples{0};
-    std::atomic<int32> reportedLatency{0};  // what the host was last told
     float sampleRate = 44100.0f;
     int32 blockSize = 1024;
     static constexpr int32 numPrograms = 1;
     int32 curProgram = 0;
+    std::atomic<int32> placementCapacity{0};
+    // updateLatency and announceLatency each let one thread in at a time, without waiting.
+    std::atomic<bool> latencyBusy{false}, announceBusy{false};
+    std::atomic<bool> latencyUntold{false};  // the host was not yet told the latency in force
+    std::chrono::steady_clock::time_point lastAnnounced{};  // under announceBusy
+    double announcementsLeft = 8.0;                         // under announceBusy
+    std::atomic<std::uintptr_t> audioThread{0};  // the thread of the last block, 0 while suspended
+    int32 blockLatency = 0;   // audio thread: the latency of this block, read once
+    float takenRate = 0.0f;   // the rate takeRate worked the spans out for
     // Delay lines of the dry sound and the filtered detector, by time & delayMask.
     std::unique_ptr<float[]> delayLines[3];
     std::uint64_t delayMask = 0;
-    int32 dryLatency = -1;  // audio thread: the delay the dry sound was read at, -1 after a reset
-    int32 dryFadeFrom = 0, dryFadeLeft = 0, dryFadeLength = 1;
+    // The dry sound as delayDry plays it (audio thread): at dryLatency, faded in over dryFadeLength
+    // from dryFadeFrom after dryHold samples at that; dryNext, the latency that follows the fade.
+    int32 dryLatency = -1;  // -1 after a reset: the first block starts at its latency
+    int32 dryFadeFrom = 0, dryFadeLeft = 0, dryFadeLength = 1, dryHold = 0, dryNext = -1;
     std::int64_t processedFrames = 0;  // audio thread
     bool placementRunning = false;     // audio thread: the last block ran with the placement on
+    bool placementFresh = true;        // no block since resume
     float blockAudition = 0.0f;        // the click as the block's processing sees it
     struct DelayedEvent {
         TriggerEvent event;
@@ -300,16 +357,20 @@ private:
     FloatBuffer voicedTone{2048};
     int32 eventCount = 0;
     TriggerEvent events[kMaxTriggerEvents] = {{0, -1, 0.0f, 0.0f}};
-    int32 nextEvent = 0;  // the first entry not yet consumed
+    // The hit detection's state, carried from piece to piece; each piece works on it in place.
+    struct Detection {
+        float excess = 0.0f;       // the detector's rise over the level, for the tone filters
+        float hitPeak = 0.0f;      // the hit's peak so far, 0 between hits
+        float hitVelocity = 0.0f;  // the sounding hit's velocity, 10 for an audition
+        float midiTrigger = 0.0f;  // a held MIDI note's or click's trigger value
+        float bendAmount = 0.0f;
+        int32 holdCounter = 0;
+        int32 nextEvent = 0;  // the first entry of the event list not yet consumed
+    };
+    Detection detection;  // audio thread
     int32 receivedLatestFrame = 0;  // the frame of the last event taken, while a delivery goes on
-    float midiTrigger = 0.0f;
     int32 heldNotes = 0;
-    float bendAmount = 0.0f;
-    int32 holdCounter = 0;
-    float hitPeak = 0.0f;
     RelaxedFloat preGain{1.0f};
-    float excess = 0.0f;
-    float hitVelocity = 0.0f;
     std::atomic<int32> appliedSelection{-1};
 
     AudioGuard voiceGuard;
@@ -327,6 +388,36 @@ private:
     };
     DeferredHit deferredHit;  // audio thread only
 
+    // "Match": the fingerprint of each hit the finder marks, held to the learned model within the
+    // look-ahead window; with "Match" off none of it runs.
+    mutable SpinLock modelLock;
+    StrokeModel hostModel;                  // under modelLock: what the chunk saves
+    std::atomic<bool> modelPending{false};  // hostModel is newer than the audio thread's
+    StrokeModel audioModel;                 // audio thread
+    StrokeFingerprint fingerprint;          // audio thread; memory taken off it
+    bool fingerprintRunning = false;        // audio thread: pushed since the origin
+    std::int64_t fingerprintOrigin = 0;     // the frame of the first sample pushed since its reset
+    std::uint8_t modelBlob[StrokeModel::kBlobBytes] = {};  // the chunk's copy, under the chunk's caller
+    // "Key Margin": each hit the finder marks is held to what the key input shows at its onset; with
+    // it off, or without a key, none of it runs.
+    KeyGate keyGate;                 // audio thread; memory taken off it
+    float keyGateRate = 0.0f;        // the rate its memory was taken for
+    bool keyGateRunning = false;     // audio thread: processed since the origin
+    std::int64_t keyGateOrigin = 0;  // the frame of the first sample processed since its reset
+    FloatBuffer keyMono{2048};       // the key, as the detector takes the input
+    // Audio thread: of the marks of a piece, those whose stroke stands `marginDb` over what the key
+    // shows; returns how many are kept.
+    int32 keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
+                       float marginDb, HitFinder::Mark* marks, int32 count);
+    // Host thread: the fingerprint's memory for pieces of the scratch buffers' length at any rate.
+    void prepareFingerprint();
+    // Audio thread, at the start of a block: a model set since the last one.
+    void takeStrokeModel();
+    // Audio thread: of the marks of a piece whose undelayed first sample is frame `start`, those whose
+    // stroke the model takes for the drum's at `match` (0..1), in order; returns how many are kept.
+    int32 keepDrumMarks(const float* raw, int32 n, std::int64_t start, int32 latency, float match,
+                        HitFinder::Mark* marks, int32 count);
+
     // "Hit Note": the hits as MIDI notes to the host, one sounding at a time, collected during a block
     // into the list the host gave for it. A note-on is taken only with room left for its note-off.
     core::EventList* hitNotes = nullptr;  // audio thread: the block's list, null outside a block
@@ -334,8 +425,29 @@ private:
     void queueHitNote(int32 frame, int32 status, int32 key, int32 velocity);
     // Audio thread: the start of a block ends a note whose number "Hit Note" no longer gives.
     void beginHitNotes(core::EventList* list);
-    void hitNoteOn(int32 frame, float velocity);
+    int32 hitNoteRoom() const;
+    // A hit's note-on, `wait` samples after the hit's start (at once for 0 or less) at the velocity the
+    // hit has risen to by then.
+    void hitNoteOn(int32 frame, float velocity, int32 wait);
     void hitNoteOff(int32 frame);
+    // A note that still waits goes out with its note-off when its hit ends, and is dropped when "Hit
+    // Note" changes or the host suspends (sendWaiting false).
+    void endHitNote(int32 frame, bool sendWaiting);
+    struct NoteWait {
+        bool waiting = false;
+        float velocity = 0.0f;
+        float level = 0.0f;  // the detector on the hit's first sample
+        int32 wait = 0;
+        int32 since = 0;        // samples from the start
+        int32 startFrame = -1;  // in this block, -1 for one before
+    };
+    NoteWait noteWait;  // audio thread
+    // A detected hit's velocity, for its note, is the highest the detector reaches within this many
+    // samples (5 ms) of its crossing.
+    int32 noteRiseSamples = 1;
+    void raiseHitNote(float velocity);
+    void followHitNote(int32 frame, float amplitude);
+    void sendWaitingNote(int32 frame);
 
     std::unique_ptr<EditorLink> editorLink;
 };

@@ -8,7 +8,7 @@
 void TriggerEffect::receiveEvents(const core::EventList& list, bool more) {
     if (!more) {
         eventCount = 0;
-        nextEvent = 0;
+        detection.nextEvent = 0;
         receivedLatestFrame = 0;
     }
     // The last entry always ends the list. A block with more messages than fit drops the bends that
@@ -81,26 +81,70 @@ void TriggerEffect::receiveEvents(const core::EventList& list, bool more) {
 }
 
 void TriggerEffect::queueHitNote(int32 frame, int32 status, int32 key, int32 velocity) {
+    if (!hitNotes) return;
     hitNotes->push(core::Event::midiMessage(frame, static_cast<unsigned char>(status), static_cast<unsigned char>(key),
                                             static_cast<unsigned char>(velocity)));
 }
 
+int32 TriggerEffect::hitNoteRoom() const { return hitNotes ? hitNotes->capacity - hitNotes->count : 0; }
+
 void TriggerEffect::beginHitNotes(core::EventList* list) {
     hitNotes = list;
-    if (soundingNote >= 0 && soundingNote != hitNoteOf(paramValues[kHitNote])) hitNoteOff(0);
+    noteWait.startFrame = -1;  // a note still waiting started in a block before
+    if (soundingNote >= 0 && soundingNote != hitNoteOf(paramValues[kHitNote])) endHitNote(0, false);
 }
 
 // A new hit first ends the note of the one before it, at the same frame.
-void TriggerEffect::hitNoteOn(int32 frame, float velocity) {
+void TriggerEffect::hitNoteOn(int32 frame, float velocity, int32 wait) {
     if (soundingNote >= 0) hitNoteOff(frame);
     const int32 note = hitNoteOf(paramValues[kHitNote]);
-    if (note < 0 || !hitNotes || hitNotes->count > hitNotes->capacity - 2) return;
-    queueHitNote(frame, 0x90, note, hitNoteVelocity(velocity));
+    if (note < 0 || hitNoteRoom() < 2) return;
     soundingNote = note;
+    if (wait <= 0) {
+        queueHitNote(frame, 0x90, note, hitNoteVelocity(velocity));
+        return;
+    }
+    noteWait = {true, velocity, 0.0f, wait, 0, frame};
 }
 
-void TriggerEffect::hitNoteOff(int32 frame) {
+void TriggerEffect::raiseHitNote(float velocity) {
+    if (noteWait.waiting) noteWait.velocity = std::max(noteWait.velocity, velocity);
+}
+
+void TriggerEffect::followHitNote(int32 frame, float amplitude) {
+    NoteWait& w = noteWait;
+    if (!w.waiting) return;
+    ++w.since;
+    if (w.since == 1) {
+        w.level = amplitude;
+    } else if (w.since == 2 && amplitude == w.level) {
+        // A detector that holds its level exactly (a gate, a step) has nowhere to rise: the note goes
+        // out where the hit began.
+        sendWaitingNote(w.startFrame >= 0 ? w.startFrame : frame);
+        return;
+    }
+    if (w.since > w.wait) sendWaitingNote(frame);
+}
+
+void TriggerEffect::sendWaitingNote(int32 frame) {
+    noteWait.waiting = false;
+    if (soundingNote >= 0) queueHitNote(frame, 0x90, soundingNote, hitNoteVelocity(noteWait.velocity));
+}
+
+void TriggerEffect::hitNoteOff(int32 frame) { endHitNote(frame, true); }
+
+// A hit that ends before its rise was known still sounds its note, for no time; a note the "Hit Note"
+// change or a suspend ends while it waits was never sent and is not.
+void TriggerEffect::endHitNote(int32 frame, bool sendWaiting) {
     if (soundingNote < 0) return;
-    if (hitNotes && hitNotes->count < hitNotes->capacity) queueHitNote(frame, 0x80, soundingNote, 0);
+    if (noteWait.waiting) {
+        noteWait.waiting = false;
+        if (!sendWaiting) {
+            soundingNote = -1;
+            return;
+        }
+        queueHitNote(frame, 0x90, soundingNote, hitNoteVelocity(noteWait.velocity));
+    }
+    if (hitNoteRoom() > 0) queueHitNote(frame, 0x80, soundingNote, 0);
     soundingNote = -1;
 }

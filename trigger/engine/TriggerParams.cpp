@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Text.h"
+#include "trigger/engine/KeyGateParam.h"
 #include "trigger/engine/ValueIndex.h"
 #include "trigger/samples/SampleSettings.h"
 
@@ -204,7 +205,7 @@ const NamedValue kLevelOff[] = {{0.0f, "-inf"}};
 
 // Indices, names, mappings and texts of the record's 22 stay as they always were; the ones after
 // them are saved in the chunk's parameter part.
-const ParamInfo kRows[kTriggerParamCount] = {
+const ParamInfo kRows[kTriggerParamCount - 1] = {
     {"lowcut_freq", "LowCut Freq", Unit::hertz, 0.0f, 0, true, true, lowCutHz, fromLowCutHz, showLowCut,
      hertzLabel<lowCutHz>, NAMED(kLowCutOff)},
     {"highcut_freq", "HighCut Freq", Unit::hertz, 1.0f, 0, true, true, highCutHz, fromHighCutHz, showHighCut,
@@ -254,14 +255,27 @@ const ParamInfo kRows[kTriggerParamCount] = {
      showOffOrTenth<retriggerReal>, dbLabel, NAMED(kRetriggerOff)},
     {"hit_note", "Hit Note", Unit::noteNumber, 0.0f, 128, true, true, hitNoteReal, fromHitNote, showHitNote, noLabel,
      NAMED(kOff)},
+    // How much of a stroke its learned fingerprint must explain as the drum's for a hit to count.
+    {"match", "Match", Unit::percent, 0.0f, 0, true, true, percentReal, fromPercent, showOffOrTenth<percentReal>,
+     percentLabel, NAMED(kOff)},
 };
 
 #undef NAMED
 #undef UNNAMED
 
+// The rows with the key gate's margin after them.
+struct Rows {
+    ParamInfo rows[kTriggerParamCount];
+    Rows() {
+        for (int i = 0; i < kKeyMargin; ++i) rows[i] = kRows[i];
+        rows[kKeyMargin] = keyMarginRow();
+    }
+};
+
 }  // namespace
 
 const core::ParamTable& triggerParamTable() {
-    static const core::ParamTable table{kRows, kTriggerParamCount};
+    static const Rows rows;
+    static const core::ParamTable table{rows.rows, kTriggerParamCount};
     return table;
 }

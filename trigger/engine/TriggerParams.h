@@ -10,6 +10,8 @@
 #include "trigger/engine/ParamIndex.h"
 
 const core::ParamTable& triggerParamTable();
+// The unique id hosts know Drumlet2 by, under which plughost finds this table.
+constexpr int32 kTriggerUniqueId = ('D' << 24) | ('r' << 16) | ('L' << 8) | 't';
 
 // "Hit Note" as a note number, -1 for off: the value rounded to the nearest 128th, 0 off and k/128
 // note k - 1, so that note n is exactly (n + 1) / 128 and 1 is note 127.

@@ -5,18 +5,17 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/ThreadId.h"
 #include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/DetectorSample.h"
+#include "trigger/engine/HitShape.h"
+#include "trigger/engine/KeyGateParam.h"
 #include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
 
 namespace {
-
-// Pitch factor of a velocity. In double precision, so that every platform's library rounds it to the
-// same float.
-float pitchFactor(float octaves) { return static_cast<float>(std::exp2(static_cast<double>(octaves))); }
 
 // The detector signal of the input: the sum of both channels or the one, scaled by 1/8 or 1/4.
 template <bool kStereo>
@@ -47,6 +46,9 @@ void TriggerEffect::process(const core::ProcessBlock& block) {
     BlockPins pins;
     pins.in1 = block.main.channel(0);
     pins.in2 = block.main.channel(1);
+    pins.key1 = block.key.channel(0);
+    pins.key2 = block.key.channel(1);
+    if (!pins.key1) pins.key2 = nullptr;
     pins.out1 = block.output.channel(0);
     pins.out2 = block.output.channel(1);
     if (block.frames <= 0 || !pins.in1 || !pins.out1) return;
@@ -63,16 +65,23 @@ void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate)
     // detection goes on, the wet part is silent, and a hit found in it starts at the next block.
     const AudioGuardTryScope voicesIn(voiceGuard);
     const bool withVoices = voicesIn.held();
+    audioThread.store(platform::currentThreadId(), std::memory_order_relaxed);
+    takeRate();
     beginBlock(withVoices);
     const bool voicesUsable = withVoices && mainVoice && releaseVoice;
     const bool placement = placementActive();
-    // Turned on again while the host processes: what the delay lines held from before is not played.
-    if (placement && !placementRunning) resetPlacement();
+    // Turned on again while the host processes: what the delay lines held from before is not played,
+    // and the dry sound fades from the undelayed input, which was playing, to its delay.
+    if (placement && !placementRunning) {
+        resetPlacement();
+        if (!placementFresh) dryLatency = 0;
+    }
     placementRunning = placement;
+    placementFresh = false;
+    blockLatency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
     if (placement) {
-        const int32 latency = std::min(latencySamples.load(std::memory_order_relaxed), hitFinder.maxLatency());
-        delayEvents(n, latency);
-        blockAudition = delayedAudition(latency);
+        delayEvents(n, blockLatency);
+        blockAudition = delayedAudition(blockLatency);
     } else {
         blockAudition = auditionLevel.load(std::memory_order_relaxed);
     }
@@ -85,7 +94,7 @@ void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate)
     // The scratch buffers were sized for the block size the host announced. A longer block is played
     // in pieces that fit, so that processing never allocates.
     const int32 piece =
-        std::min({sideChain.capacity(), savedLeft.capacity(), savedRight.capacity(), voicedTone.capacity(),
+        std::min({sideChain.capacity(), keyMono.capacity(), savedLeft.capacity(), savedRight.capacity(), voicedTone.capacity(),
                   rawLevel.capacity(), undelayedLevel.capacity(), dryLeft.capacity(), dryRight.capacity()});
     if (piece <= 0) {
         // No scratch memory at all: silence rather than a block that never ends.
@@ -100,6 +109,8 @@ void TriggerEffect::renderBlock(const BlockPins& pins, int32 n, bool accumulate)
         BlockPins part = pins;
         part.in1 += first;
         if (part.in2) part.in2 += first;
+        if (part.key1) part.key1 += first;
+        if (part.key2) part.key2 += first;
         part.out1 += first;
         if (part.out2) part.out2 += first;
         renderPiece(part, length, first, n - 1, voicesUsable, accumulate, meters);
@@ -241,7 +252,8 @@ struct TriggerEffect::Piece {
     void applyEvents(int32 frame);
     int32 passQuiet(int32 i, int32 end);
     void detectSample(int32 i);
-    void startHit(int32 i, float v, float external);
+    // untilCrossing: a marked hit's samples from its start to where the detector crossed the level.
+    void startHit(int32 i, float v, float external, int32 untilCrossing = 0);
     void followHit(int32 i, float v);
     void bendVoices(int32 i);
     void releaseHit(int32 i);
@@ -270,6 +282,10 @@ struct TriggerEffect::Piece {
     const bool placement;
     const int32 latency;
     const float retriggerRatio;
+    const float match;  // "Match", 0 when off
+    const float* key1;
+    const float* key2;
+    const float keyMargin;  // "Key Margin" in dB, 0 when off
     HitFinder::Mark marks[HitFinder::kMaxMarks];
     int32 markCount = 0, nextMark = 0;
     const float* dryIn1;
@@ -293,9 +309,9 @@ struct TriggerEffect::Piece {
     float bentVelocity = std::nanf("");
     float bentRate = 1.0f;
 
-    // The detection state, copied for the piece.
-    float excess, peak, velocity, trigger, bend;
-    int32 hold, next;
+    // The detection state, the effect's own, worked on in place.
+    float &excess, &peak, &velocity, &trigger, &bend;
+    int32 &hold, &next;
     float detectorMeter, hitMeter;
     bool bentMeter;
 };
@@ -338,35 +354,32 @@ TriggerEffect::Piece::Piece(TriggerEffect& effect, const BlockPins& pins, int32 
       selectedLoaded(voices && effect.slots[selected].channelData[0] != nullptr),
       layers(effect.sampleCount.load(std::memory_order_relaxed)),
       placement(effect.placementActive()),
-      latency(std::min(effect.latencySamples.load(std::memory_order_relaxed), effect.hitFinder.maxLatency())),
+      latency(effect.blockLatency),
       retriggerRatio(effect.paramValues[kRetrigger] > 0.0f
                          ? static_cast<float>(std::pow(10.0, effect.getParameterReal(kRetrigger) / 20.0))
                          : 0.0f),
+      match(effect.paramValues[kMatch]),
+      key1(pins.key1),
+      key2(pins.key2),
+      keyMargin(keyMarginDb(effect.paramValues[kKeyMargin])),
       dryIn1(pins.in1),
       dryIn2(pins.in2),
       detector(effect.sideChain.data()),
       wetLeft(effect.savedLeft.data()),
       wetRight(effect.savedRight.data()),
       voicedTone(effect.voicedTone.data()),
-      excess(effect.excess),
-      peak(effect.hitPeak),
-      velocity(effect.hitVelocity),
-      trigger(effect.midiTrigger),
-      bend(effect.bendAmount),
-      hold(effect.holdCounter),
-      next(effect.nextEvent),
+      excess(effect.detection.excess),
+      peak(effect.detection.hitPeak),
+      velocity(effect.detection.hitVelocity),
+      trigger(effect.detection.midiTrigger),
+      bend(effect.detection.bendAmount),
+      hold(effect.detection.holdCounter),
+      next(effect.detection.nextEvent),
       detectorMeter(meters.detector),
       hitMeter(meters.hit),
       bentMeter(meters.bent) {}
 
 void TriggerEffect::Piece::finish(Meters& meters) {
-    e.excess = excess;
-    e.hitPeak = peak;
-    e.hitVelocity = velocity;
-    e.midiTrigger = trigger;
-    e.bendAmount = bend;
-    e.holdCounter = hold;
-    e.nextEvent = next;
     meters.detector = detectorMeter;
     meters.hit = hitMeter;
     meters.bent = bentMeter;
@@ -401,6 +414,22 @@ void TriggerEffect::Piece::placementSignal() {
     const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio,
                                        detectorFilters & 4 ? e.lowCutFilter.frequency : 0.0f};
     markCount = e.hitFinder.process(settings, raw, level, n, marks);
+    if (match > 0.0f)
+        markCount = e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount);
+    else
+        e.fingerprintRunning = false;
+    if (keyMargin > 0.0f && key1) {
+        // The key as the detector takes the input, so that both are on one scale.
+        float* key = e.keyMono.data();
+        const float scale = gainIn * 4.0f;
+        if (key2)
+            for (int32 i = 0; i < n; ++i) key[i] = (key1[i] + key2[i]) * 0.125f * scale;
+        else
+            for (int32 i = 0; i < n; ++i) key[i] = key1[i] * 0.25f * scale;
+        markCount = e.keepOwnMarks(raw, key, n, e.processedFrames + firstFrame, latency, keyMargin, marks, markCount);
+    } else {
+        e.keyGateRunning = false;
+    }
     if (!e.delayLines[0]) return;
     const std::uint64_t mask = e.delayMask;
     const auto start = static_cast<std::uint64_t>(e.processedFrames + firstFrame);
@@ -492,7 +521,7 @@ void TriggerEffect::Piece::applyEvents(int32 frame) {
 // what it does to the voices, takes the long way. Returns the first sample not passed.
 int32 TriggerEffect::Piece::passQuiet(int32 i, int32 end) {
     if (audition + trigger > 0.0f || (bend != 0.0f && velocity != 10.0f) || !(range > 0.0f) ||
-        (threshold > peak && (releasable() || e.soundingNote >= 0)))
+        (threshold > peak && (releasable() || e.soundingNote >= 0)) || e.noteWait.waiting)
         return i;
     int32 stop = end;
     if (e.events[next].frame >= 0)
@@ -568,7 +597,7 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         v = range > 0.0f ? (a - threshold) / range : 0.0f;
         excess = v;
         hold = static_cast<int32>(std::min<std::int64_t>(std::int64_t(holdSamples) + mark.untilCrossing, 2000000000));
-        startHit(i, v, 0.0f);
+        startHit(i, v, 0.0f, mark.untilCrossing);
         peak = a;
     } else if (external > 0.0f) {
         // A MIDI note or a click on the waveform stands in for the detector.
@@ -590,13 +619,14 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         hold = placement ? std::max(hold, holdSamples) : holdSamples;
         if (peak >= a) {
             // the hit goes on
-        } else if (placement && latency > 0 && external <= 0.0f) {
-            // A hit the finder marked started at the velocity of its peak in the window, and keeps it;
-            // a crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
-            // Without a window (retrigger alone) a hit follows its rise as any other.
-            peak = a;
         } else if (peak >= threshold) {
+            // Still rising: a hit the finder marked started at the peak of its window, and follows what
+            // rises after the window as a hit without one follows its whole rise.
             followHit(i, v);
+            peak = a;
+        } else if (placement && latency > 0 && external <= 0.0f) {
+            // A crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
+            // Without a window (retrigger alone) a hit starts at its crossing as any other.
             peak = a;
         } else {
             startHit(i, v, external);
@@ -615,7 +645,10 @@ void TriggerEffect::Piece::detectSample(int32 i) {
         hold -= 1;
 
     if (threshold > peak && releasable()) releaseHit(i);
-    if (threshold > peak) e.hitNoteOff(firstFrame + i);
+    if (threshold > peak)
+        e.hitNoteOff(firstFrame + i);
+    else
+        e.followHitNote(firstFrame + i, a);
 }
 
 // The hit is over: the release voice fades out what the main voice was playing.
@@ -633,45 +666,31 @@ void TriggerEffect::Piece::setTone(float amount) {
 
 // The hit is still rising: the voice follows.
 void TriggerEffect::Piece::followHit(int32 i, float v) {
+    e.raiseHitNote(v);
     renderVoicesTo(i);
-    if (voices) e.mainVoice->retarget(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v);
+    if (voices) e.mainVoice->retarget(hitLevelOf(v, levelMod), hitRateOf(v, pitchMod), v);
     velocity = v;
     if (filterMod > 0.0f) setTone(excess);
 }
 
-void TriggerEffect::Piece::startHit(int32 i, float v, float external) {
+void TriggerEffect::Piece::startHit(int32 i, float v, float external, int32 untilCrossing) {
     renderVoicesTo(i);
     // Only the click, not a MIDI note of full velocity, is the audition at unity.
     const bool unity = external == 1.0f && audition == 1.0f;
-    e.hitNoteOn(firstFrame + i, unity ? 1.0f : v);
+    // A detected hit's note goes out once the detector's rise after the crossing is known: at once when
+    // the look-ahead's window has seen it, else that long after the crossing. A MIDI note's or a
+    // click's goes out at once.
+    const int32 seen = placement ? latency : 0;
+    const int32 noteWait = external > 0.0f || untilCrossing + e.noteRiseSamples <= seen ? 0 : untilCrossing + e.noteRiseSamples;
+    e.hitNoteOn(firstFrame + i, unity ? 1.0f : v, noteWait);
     if (!voices) {
         // Without the voices this block, the hit is still detected and keeps its velocity, and it
         // starts once the voices are back.
         velocity = unity ? 10.0f : v;
         e.deferHit(v, unity);
-    } else if (!slotZeroLoaded) {
-        e.mainVoice->stop();
-        e.releaseVoice->stop();
     } else {
-        SampleVoice& voice = *e.mainVoice;
-        e.releaseVoice->takeOver(voice);
-        // A hit on the empty slot after the last sample plays nothing new; the sound before it fades
-        // in the release voice rather than going on beside its copy.
-        if (unity) {
-            if (selectedLoaded) {
-                voice.manualIndex = selected;
-                voice.start(1.0f, 1.0f, 1.0f, layers, kModeAudition, loop);
-                velocity = 10.0f;
-            } else {
-                voice.stop();
-            }
-        } else if (multiMode == kModeManual && !selectedLoaded) {
-            voice.stop();
-        } else {
-            if (multiMode == kModeManual) voice.manualIndex = selected;
-            voice.start(v * levelMod + 1.0f - levelMod, pitchFactor(pitchMod * v), v, layers, multiMode, loop);
-            velocity = v;
-        }
+        const Voicing voicing{levelMod, pitchMod, multiMode, selected, layers, loop, slotZeroLoaded, selectedLoaded};
+        if (e.startVoices(v, unity, voicing)) velocity = unity ? 10.0f : v;
     }
     if (filterMod > 0.0f) setTone(excess);
 }
@@ -684,10 +703,10 @@ void TriggerEffect::Piece::bendVoices(int32 i) {
     bentMeter = true;
     if (!(w == bentVelocity)) {
         bentVelocity = w;
-        bentRate = pitchFactor(pitchMod * w);
+        bentRate = hitRateOf(w, pitchMod);
     }
     // A bend that stands still changes nothing, and the voices keep rendering in one run.
-    const float bentLevel = c * levelMod + 1.0f - levelMod;
+    const float bentLevel = hitLevelOf(c, levelMod);
     const float toneCoefficient = 2.0f * (0.5f * (c * filterMod + 1.0f - filterMod));
     const SampleVoice* voice = e.mainVoice.get();
     if ((voices && !(voice->targetLevel == bentLevel && voice->targetRate == bentRate && voice->targetVelocity == c)) ||
@@ -770,5 +789,7 @@ void TriggerEffect::setBlockSize(int32 size) {
         savedLeft.reserve(size);
         savedRight.reserve(size);
         voicedTone.reserve(size);
+        keyMono.reserve(size);
+        prepareFingerprint();
     }
 }

@@ -1,5 +1,6 @@
 #include "trigger/samples/SampleSet.h"
 
+#include "trigger/samples/SamplePitch.h"
 #include "trigger/samples/VelocitySplits.h"
 
 #include <cmath>
@@ -7,14 +8,6 @@
 namespace {
 
 float rateRatioOf(float pitch) { return std::pow(2.0f, 2.0f * pitch - 1.0f); }
-
-// "Sample Pitch" that plays a file of this rate at its own speed, within an octave either way.
-float pitchForRate(double fileRate, double hostRate) {
-    double octaves = std::log2(fileRate / hostRate);
-    if (std::isnan(octaves) || octaves > 1.0) octaves = 1.0;
-    if (octaves < -1.0) octaves = -1.0;
-    return static_cast<float>((octaves + 1.0) * 0.5);
-}
 
 const SampleSettings kDefaultSettings = {0.5f, 0.5f, 0.5f};
 

@@ -102,6 +102,25 @@ TEST(PlacementMeasure, ReadsAThirdVoiceThatReplacesTwoAsOneStart) {
     }
 }
 
+// A hit just over the level plays its voice 88 dB and more under full scale: such a voice is read at
+// its first frame where it starts over a loud one, and a quiet voice whose level glides is one start.
+TEST(PlacementMeasure, ReadsTheQuietestVoicesAtTheirFirstFrame) {
+    const int length = markerLength(48000);
+    plughost::Audio out;
+    out.sampleRate = 48000;
+    out.channels.assign(2, std::vector<float>(8000, 0.0f));
+    addVoice(out, 1000, glide(0.9f, 0.9f, 1.0f, length), length);
+    addVoice(out, 1300, glide(1e-5f, 1e-5f, 1.0f, length), length);      // 99 dB under the loud one
+    addVoice(out, 4000, glide(2e-6f, 4e-5f, 0.99f, length), length);     // alone, rising as a voice follows its hit
+    addVoice(out, 6000, glide(0.5f, 0.5f, 1.0f, 40), length);            // taken over by a third, quiet one
+    addVoice(out, 6040, glide(0.7f, 0.7f, 1.0f, length), length);
+    addVoice(out, 6400, glide(3e-5f, 3e-5f, 1.0f, length), length);
+    const std::vector<VoiceStart> starts = readStarts(out, length);
+    std::vector<std::int64_t> frames;
+    for (const VoiceStart& s : starts) frames.push_back(s.frame);
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{1000, 1300, 4000, 6000, 6040, 6400}));
+}
+
 // Steps through Drumlet2: each hit starts on the step's first sample at the velocity the step gives,
 // and the voice plays on at that level, so every figure is known.
 TEST(PlacementMeasure, Drumlet2PlacesTheMarkerOnStepsExactly) {

@@ -1,0 +1,85 @@
+// "Match" and "Key Margin": each hit the finder marks is kept only where it is the drum's own stroke,
+// not the bleed of the others: where the learned model takes its fingerprint over the look-ahead
+// window for the drum's, and where it stands over what the key input shows of the other microphones.
+#include <algorithm>
+#include <cmath>
+
+#include "trigger/engine/TriggerEffect.h"
+
+namespace {
+// The rate whose slices are the shortest the fingerprint will see: memory for it serves every rate.
+constexpr float kLowestPreparedRate = 8000.0f;
+constexpr float kLongestLookaheadMs = 10.0f;
+}  // namespace
+
+void TriggerEffect::setStrokeModel(const StrokeModel& model) {
+    const SpinLockScope scope(modelLock);
+    hostModel = model;
+    modelPending.store(true);
+}
+
+StrokeModel TriggerEffect::strokeModel() const {
+    const SpinLockScope scope(modelLock);
+    return hostModel;
+}
+
+void TriggerEffect::prepareFingerprint() {
+    const int32 piece = std::max<int32>(1, sideChain.capacity());
+    fingerprint.prepare(kLowestPreparedRate, piece, kLongestLookaheadMs);
+    fingerprint.prepare(usableSampleRate(), piece, kLongestLookaheadMs);
+    fingerprintRunning = false;
+    // The key gate's memory is for one rate: a rate the audio thread takes later leaves it unused
+    // until the next time the host suspends.
+    const float rate = usableSampleRate();
+    const auto lookahead = static_cast<int32>(std::ceil(rate * kLongestLookaheadMs / 1000.0f));
+    keyGateRate = keyGate.allocate(rate, piece + lookahead + 1) ? rate : 0.0f;
+    keyGateRunning = false;
+}
+
+// Never waits: a model set while its setter holds the lock comes a block later.
+void TriggerEffect::takeStrokeModel() {
+    if (!modelPending.load(std::memory_order_relaxed)) return;
+    const SpinLockTryScope scope(modelLock);
+    if (!scope.held()) return;
+    audioModel = hostModel;
+    modelPending.store(false);
+}
+
+int32 TriggerEffect::keepDrumMarks(const float* raw, int32 n, std::int64_t start, int32 latency, float match,
+                                   HitFinder::Mark* marks, int32 count) {
+    if (!fingerprintRunning || fingerprint.sampleRate() != usableSampleRate()) {
+        // Started now, or at a new rate: the fingerprint's timeline begins with this piece.
+        fingerprint.prepare(usableSampleRate(), std::max<int32>(1, sideChain.capacity()), kLongestLookaheadMs);
+        fingerprint.reset();
+        fingerprintOrigin = start;
+        fingerprintRunning = true;
+    }
+    fingerprint.push(raw, n);
+    if (!audioModel.learned()) return count;
+    int32 kept = 0;
+    float features[StrokeFingerprint::kFeatures] = {};
+    for (int32 k = 0; k < count; ++k) {
+        const std::int64_t onset = start + marks[k].frame - latency - fingerprintOrigin;
+        const int frames = fingerprint.describe(onset, features);
+        // A stroke the window shows nothing of yet (no look-ahead) passes as without "Match".
+        if (frames == 0 || audioModel.score(features, frames) >= match) marks[kept++] = marks[k];
+    }
+    return kept;
+}
+
+int32 TriggerEffect::keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
+                                  float marginDb, HitFinder::Mark* marks, int32 count) {
+    if (keyGateRate != usableSampleRate()) return count;  // no memory for this rate: nothing is judged
+    if (!keyGateRunning) {
+        keyGate.reset();
+        keyGateOrigin = start;
+        keyGateRunning = true;
+    }
+    keyGate.process(raw, key, n);
+    int32 kept = 0;
+    for (int32 k = 0; k < count; ++k) {
+        const std::int64_t onset = start + marks[k].frame - latency - keyGateOrigin;
+        if (keyGate.owns(onset, latency, marginDb)) marks[kept++] = marks[k];
+    }
+    return kept;
+}
