@@ -32,7 +32,7 @@ struct TriggerParams {
     int level = -1, hold = -1, listen = -1, hitNote = -1;  // needed
     int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1;
 
-    explicit TriggerParams(PluginInstance& plugin)
+    explicit TriggerParams(Plugin& plugin)
         : level(plugin.findParam("Trigger Level")),
           hold(plugin.findParam("Hold time")),
           listen(plugin.findParam("Filter Listen")),
@@ -170,7 +170,7 @@ struct Suggestion {
 };
 
 // One setting of a line ready to paste into plughost render.
-std::string setOption(PluginInstance& plugin, int index, const std::string& value) {
+std::string setOption(Plugin& plugin, int index, const std::string& value) {
     return "--set \"" + plugin.paramName(index) + "=" + value + "\"";
 }
 
@@ -457,8 +457,7 @@ int runAnalyze(int argc, char** argv) {
     std::printf("suggested:");
     for (const Setting& s : best.settings) {
         probe->setParam(s.index, s.value);
-        std::printf(" %s %s%s%s,", probe->paramName(s.index).c_str(), probe->paramDisplay(s.index).c_str(),
-                    probe->paramLabel(s.index).empty() ? "" : " ", probe->paramLabel(s.index).c_str());
+        std::printf(" %s %s,", probe->paramName(s.index).c_str(), probe->paramText(s.index).c_str());
     }
     if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
     std::printf(" %zu hits with it; ", suggested.hits.size());
