@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/engine/fingerprint/CountedAllocations.h"
+#include "tests/support/CountedAllocations.h"
 #include "tests/support/SnareTrack.h"
 #include "trigger/engine/StrokeLearner.h"
 #include "trigger/engine/TriggerEffect.h"

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "tests/engine/fingerprint/CountedAllocations.h"
+#include "tests/support/CountedAllocations.h"
 #include "tests/support/SnareTrack.h"
 #include "trigger/engine/StrokeFingerprint.h"
 #include "trigger/engine/StrokeLearner.h"

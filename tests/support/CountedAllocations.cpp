@@ -1,4 +1,4 @@
-#include "tests/engine/fingerprint/CountedAllocations.h"
+#include "tests/support/CountedAllocations.h"
 
 #include <cstdlib>
 #include <new>
