@@ -1,20 +1,24 @@
 # Where `cmake --install` and CPack put things.
 #
-# Linux: plughost in bin/ (its manual page in share/man/man1/), the VST plug-ins in lib/vst/, the LV2
-# bundles in lib/lv2/, the CLAP files in lib/clap/ and the documents in share/doc/drumlet2/. The
-# plug-in folders are fixed rather than taken from GNUInstallDirs: hosts look in <prefix>/lib/vst,
-# <prefix>/lib/lv2 and <prefix>/lib/clap, not in the multiarch folder GNUInstallDirs picks on Debian.
-# Windows: everything at the top of the archive, next to a text saying where each file goes.
+# Linux: plughost in bin/ (its manual page in share/man/man1/), the VST plug-ins in lib/vst/, the VST 3
+# bundles in lib/vst3/, the LV2 bundles in lib/lv2/, the CLAP files in lib/clap/ and the documents in
+# share/doc/drumlet2/. The plug-in folders are fixed rather than taken from GNUInstallDirs: hosts look
+# in <prefix>/lib/vst, <prefix>/lib/vst3, <prefix>/lib/lv2 and <prefix>/lib/clap, not in the multiarch
+# folder GNUInstallDirs picks on Debian.
+# Windows: everything at the top of the archive (a VST 3 bundle as its folder), next to a text saying
+# where each file goes.
 
 set(DRUMLET_PACKAGE drumlet2)
 if(WIN32)
   set(DRUMLET_BIN_DIR .)
   set(DRUMLET_VST_DIR .)
+  set(DRUMLET_VST3_DIR .)
   set(DRUMLET_CLAP_DIR .)
   set(DRUMLET_DOC_DIR .)
 else()
   set(DRUMLET_BIN_DIR bin)
   set(DRUMLET_VST_DIR lib/vst)
+  set(DRUMLET_VST3_DIR lib/vst3)
   set(DRUMLET_LV2_DIR lib/lv2)
   set(DRUMLET_CLAP_DIR lib/clap)
   set(DRUMLET_DOC_DIR share/doc/${DRUMLET_PACKAGE})

@@ -12,7 +12,7 @@ namespace {
 // What a meter holds once the editor has read it.
 constexpr float kNothingNew = -0.1f;
 
-void raise(std::atomic<float>& meter, float value) {
+void raiseShown(std::atomic<float>& meter, float value) {
     if (value == kNothingNew || !std::isfinite(value)) return;
     const float held = meter.load(std::memory_order_relaxed);
     meter.store(held == kNothingNew ? value : std::max(held, value), std::memory_order_relaxed);
@@ -32,8 +32,8 @@ int takeLiveValues(core::PluginCore* effect, float* values) {
 
 void showLiveValues(core::PluginCore* effect, const float* values, int count) {
     if (count >= 2) {
-        raise(trigger(effect)->detectorLevel, values[0]);
-        raise(trigger(effect)->hitLevel, values[1]);
+        raiseShown(trigger(effect)->detectorLevel, values[0]);
+        raiseShown(trigger(effect)->hitLevel, values[1]);
     }
 }
 

@@ -17,6 +17,8 @@ public:
     void* symbol(const char* name) const;
     void close();
     bool isOpen() const { return handle != nullptr; }
+    // The loader's own handle (dlopen's, or the HMODULE), which some plug-in formats' entries ask for.
+    void* nativeHandle() const { return handle; }
 
 private:
     void* handle = nullptr;

@@ -16,15 +16,22 @@
 #          prints the name and the render arguments of every setting
 # The table is tests/engine/renders/hashes.txt unless given. A host ending in .exe runs under Wine, in the
 # WINEPREFIX of the environment. With --keep DIR (before the mode) the renders that differ are left in
-# DIR. Fixtures are made with sox in repeatable mode (-R), so they are the same on every run.
+# DIR. With --except NAME (before the mode, repeatable) "check" passes over the setting NAME, in every
+# input, for a build that cannot render it the same (say why where it is called). Fixtures are made
+# with sox in repeatable mode (-R), so they are the same on every run.
 set -euo pipefail
 export LC_ALL=C  # the fixtures listed in one order everywhere
 here=$(cd "$(dirname "$0")" && pwd)
 keep=""
-if [ "${1:-}" = "--keep" ]; then
-  keep=$(mkdir -p "$2" && cd "$2" && pwd)
+declare -A excepted
+while [ "${1:-}" = "--keep" ] || [ "${1:-}" = "--except" ]; do
+  if [ "$1" = "--keep" ]; then
+    keep=$(mkdir -p "$2" && cd "$2" && pwd)
+  else
+    excepted["$2"]=1
+  fi
   shift 2
-fi
+done
 mode=${1:-}
 usage() {
   sed -n '/^# usage/,/^[^#]/s/^# \{0,1\}//p' "$0"
@@ -338,6 +345,10 @@ for input in "${inputs[@]}"; do
   for k in "${!names[@]}"; do
     name="${names[$k]}.${input%%:*}"
     seen["$name"]=1
+    if [ "$mode" = check ] && [ -n "${excepted["${names[$k]}"]:-}" ]; then
+      echo "passed over: $name"
+      continue
+    fi
     count=$((count + 1))
     track=$(track_for "${input#*:}" "${settings[$k]}")
     render "$host" "$plugin" "$name" "$track" "${settings[$k]}" out.wav || { failed=1; continue; }

@@ -46,6 +46,7 @@ caption 490 117 "retrig"
 caption 411 176 "lookahead"
 caption 140 15 "detector"
 caption 180 174 "sample file"
+caption 343 174 "match"
 
 # shellcheck disable=SC2086
 eval convert -size 600x200 "xc:$base" \

@@ -115,6 +115,35 @@ TEST(DetectorHistory, FoldsSamplesIntoColumnsWithTheirPeakTheHitsAndTheHold) {
     EXPECT_EQ(DetectorHistory::peakOf(words[0]), 1.0f);
 }
 
+// A stroke that "Match" refused is marked, at its peak, in the column where the push that holds it
+// begins, as a hit would be; where a hit began too the column shows the hit; a word packed without
+// a refusal reads as none.
+TEST(DetectorHistory, RefusedStrokesAreMarkedApartFromHits) {
+    DetectorHistory history;
+    const float rate = 8000.0f;  // 100 samples a column
+    std::vector<float> quiet(100, 0.001f);
+    history.push(quiet.data(), 60, 1.0f, 0.0f, rate);
+    history.refuse(0.3f);
+    history.refuse(0.2f);                               // the highest of a column counts
+    history.push(quiet.data(), 60, 1.0f, 0.0f, rate);  // column 0 ends, with the refusal
+    history.push(quiet.data(), 80, 1.0f, 0.0f, rate);  // column 1: nothing
+    history.refuse(0.25f);
+    history.push(quiet.data(), 60, 1.0f, 0.5f, rate);  // column 2: a hit and a refusal
+    history.push(quiet.data(), 100, 1.0f, 0.0f, rate);
+    std::uint32_t words[8];
+    ASSERT_EQ(history.read(words, 8), 3);
+    EXPECT_NEAR(DetectorHistory::refusedPeakOf(words[0]), 0.3f, 1e-4f);
+    EXPECT_EQ(words[0] & (DetectorHistory::kHitStart | DetectorHistory::kHeld), 0u);
+    EXPECT_NEAR(DetectorHistory::peakOf(words[0]), 0.001f, 1e-4f);
+    EXPECT_EQ(DetectorHistory::refusedPeakOf(words[1]), 0.0f);
+    EXPECT_EQ(words[1], DetectorHistory::pack(0.001f, false, 0.0f, false));
+    EXPECT_NE(words[2] & DetectorHistory::kHitStart, 0u);
+    EXPECT_NEAR(DetectorHistory::hitPeakOf(words[2]), 0.5f, 1e-4f);
+    EXPECT_EQ(DetectorHistory::refusedPeakOf(words[2]), 0.0f);
+    for (const std::uint32_t word : {DetectorHistory::pack(0.9f, true, 0.8f, true), DetectorHistory::pack(0.9f, false, 0.8f, true)})
+        EXPECT_EQ(DetectorHistory::refusedPeakOf(word), 0.0f) << word;
+}
+
 // A column's peak is the highest magnitude wherever it lies in the column and however the pushes
 // cut it, and a NaN beside it never raises or hides it.
 TEST(DetectorHistory, ColumnPeakIsTheHighestMagnitudeWhereverItLies) {

@@ -3,9 +3,9 @@
 # binaries load, nothing else), exactly the files it should hold (every file the README links to
 # among them), hardened binaries, no lintian warning, and plug-ins that load from a root it was
 # unpacked into.
-# usage: deb-package.sh BUILD WORK VERSION PLUGIN,PLUGIN... [LV2_BUNDLE,...]
+# usage: deb-package.sh BUILD WORK VERSION PLUGIN,PLUGIN... [LV2_BUNDLE,...] [VST3_BUNDLE,...]
 set -euo pipefail
-build=$1 work=$2 version=$3 plugins=$4 bundles=${5:-}
+build=$1 work=$2 version=$3 plugins=$4 bundles=${5:-} vst3=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 command -v lintian >/dev/null || { echo "lintian is not installed (package lintian)"; exit 1; }
 
@@ -38,6 +38,7 @@ done
 # Every file, and nothing else (the bundles' contents are the LV2 build's to check).
 IFS=, read -r -a plugin_list <<<"$plugins"
 IFS=, read -r -a bundle_list <<<"$bundles"
+IFS=, read -r -a vst3_list <<<"$vst3"
 # The README's links into docs/ (its pictures, the chunk layout), read off the source's README: the
 # packaged one must be the same, and each of them beside it.
 readme_links=$(grep -o '](docs/[^)#]*' "$here/../../README.md" | sed 's|^](|usr/share/doc/drumlet2/|' | sort -u)
@@ -47,6 +48,7 @@ readme_links=$(grep -o '](docs/[^)#]*' "$here/../../README.md" | sed 's|^](|usr/
     usr/share/doc/drumlet2/{copyright,changelog.gz,README.md}
   echo "$readme_links"
   for plugin in "${plugin_list[@]}"; do echo "usr/lib/vst/$plugin.so"; echo "usr/lib/clap/$plugin.clap"; done
+  for bundle in "${vst3_list[@]}"; do echo "usr/lib/vst3/$bundle/Contents/x86_64-linux/${bundle%.vst3}.so"; done
 } | sort -u >"$work/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '/$' | sort >"$work/files"
 grep -v '^usr/lib/lv2/' "$work/files" >"$work/files-without-lv2" || true
@@ -105,6 +107,7 @@ if grep -q 'hardening-' "$work/lintian.log"; then echo "FAIL: lintian finds bina
 
 bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/vst" "$work" "$plugins" || fail=1
 bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/clap" "$work" "$plugins" .clap || fail=1
+[ -z "$vst3" ] || bash "$here/load-plugins.sh" "$root/usr/bin/plughost" "$root/usr/lib/vst3" "$work" "$vst3" || fail=1
 # Ardour's own scanner takes the packaged (stripped) files as well.
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 [ -x "$scanner" ] || { echo "Ardour's scanner is not installed ($scanner)"; exit 1; }
@@ -112,6 +115,11 @@ for plugin in "${plugin_list[@]}"; do
   if HOME="$work/home" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f -v "$root/usr/lib/vst/$plugin.so" 2>&1 \
     | grep -q "<VST2Info [^>]*name=\"$plugin\""; then echo "ok: Ardour's scanner lists $plugin"
   else echo "FAIL: Ardour's scanner does not list $plugin"; fail=1; fi
+done
+for bundle in "${vst3_list[@]}"; do
+  if HOME="$work/home" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$root/usr/lib/vst3/$bundle" 2>&1 \
+    | grep -q "<VST3Info [^>]*name=\"${bundle%.vst3}\""; then echo "ok: Ardour's VST 3 scanner lists $bundle"
+  else echo "FAIL: Ardour's VST 3 scanner does not list $bundle"; fail=1; fi
 done
 if [ ${#bundle_list[@]} -gt 0 ]; then
   command -v lv2ls >/dev/null || { echo "lv2ls is not installed (package lilv-utils)"; exit 1; }

@@ -74,7 +74,7 @@ protected:
     // CLAP_PATH as a test sets it.
     plughost::PluginSearchPlaces places(const std::string& clapPath = "") const {
         return {folder.file("first") + ":" + folder.file("missing") + ":" + folder.file("second"), folder.file("lv2"),
-                folder.file("home"), clapPath};
+                folder.file("home"), clapPath, ""};
     }
     std::string find(const std::string& name, std::vector<std::string>* searched = nullptr) const {
         return plughost::findPlugin(name, places(), searched);

@@ -78,6 +78,29 @@ TEST(DetectorView, LevelLineHitMarkAndHoldBandAtTheirPixels) {
     EXPECT_FALSE(sameColor(rig.at(200, 129), controls::kHighlight));
 }
 
+// A stroke that "Match" refused: a line of the mark's shape in the captions' grey, darker than the
+// trace and never taken for a hit's blue; no band of a hold under it.
+TEST(DetectorView, ARefusedStrokeIsAGreyLineBesideTheHitsBlueOne) {
+    DetectorStage rig;
+    rig.view->triggerLevel = 0.05f;
+    std::vector<std::uint32_t> words(kWidth, DetectorHistory::pack(0.01f, false, 0.0f, false));
+    words[100] = DetectorHistory::pack(0.5f, true, 0.5f, true);
+    words[150] = DetectorHistory::pack(0.3f, false, 0.0f, false, 0.3f);
+    rig.view->addDetectorColumns(words.data(), kWidth);
+    rig.draw();
+    const int top = CWaveDisplay::rowOf(0.3f, kHeight);
+    const int levelRow = CWaveDisplay::rowOf(0.05f, kHeight);
+    for (int y = top; y < kHeight; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(sameColor(rig.at(150, y), controls::kDimText));
+        EXPECT_TRUE(sameColor(rig.at(100, y), controls::kHighlight));
+        if (y != levelRow) {
+            EXPECT_FALSE(sameColor(rig.at(149, y), controls::kDimText));  // one column wide
+        }
+    }
+    EXPECT_TRUE(sameColor(rig.at(150, top - 1), controls::kBackground));
+}
+
 TEST(DetectorView, ADbScaleAndATimeScaleUnderTheTrace) {
     struct Line {
         float db;

@@ -54,6 +54,9 @@ TEST(TriggerEditor, LaysOutItsControlsInOrderOnAWiderFrame) {
         {CRect(340, 179, 370, 193), 9999},          {CRect(205, 9, 450, 20), 0},
         {CRect(160, 35, 175, 171), kSampleSelect},  {CRect(470, 162, 598, 182), 9999},
         {CRect(316, 179, 339, 193), 9999},
+        // The fingerprint's: "learn", its status, and "Match" shown as its value.
+        {CRect(232, 163, 266, 177), 9999},          {CRect(269, 164, 340, 176), 0},
+        {CRect(370, 163, 408, 177), kMatch},
     };
     CFrame* frame = rig.editor->getFrame();
     ASSERT_EQ(frame->getNbViews(), static_cast<int>(std::size(places)));

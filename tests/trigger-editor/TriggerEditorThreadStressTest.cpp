@@ -15,13 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "controls/CTextButton.h"
 #include "controls/CValueKnob.h"
 #include "kit/CFrame.h"
+#include "tests/support/SnareTrack.h"
 #include "tests/support/TestWav.h"
 #include "trigger/editor/CSlotSelector.h"
 #include "trigger/editor/CTextDisplay.h"
 #include "trigger/editor/TriggerEditor.h"
 #include "trigger/engine/ParamIndex.h"
+#include "trigger/engine/StrokeLearner.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/plugin/Drumlet2.h"
 #include "tests/support/CoreVst.h"
@@ -172,6 +175,76 @@ TEST(TriggerEditorThreadStress, ParametersProgramsAndChunksChangeWhileTheEditorD
     EXPECT_EQ(editor->getSlotSelector()->cellCount, effect.getSampleCount() + 1);
     EXPECT_STREQ(editor->getPathDisplay()->text, "");
     editor->close();
+}
+
+// "learn" pressed again and again while the audio thread plays a drum track with "Match" on and the
+// host loads chunks that bring a model, sets models and moves "Match" and "Lookahead": the strokes
+// cross from the audio thread to the editor's, models from the editor's and the host's to the audio
+// thread, and ThreadSanitizer sees every field they share.
+TEST(TriggerEditorThreadStress, LearningWhileTheAudioPlaysAndTheHostSetsModels) {
+    Plugin plugin;
+    TriggerEffect& effect = plugin.effect;
+    CoreEffect& vst = plugin.vst;
+    TriggerEditor* editor = plugin.editor;
+    const snare_track::Track track = snare_track::makeTrack(44100.0);
+    StrokeLearner learner;
+    learner.addTrack(track.audio.data(), std::ssize(track.audio), 44100.0f, track.onsets);
+    StrokeModel model;
+    ASSERT_TRUE(learner.learn(model));
+    effect.setStrokeModel(model);
+    effect.setParameter(kMatch, 0.5f);
+    effect.setParameter(kLookahead, 1.0f);
+    effect.setParameter(kTriggerLevel, 0.02f);
+    void* data = nullptr;
+    const int32 size = vst.getChunk(&data, true);
+    const std::vector<unsigned char> chunk(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    ASSERT_TRUE(editor->open(nullptr));
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> in(256), outLeft(256), outRight(256);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
+        for (std::size_t at = 0; !stop.load(); at = (at + 256) % (track.audio.size() - 256)) {
+            std::copy_n(track.audio.begin() + static_cast<std::ptrdiff_t>(at), 256, in.begin());
+            vst.processReplacing(inputs, outputs, 256);
+        }
+    });
+    std::thread host([&] {
+        std::mt19937 random(3);
+        for (long turn = 0; !stop.load(); ++turn) {
+            switch (random() % 4) {
+                case 0: vst.setChunk(const_cast<unsigned char*>(chunk.data()), static_cast<int32>(chunk.size()), true); break;
+                case 1: effect.setStrokeModel(turn % 2 ? model : StrokeModel{}); break;
+                case 2: effect.setParameter(kMatch, static_cast<float>(random() % 11) / 10.0f); break;
+                default: effect.setParameter(kLookahead, static_cast<float>(random() % 3) / 2.0f); break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int turns = 0;
+    for (; turns < 20000 && std::chrono::steady_clock::now() < deadline; ++turns) {
+        editor->idle();
+        if (turns % 211 == 210) {
+            editor->close();
+            ASSERT_TRUE(editor->open(nullptr));
+        } else if (turns % 13 == 0) {
+            CTextToggle* learn = editor->getLearnToggle();
+            learn->setValue(learn->getValue() >= 0.5f ? 0.0f : 1.0f);
+            editor->valueChanged(editor->getFrame()->getDrawContext(), learn);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    stop = true;
+    audio.join();
+    host.join();
+    EXPECT_GT(turns, 100);
+    const float left = effect.learningLeft();
+    EXPECT_TRUE(left >= 0.0f && left <= TriggerEditor::kLearnSeconds) << left;
+    editor->close();
+    EXPECT_EQ(effect.learningLeft(), 0.0f);
 }
 
 }  // namespace

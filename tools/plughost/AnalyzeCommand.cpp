@@ -35,7 +35,7 @@ struct TriggerParams {
     int level = -1, hold = -1, listen = -1, hitNote = -1;  // needed
     int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1, lookahead = -1, match = -1;
 
-    explicit TriggerParams(PluginInstance& plugin)
+    explicit TriggerParams(Plugin& plugin)
         : level(plugin.findParam("Trigger Level")),
           hold(plugin.findParam("Hold time")),
           listen(plugin.findParam("Filter Listen")),
@@ -107,7 +107,7 @@ ProgressLine passProgress() {
 
 // Hands Drumlet2 the drum's fingerprint as a host hands it a preset: its own chunk, with the values
 // set, and the model in the chunk's fingerprint part.
-bool loadFingerprint(PluginInstance& plugin, const StrokeModel& model) {
+bool loadFingerprint(Plugin& plugin, const StrokeModel& model) {
     const std::vector<std::uint8_t> chunk = chunkWithFingerprint(plugin.getChunk(true), model);
     if (!chunk.empty() && plugin.setChunk(chunk, true)) return true;
     std::fprintf(stderr, "plughost: the plug-in did not take the drum's fingerprint in its chunk\n");
@@ -216,7 +216,7 @@ struct Suggestion {
 };
 
 // One setting of a line ready to paste into plughost render.
-std::string setOption(PluginInstance& plugin, int index, const std::string& value) {
+std::string setOption(Plugin& plugin, int index, const std::string& value) {
     return "--set \"" + plugin.paramName(index) + "=" + value + "\"";
 }
 
@@ -669,8 +669,7 @@ int runAnalyze(int argc, char** argv) {
     std::printf("suggested:");
     for (const Setting& s : best.settings) {
         probe->setParam(s.index, s.value);
-        std::printf(" %s %s%s%s,", probe->paramName(s.index).c_str(), probe->paramDisplay(s.index).c_str(),
-                    probe->paramLabel(s.index).empty() ? "" : " ", probe->paramLabel(s.index).c_str());
+        std::printf(" %s %s,", probe->paramName(s.index).c_str(), probe->paramText(s.index).c_str());
     }
     if (best.settings.empty()) std::printf(" what --set gave, nothing more;");
     std::printf(" %zu hits with it; ", suggested.hits.size());

@@ -5,6 +5,7 @@
 #include "platform/EditorWindow.h"
 #include "tools/plughost/ClapEffect.h"
 #include "tools/plughost/Commands.h"
+#include "tools/plughost/PluginInstance.h"
 
 namespace plughost {
 

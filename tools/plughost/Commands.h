@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "tools/plughost/Options.h"
-#include "tools/plughost/PluginInstance.h"
+#include "tools/plughost/Plugin.h"
 
 namespace plughost {
+
+class PluginInstance;
 
 int runInfo(int argc, char** argv);
 int runRender(int argc, char** argv);
@@ -22,21 +24,21 @@ int printClapInfo(PluginInstance& plugin);
 
 // Loads the plug-in, sets rate and block size from --rate and --block; prints why on failure. A
 // plug-in named without a folder is looked for where hosts look (findPlugin).
-std::unique_ptr<PluginInstance> openPlugin(const std::string& path, const Options& options);
+std::unique_ptr<Plugin> openPlugin(const std::string& path, const Options& options);
 // Applies every --set NAME_OR_INDEX=VALUE; false (with a message) on a bad one.
-bool applySets(PluginInstance& plugin, const Options& options);
+bool applySets(Plugin& plugin, const Options& options);
 // Loads a chunk file into the plug-in. When the plug-in refuses it, says why where the layout is
 // known (Drumlet2's); when it takes it, says what it passed over and names each sample the chunk
 // refers to that is missing or unreadable, which fails the load when strict. False with the message
 // printed; loadedBytes, when given, gets the chunk's size.
-bool loadChunkFile(PluginInstance& plugin, const std::string& path, bool program, bool strict,
+bool loadChunkFile(Plugin& plugin, const std::string& path, bool program, bool strict,
                    std::size_t* loadedBytes = nullptr);
 // Loads the chunk files of --chunk FILE (a bank chunk) and --program-chunk FILE, strict with --strict.
-bool applyChunkOptions(PluginInstance& plugin, const Options& options);
+bool applyChunkOptions(Plugin& plugin, const Options& options);
 // Hands Drumlet2 the samples of every --sample PATH, in that order, with the velocity zones and the
 // pitch that loading them in its editor gives; false (with a message) when one cannot be read, the
 // readers refuse it (saying why, and what they read), or the plug-in refuses the set.
-bool applySampleOptions(PluginInstance& plugin, const Options& options);
+bool applySampleOptions(Plugin& plugin, const Options& options);
 // An input file must be at the rate it is rendered at: played at another, it would come out longer
 // or shorter and at another pitch. False with what to do instead.
 bool inputRateMatches(const std::string& inputPath, double inputRate, double renderRate);

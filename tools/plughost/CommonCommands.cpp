@@ -24,7 +24,7 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-std::unique_ptr<PluginInstance> openPlugin(const std::string& given, const Options& options) {
+std::unique_ptr<Plugin> openPlugin(const std::string& given, const Options& options) {
     std::vector<std::string> searched;
     const std::string path = findPlugin(given, PluginSearchPlaces::fromEnvironment(), &searched);
     if (path.empty()) {
@@ -37,13 +37,14 @@ std::unique_ptr<PluginInstance> openPlugin(const std::string& given, const Optio
     std::error_code failed;
     if (std::filesystem::path(path).extension() == ".lv2" && std::filesystem::is_directory(path, failed)) {
         std::fprintf(stderr,
-                     "plughost: %s is an LV2 bundle, and plughost hosts VST 2.x plug-ins: give the plug-in's VST 2.x "
-                     "file (Drumlet2.so, Prickel.so), or use an LV2 host (lv2apply, Ardour) for the bundle\n",
+                     "plughost: %s is an LV2 bundle, and plughost hosts VST 2.x, VST 3 and CLAP plug-ins: give the "
+                     "plug-in's VST 2.x file (Drumlet2.so), its VST 3 bundle (Drumlet2.vst3) or its CLAP file "
+                     "(Drumlet2.clap), or use an LV2 host (lv2apply, Ardour) for the bundle\n",
                      path.c_str());
         return nullptr;
     }
     std::string error;
-    auto plugin = PluginInstance::load(path, &error);
+    auto plugin = Plugin::load(path, &error);
     if (!plugin) {
         std::fprintf(stderr, "plughost: %s\n", error.c_str());
         return nullptr;
@@ -180,7 +181,7 @@ bool reportChunkSamples(const std::string& chunkPath, const std::vector<std::str
 
 }  // namespace
 
-bool loadChunkFile(PluginInstance& plugin, const std::string& path, bool program, bool strict, std::size_t* loadedBytes) {
+bool loadChunkFile(Plugin& plugin, const std::string& path, bool program, bool strict, std::size_t* loadedBytes) {
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!readInputFile(path, kMaxChunkFileBytes, "a chunk", bytes, error)) {
@@ -211,7 +212,7 @@ bool loadChunkFile(PluginInstance& plugin, const std::string& path, bool program
     return reportChunkSamples(path, layout.samplePaths, strict);
 }
 
-bool applyChunkOptions(PluginInstance& plugin, const Options& options) {
+bool applyChunkOptions(Plugin& plugin, const Options& options) {
     for (const char* name : {"chunk", "program-chunk"})
         if (options.has(name) && !loadChunkFile(plugin, options.get(name), name[0] == 'p', options.has("strict")))
             return false;
@@ -231,7 +232,7 @@ bool inputRateMatches(const std::string& inputPath, double inputRate, double ren
     return false;
 }
 
-bool applySets(PluginInstance& plugin, const Options& options) {
+bool applySets(Plugin& plugin, const Options& options) {
     for (const std::string& assignment : options.all("set")) {
         const size_t equals = assignment.rfind('=');
         if (equals == std::string::npos) {
@@ -257,7 +258,7 @@ bool applySets(PluginInstance& plugin, const Options& options) {
 
 // Each sample's "Sample Pitch" as the plug-in sets it when it loads a file itself, for the file's rate
 // and the host's: each slot selected in turn with "Sample Select", then the selection as it was.
-static void setSamplePitches(PluginInstance& plugin, const std::vector<double>& rates) {
+static void setSamplePitches(Plugin& plugin, const std::vector<double>& rates) {
     const int select = plugin.findParam("Sample Select");
     const int pitch = plugin.findParam("Sample Pitch");
     if (select < 0 || pitch < 0) return;
@@ -274,7 +275,7 @@ static void setSamplePitches(PluginInstance& plugin, const std::vector<double>& 
 // The record's velocity splits become those that loading the files one after another gives, as in
 // the editor, and so do their pitches; the rest of the record stays, and so does what follows the
 // sample part (the parameters the record has no room for).
-bool applySampleOptions(PluginInstance& plugin, const Options& options) {
+bool applySampleOptions(Plugin& plugin, const Options& options) {
     const std::vector<std::string> paths = options.all("sample");
     if (paths.empty()) return true;
     if (plugin.effectName() != "Drumlet2") {

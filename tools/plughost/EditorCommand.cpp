@@ -20,18 +20,15 @@ namespace {
 
 constexpr int kIdleMilliseconds = 33;  // 30 Hz, a common host's editor idle
 
-bool editorSize(PluginInstance& plugin, int& width, int& height) {
-    if (!(plugin.effect()->flags & effFlagsHasEditor)) {
+bool editorSize(Plugin& plugin, int& width, int& height) {
+    if (!plugin.hasEditor()) {
         std::fprintf(stderr, "plughost: the plug-in has no editor\n");
         return false;
     }
-    ERect* rect = nullptr;
-    if (plugin.dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect) {
+    if (!plugin.editorSize(width, height)) {
         std::fprintf(stderr, "plughost: the plug-in did not report its editor's size\n");
         return false;
     }
-    width = rect->right - rect->left;
-    height = rect->bottom - rect->top;
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
         std::fprintf(stderr, "plughost: the editor reported an unusable size %d x %d\n", width, height);
         return false;
@@ -40,15 +37,15 @@ bool editorSize(PluginInstance& plugin, int& width, int& height) {
 }
 
 // Prints the host calls recorded since the last print (from), and notes the parameters edited.
-void printCalls(PluginInstance& plugin, std::size_t& from, std::set<int>& touched) {
-    for (; from < plugin.hostCalls.size(); ++from) {
-        const HostCall& call = plugin.hostCalls[from];
-        if (call.opcode == audioMasterAutomate) {
-            std::printf("automate %d %.6f\n", call.index, static_cast<double>(call.opt));
+void printCalls(Plugin& plugin, std::size_t& from, std::set<int>& touched) {
+    for (; from < plugin.editCalls.size(); ++from) {
+        const EditCall& call = plugin.editCalls[from];
+        if (call.kind == EditCall::Kind::automate) {
+            std::printf("automate %d %.6f\n", call.index, static_cast<double>(call.value));
             touched.insert(call.index);
-        } else if (call.opcode == audioMasterBeginEdit) {
+        } else if (call.kind == EditCall::Kind::begin) {
             std::printf("begin edit %d\n", call.index);
-        } else if (call.opcode == audioMasterEndEdit) {
+        } else {
             std::printf("end edit %d\n", call.index);
         }
     }
@@ -58,7 +55,7 @@ void printCalls(PluginInstance& plugin, std::size_t& from, std::set<int>& touche
 // The input in the plug-in's blocks, both channels (a mono file plays on both inputs).
 class BlockFeed {
 public:
-    BlockFeed(PluginInstance& plugin, const Audio& input)
+    BlockFeed(Plugin& plugin, const Audio& input)
         : plugin(plugin), input(input), inLeft(plugin.blockSize), inRight(plugin.blockSize),
           outLeft(plugin.blockSize), outRight(plugin.blockSize) {
         plugin.inputConnected[1] = input.channels.size() > 1;
@@ -82,7 +79,7 @@ public:
     std::size_t framesDone() const { return position; }
 
 private:
-    PluginInstance& plugin;
+    Plugin& plugin;
     const Audio& input;
     std::vector<float> inLeft, inRight, outLeft, outRight;
     std::size_t position = 0;
@@ -90,14 +87,14 @@ private:
 
 // Plays the input through the plug-in in its blocks, with an idle of the editor after each stretch
 // of audio a 30 Hz idle would see, as a host does while the audio plays.
-void playWithIdles(PluginInstance& plugin, const Audio& input) {
+void playWithIdles(Plugin& plugin, const Audio& input) {
     const std::size_t perIdle = static_cast<std::size_t>(plugin.sampleRate * kIdleMilliseconds / 1000.0);
     BlockFeed feed(plugin, input);
     std::size_t sinceIdle = 0;
     while (!feed.done()) {
         sinceIdle += static_cast<std::size_t>(feed.processNext());
         if (sinceIdle >= perIdle) {
-            plugin.dispatch(effEditIdle);
+            plugin.idleEditor();
             sinceIdle = 0;
         }
     }
@@ -108,7 +105,7 @@ void playWithIdles(PluginInstance& plugin, const Audio& input) {
 // host's answers it may ask for while processing (time, pins, MIDI sent) are not read meanwhile.
 class RealTimePlayer {
 public:
-    RealTimePlayer(PluginInstance& plugin, const Audio& input) : feed(plugin, input), rate(plugin.sampleRate) {
+    RealTimePlayer(Plugin& plugin, const Audio& input) : feed(plugin, input), rate(plugin.sampleRate) {
         thread = std::thread([this] { run(); });
     }
     ~RealTimePlayer() {
@@ -136,20 +133,20 @@ private:
     std::thread thread;
 };
 
-int renderPng(PluginInstance& plugin, const std::string& out, long idles, const Audio* input) {
+int renderPng(Plugin& plugin, const std::string& out, long idles, const Audio* input) {
     int width = 0, height = 0;
     if (!editorSize(plugin, width, height)) return 1;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
     for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     platform::HeadlessParent parent{platform::kHeadlessParentMagic, width, height, rgba.data(), 0};
     plugin.offerHeadlessParent = true;
-    if (plugin.dispatch(effEditOpen, 0, 0, &parent) == 0) {
+    if (!plugin.openEditor(&parent)) {
         std::fprintf(stderr, "plughost: the editor did not open\n");
         return 1;
     }
     if (input) playWithIdles(plugin, *input);
-    for (long i = 0; i < idles; ++i) plugin.dispatch(effEditIdle);
-    plugin.dispatch(effEditClose);
+    for (long i = 0; i < idles; ++i) plugin.idleEditor();
+    plugin.closeEditor();
     plugin.offerHeadlessParent = false;
     if (parent.presents == 0) {
         std::fprintf(stderr, "plughost: the editor drew nothing (it does not draw without a window)\n");
@@ -163,7 +160,7 @@ int renderPng(PluginInstance& plugin, const std::string& out, long idles, const 
     return 0;
 }
 
-int showWindow(PluginInstance& plugin, double seconds, bool calls, const Audio* input) {
+int showWindow(Plugin& plugin, double seconds, bool calls, const Audio* input) {
     int width = 0, height = 0;
     if (!editorSize(plugin, width, height)) return 1;
     const std::string title = "plughost: " + plugin.effectName();
@@ -172,7 +169,7 @@ int showWindow(PluginInstance& plugin, double seconds, bool calls, const Audio* 
         std::fprintf(stderr, "plughost: cannot open a window (no display?)\n");
         return 1;
     }
-    if (plugin.dispatch(effEditOpen, 0, 0, window->handle()) == 0) {
+    if (!plugin.openEditor(window->handle())) {
         std::fprintf(stderr, "plughost: the editor did not open\n");
         delete window;
         return 1;
@@ -187,7 +184,7 @@ int showWindow(PluginInstance& plugin, double seconds, bool calls, const Audio* 
             std::printf("editor open %d x %d\n", width, height);
         std::fflush(stdout);
     }
-    std::size_t printed = plugin.hostCalls.size();
+    std::size_t printed = plugin.editCalls.size();
     std::set<int> touched;
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<RealTimePlayer> player;
@@ -195,7 +192,7 @@ int showWindow(PluginInstance& plugin, double seconds, bool calls, const Audio* 
     bool played = false;
     for (;;) {
         if (!window->processEvents()) break;
-        plugin.dispatch(effEditIdle);
+        plugin.idleEditor();
         if (calls) printCalls(plugin, printed, touched);
         if (player && !played && player->finished()) {
             played = true;
@@ -210,7 +207,7 @@ int showWindow(PluginInstance& plugin, double seconds, bool calls, const Audio* 
         platform::sleepMilliseconds(kIdleMilliseconds);
     }
     player.reset();
-    plugin.dispatch(effEditClose);
+    plugin.closeEditor();
     delete window;
     if (calls) {
         printCalls(plugin, printed, touched);

@@ -187,15 +187,16 @@ const char* versionText() { return "plughost " PLUGHOST_VERSION; }
 
 void printOverview(std::FILE* out) {
     std::fputs("usage: plughost COMMAND PLUGIN [options]\n"
-               "A VST 2.x host on the command line: it loads a plug-in file as a DAW does.\n\ncommands:\n",
+               "A VST 2.x, VST 3 and CLAP host on the command line: it loads a plug-in as a DAW does.\n\ncommands:\n",
                out);
     for (const CommandHelp& c : kCommands) std::fprintf(out, "  %-9s%s\n", c.name, c.summary);
-    std::fputs("\nPLUGIN is a plug-in file (Drumlet2.so, Drumlet2.dll). A name without a folder that is not in\n"
-               "the working folder is looked for where hosts look, in each folder and then its subfolders:\n"
-               "a VST 2.x file in the folders of VST_PATH, ~/.vst, /usr/lib/vst and /usr/local/lib/vst; a\n"
-               "NAME.clap file in those of CLAP_PATH, ~/.clap, /usr/lib/clap and /usr/local/lib/clap; a\n"
-               "NAME.vst3 bundle in ~/.vst3, /usr/lib/vst3 and /usr/local/lib/vst3; a NAME.lv2 bundle in\n"
-               "those of LV2_PATH, ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2.\n\n"
+    std::fputs("\nPLUGIN is a plug-in file (Drumlet2.so, Drumlet2.dll, Drumlet2.clap) or a VST 3 bundle\n"
+               "(Drumlet2.vst3). A name without a folder that is not in the working folder is looked for\n"
+               "where hosts look, in each folder and then its subfolders: a VST 2.x file in the folders of\n"
+               "VST_PATH, ~/.vst, /usr/lib/vst and /usr/local/lib/vst; a NAME.clap file in those of\n"
+               "CLAP_PATH, ~/.clap, /usr/lib/clap and /usr/local/lib/clap; a NAME.vst3 bundle in those of\n"
+               "VST3_PATH, ~/.vst3, /usr/lib/vst3 and /usr/local/lib/vst3; a NAME.lv2 bundle in those of\n"
+               "LV2_PATH, ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2.\n\n"
                "plughost COMMAND --help     the options of a command\n"
                "plughost --version          the version\n",
                out);

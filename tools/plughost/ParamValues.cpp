@@ -8,19 +8,26 @@
 #include "spike/SpikeParamTable.h"
 #include "tools/plughost/ClapEffect.h"
 #include "tools/plughost/Options.h"
+#include "tools/plughost/PluginInstance.h"
+#include "tools/plughost/Vst3Instance.h"
 #include "trigger/engine/TriggerParams.h"
 
 namespace plughost {
 
 namespace {
 
+// Each of our plug-ins by the ids hosts know it by: its VST 2.x unique id, and its VST 3 class id as
+// the class declares it (four words, stored in hosts' projects and never to change).
 struct KnownTable {
     int32 uniqueId;
     const char* clapId;  // as the plug-ins' CLAP files declare it
+    vst3::uint32 classId[4];  // as their VST 3 bundles declare it
     const core::ParamTable& (*table)();
 };
-const KnownTable kKnownTables[] = {{kTriggerUniqueId, "example.morvane.drumlet2", triggerParamTable},
-                                   {kSpikeUniqueId, "example.morvane.prickel", spikeParamTable}};
+const KnownTable kKnownTables[] = {
+    {kTriggerUniqueId, "example.morvane.drumlet2", {0x4D6F7276, 0x616E6520, 0x44724C74, 0x56535433}, triggerParamTable},
+    {kSpikeUniqueId, "example.morvane.prickel", {0x4D6F7276, 0x616E6520, 0x50724B6C, 0x56535433}, spikeParamTable},
+};
 
 // Whether a CLAP plug-in's parameters are the table's rows, in order, each over the range whose 0..1
 // is the row's own value: 0 to 1, or 0 to its steps for a stepped one.
@@ -33,6 +40,24 @@ bool sameParameters(const ClapInstance& clap, const core::ParamTable& table) {
         if (std::strcmp(p.name, table[i].name) != 0 || p.min_value != 0.0 || p.max_value != top) return false;
     }
     return true;
+}
+
+// A VST 2.x plug-in by its unique id, a CLAP one by its id and its parameters (its 0..1 values are
+// those over each parameter's range), a VST 3 one by its class id.
+bool isKnown(Plugin& plugin, const KnownTable& known) {
+    if (auto* vst2 = dynamic_cast<PluginInstance*>(&plugin)) {
+        if (const ClapEffect* clap = vst2->clap()) {
+            const ClapInstance* instance = clap->instance();
+            return instance && std::strcmp(instance->descriptor().id, known.clapId) == 0 &&
+                   sameParameters(*instance, known.table());
+        }
+        return vst2->effect() && vst2->effect()->uniqueID == known.uniqueId;
+    }
+    if (auto* vst3 = dynamic_cast<Vst3Instance*>(&plugin)) {
+        const vst3::Uid id = vst3::makeUid(known.classId[0], known.classId[1], known.classId[2], known.classId[3]);
+        return id.is(vst3->classId());
+    }
+    return false;
 }
 
 std::string number(double value) {
@@ -66,24 +91,13 @@ std::string forms(const core::ParamTable* table, int index, const core::ParamCon
 
 }  // namespace
 
-const core::ParamTable* knownParamTable(PluginInstance& plugin) {
-    const AEffect* effect = plugin.effect();
-    if (!effect) return nullptr;
-    if (const ClapEffect* clap = plugin.clap()) {
-        // Its 0..1 values are those over each parameter's range.
-        const ClapInstance* instance = clap->instance();
-        for (const KnownTable& known : kKnownTables)
-            if (instance && std::strcmp(instance->descriptor().id, known.clapId) == 0 &&
-                sameParameters(*instance, known.table()))
-                return &known.table();
-        return nullptr;
-    }
+const core::ParamTable* knownParamTable(Plugin& plugin) {
     for (const KnownTable& known : kKnownTables)
-        if (known.uniqueId == effect->uniqueID && known.table().count == effect->numParams) return &known.table();
+        if (isKnown(plugin, known) && known.table().count == plugin.numParams()) return &known.table();
     return nullptr;
 }
 
-bool readParamValue(PluginInstance& plugin, int index, const std::string& text, float& value, std::string& error) {
+bool readParamValue(Plugin& plugin, int index, const std::string& text, float& value, std::string& error) {
     const core::ParamTable* table = knownParamTable(plugin);
     core::ParamContext context;
     context.sampleRate = plugin.sampleRate;

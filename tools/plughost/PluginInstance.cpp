@@ -5,6 +5,7 @@
 #include "tools/plughost/ClapEffect.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,7 +97,13 @@ intptr PluginInstance::answerHost(int32 opcode, int32 index, intptr value, void*
     switch (opcode) {
         case audioMasterAutomate:
         case audioMasterBeginEdit:
-        case audioMasterEndEdit: hostCalls.push_back({opcode, index, value, opt}); return 0;
+        case audioMasterEndEdit:
+            hostCalls.push_back({opcode, index, value, opt});
+            editCalls.push_back({opcode == audioMasterAutomate    ? EditCall::Kind::automate
+                                 : opcode == audioMasterBeginEdit ? EditCall::Kind::begin
+                                                                  : EditCall::Kind::end,
+                                 index, opt});
+            return 0;
         case audioMasterCurrentId: return aeffect ? aeffect->uniqueID : 0;
         case audioMasterPinConnected: {
             // 0 answers "connected".
@@ -176,21 +183,6 @@ std::string PluginInstance::paramDisplay(int index) {
 float PluginInstance::getParam(int index) { return aeffect->getParameter(aeffect, index); }
 void PluginInstance::setParam(int index, float value) { aeffect->setParameter(aeffect, index, value); }
 
-int PluginInstance::findParam(const std::string& nameOrIndex) {
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string wanted = lower(nameOrIndex);
-    for (int i = 0; i < numParams(); ++i)
-        if (lower(paramName(i)) == wanted) return i;
-    if (!nameOrIndex.empty() && nameOrIndex.find_first_not_of("0123456789") == std::string::npos) {
-        const long index = std::strtol(nameOrIndex.c_str(), nullptr, 10);
-        if (index >= 0 && index < numParams()) return static_cast<int>(index);
-    }
-    return -1;
-}
-
 std::string PluginInstance::effectName() {
     char buffer[256] = {};
     dispatch(effGetEffectName, 0, 0, buffer);
@@ -266,6 +258,76 @@ void PluginInstance::processReplacing(float** inputs, float** outputs, int32 fra
 void PluginInstance::process(float** inputs, float** outputs, int32 frames) {
     aeffect->process(aeffect, inputs, outputs, frames);
     advance(transport, frames, sampleRate);
+}
+
+void PluginInstance::sendMidi(const std::vector<SentMidi>& messages) {
+    std::vector<VstMidiEvent> events(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+        VstMidiEvent& event = events[i];
+        event = {};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.deltaFrames = messages[i].deltaFrames;
+        for (int b = 0; b < 3; ++b) event.midiData[b] = static_cast<char>(messages[i].bytes[b]);
+    }
+    sendEvents(events);
+}
+
+bool PluginInstance::editorSize(int& width, int& height) {
+    ERect* rect = nullptr;
+    if (dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect) return false;
+    width = rect->right - rect->left;
+    height = rect->bottom - rect->top;
+    return true;
+}
+
+namespace {
+
+std::string fourChars(int32 id) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((id >> shift) & 0xff);
+        text += (c >= 32 && c < 127) ? c : '?';
+    }
+    return text;
+}
+
+std::string flagNames(int32 flags) {
+    static const struct {
+        int32 bit;
+        const char* name;
+    } names[] = {{effFlagsHasEditor, "editor"},       {effFlagsHasClip, "clip"},
+                 {effFlagsHasVu, "vu"},               {effFlagsCanMono, "mono"},
+                 {effFlagsCanReplacing, "replacing"}, {effFlagsProgramChunks, "chunks"},
+                 {effFlagsIsSynth, "synth"},          {effFlagsNoSoundInStop, "nosoundinstop"},
+                 {effFlagsCanDoubleReplacing, "double"}};
+    std::string text;
+    for (const auto& n : names)
+        if (flags & n.bit) text += std::string(text.empty() ? "" : " ") + n.name;
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> PluginInstance::describe() {
+    const AEffect* e = aeffect;
+    char flags[32];
+    std::snprintf(flags, sizeof flags, "0x%x ", static_cast<unsigned>(e->flags));
+    return {
+        {"name", effectName()},
+        {"vendor", vendorString()},
+        {"product", productString()},
+        {"version", std::to_string(vendorVersion())},
+        {"unique id", fourChars(e->uniqueID)},
+        {"category", std::to_string(static_cast<int>(dispatch(effGetPlugCategory)))},
+        {"inputs", std::to_string(e->numInputs)},
+        {"outputs", std::to_string(e->numOutputs)},
+        {"flags", flags + flagNames(e->flags)},
+        {"programs", std::to_string(e->numPrograms)},
+        {"program", programName()},
+        {"tail", std::to_string(static_cast<int>(dispatch(effGetTailSize)))},
+        {"midi input", canDo("receiveVstMidiEvent") == 1 ? "yes" : "no"},
+    };
 }
 
 void PluginInstance::sendEvents(const std::vector<VstMidiEvent>& events) {

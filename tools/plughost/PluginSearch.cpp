@@ -54,7 +54,7 @@ PluginSearchPlaces PluginSearchPlaces::fromEnvironment() {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     };
-    return {variable("VST_PATH"), variable("LV2_PATH"), variable("HOME"), variable("CLAP_PATH")};
+    return {variable("VST_PATH"), variable("LV2_PATH"), variable("HOME"), variable("CLAP_PATH"), variable("VST3_PATH")};
 }
 
 std::string findPlugin(const std::string& name, const PluginSearchPlaces& places, std::vector<std::string>* searched) {
@@ -74,7 +74,7 @@ std::string findPlugin(const std::string& name, const PluginSearchPlaces& places
     const Kind kinds[] = {
         {".lv2", true, &places.lv2Path, ".lv2", {"/usr/lib/lv2", "/usr/local/lib/lv2"}},
         {".clap", false, &places.clapPath, ".clap", {"/usr/lib/clap", "/usr/local/lib/clap"}},
-        {".vst3", true, nullptr, ".vst3", {"/usr/lib/vst3", "/usr/local/lib/vst3"}},
+        {".vst3", true, &places.vst3Path, ".vst3", {"/usr/lib/vst3", "/usr/local/lib/vst3"}},
         {"", false, &places.vstPath, ".vst", {"/usr/lib/vst", "/usr/local/lib/vst"}},
     };
     const Kind* kind = &kinds[std::size(kinds) - 1];

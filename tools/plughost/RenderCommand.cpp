@@ -18,7 +18,7 @@ namespace {
 // The MIDI messages of --note and --midi, in the order they are due, with their frames.
 struct FramedMidi {
     long long frame;
-    VstMidiEvent event;
+    SentMidi event;
 };
 
 bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMidi>& out) {
@@ -58,16 +58,14 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
     messages.insert(messages.end(), notes.begin(), notes.end());
     for (const TimedMidi& m : messages) {
         FramedMidi framed{std::llround(m.seconds * sampleRate), {}};
-        framed.event.type = kVstMidiType;
-        framed.event.byteSize = sizeof(VstMidiEvent);
-        for (int i = 0; i < 3; ++i) framed.event.midiData[i] = static_cast<char>(m.bytes[i]);
+        for (int i = 0; i < 3; ++i) framed.event.bytes[i] = m.bytes[i];
         out.push_back(framed);
     }
     // A note off due at the same frame as a note on goes first, so that a note repeated without a
     // gap sounds again; otherwise the files' order and the options' order stand.
-    auto isNoteOff = [](const VstMidiEvent& e) {
-        const int status = static_cast<unsigned char>(e.midiData[0]) & 0xF0;
-        return status == 0x80 || (status == 0x90 && e.midiData[2] == 0);
+    auto isNoteOff = [](const SentMidi& e) {
+        const int status = e.bytes[0] & 0xF0;
+        return status == 0x80 || (status == 0x90 && e.bytes[2] == 0);
     };
     std::stable_sort(out.begin(), out.end(), [&](const FramedMidi& a, const FramedMidi& b) {
         if (a.frame != b.frame) return a.frame < b.frame;
@@ -78,7 +76,7 @@ bool collectMidi(const Options& options, double sampleRate, std::vector<FramedMi
 
 // --hits-out asks for the hits a trigger sends as notes; with its "Hit Note" off it sends none, and
 // the file holds the tempo alone. That is said, with the setting that sends them.
-void warnWithoutHitNotes(PluginInstance& plugin, const std::string& hitsPath) {
+void warnWithoutHitNotes(Plugin& plugin, const std::string& hitsPath) {
     const int hitNote = plugin.findParam("Hit Note");
     if (hitNote < 0 || plugin.paramDisplay(hitNote) != "off") return;
     std::fprintf(stderr,
@@ -189,17 +187,17 @@ int renderOrTime(int argc, char** argv, bool timing) {
     for (long pass = 0; pass < repeat; ++pass) {
         if (pass > 0) plugin->transport.locate(startPosition, plugin->sampleRate);
         size_t nextMidi = 0;
-        std::vector<VstMidiEvent> blockEvents;
+        std::vector<SentMidi> blockEvents;
         for (size_t start = 0; start < frames + (compensate ? static_cast<size_t>(latency) : 0); start += block) {
             const size_t end = frames + (compensate ? static_cast<size_t>(latency) : 0);
             const int32 n = static_cast<int32>(std::min<size_t>(block, end - start));
             blockEvents.clear();
             while (nextMidi < midi.size() && midi[nextMidi].frame < static_cast<long long>(start + n)) {
-                VstMidiEvent event = midi[nextMidi++].event;
+                SentMidi event = midi[nextMidi++].event;
                 event.deltaFrames = static_cast<int32>(std::max<long long>(0, midi[nextMidi - 1].frame - static_cast<long long>(start)));
                 blockEvents.push_back(event);
             }
-            plugin->sendEvents(blockEvents);
+            plugin->sendMidi(blockEvents);
             std::fill(inLeft.begin(), inLeft.end(), 0.0f);
             std::fill(inRight.begin(), inRight.end(), 0.0f);
             const size_t available = start < input.frames() ? std::min<size_t>(n, input.frames() - start) : 0;

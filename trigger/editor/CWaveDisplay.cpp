@@ -43,6 +43,8 @@ void drawChannel(CDrawContext* context, const float* overview, int columns, int 
 constexpr CColor kDetectorPeak = controls::kFrameGrey;
 constexpr CColor kLevelLine = controls::kDarkText;
 constexpr CColor kHitMark = controls::kHighlight;
+// Darker than the trace it stands in, lighter than the level line.
+constexpr CColor kRefusedMark = controls::kDimText;
 constexpr CColor kHeldBand = controls::kMeterBar;
 // The scale's names in the grey of the captions around the view.
 constexpr CColor kScaleText = controls::kDimText;
@@ -152,13 +154,14 @@ void CWaveDisplay::drawDetector(CDrawContext* context, int width, int height) {
     drawScaleTexts(context, width, height);
     context->setFillColor(kLevelLine);
     fillCells(context, 0, levelRow, width, levelRow + 1);
-    // The marks last, so that the line never hides where a hit began.
-    context->setFillColor(kHitMark);
-    for (int c = 0; c < columns; ++c)
-        if (words[c] & DetectorHistory::kHitStart) {
-            const int top = rowOf(DetectorHistory::hitPeakOf(words[c]), height);
-            fillCells(context, x0 + c, top, x0 + c + 1, height);
-        }
+    // The marks last, so that the line never hides where a hit began or a stroke was refused.
+    for (int c = 0; c < columns; ++c) {
+        const bool hit = (words[c] & DetectorHistory::kHitStart) != 0;
+        const float top = hit ? DetectorHistory::hitPeakOf(words[c]) : DetectorHistory::refusedPeakOf(words[c]);
+        if (!hit && !(top > 0.0f)) continue;
+        context->setFillColor(hit ? kHitMark : kRefusedMark);
+        fillCells(context, x0 + c, rowOf(top, height), x0 + c + 1, height);
+    }
 }
 
 CWaveDisplay::CWaveDisplay(const CRect& rect, const WaveSource* source) : WithOffscreen(rect), source(source) {}

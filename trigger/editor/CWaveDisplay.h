@@ -35,7 +35,8 @@ public:
 
     // The detector view: a column per DetectorHistory column, the newest at the right, on a dB scale
     // from 0 dB at the top row to kFloorDb at the bottom row, with the trigger level as a line, each
-    // hit as a line from the bottom up to its peak and the time a hit was on as a band at the bottom.
+    // hit as a line from the bottom up to its peak, each stroke that "Match" or "Key Margin" refused
+    // as such a line in grey, and the time a hit was on as a band at the bottom.
     // Under the trace, faint lines every 12 dB and ticks along the top every half second back from
     // the newest column; their names ("-12 dB", "-1 s") over it.
     static constexpr float kFloorDb = -60.0f;

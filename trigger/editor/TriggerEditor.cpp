@@ -1,5 +1,7 @@
 #include "trigger/editor/TriggerEditor.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -13,6 +15,7 @@
 #include "trigger/editor/CModeMenu.h"
 #include "trigger/editor/CSlotSelector.h"
 #include "trigger/editor/CTextDisplay.h"
+#include "trigger/editor/CTextKnob.h"
 #include "trigger/editor/CTrackSlider.h"
 #include "trigger/editor/CZoneMeter.h"
 #include "trigger/engine/ParamIndex.h"
@@ -34,7 +37,7 @@ const char* const kLookaheadEntries[] = {"off",  "1 ms", "2 ms", "3 ms", "4 ms",
                                          "6 ms", "7 ms", "8 ms", "9 ms", "10 ms"};
 
 // The order in which refreshControls sets the plain parameter controls.
-const int kRefreshOrder[] = {5, 0, 1, 9, 6, 10, 15, 16, 21, 17, 2, 3, 4, 20, 7, 8, 13, 12, 14, 22, 23};
+const int kRefreshOrder[] = {5, 0, 1, 9, 6, 10, 15, 16, 21, 17, 2, 3, 4, 20, 7, 8, 13, 12, 14, 22, 23, 25};
 
 }  // namespace
 
@@ -63,6 +66,7 @@ TriggerEditor::TriggerEditor(TriggerEffect* effect) : AEffGUIEditor(effect) {
 }
 
 TriggerEditor::~TriggerEditor() {
+    cancelLearning();
     deleteFrame();
     clearControls();
 }
@@ -82,6 +86,9 @@ void TriggerEditor::clearControls() {
     slotSelector = nullptr;
     aboutPanel = nullptr;
     detectorToggle = nullptr;
+    learnToggle = nullptr;
+    learnStatus = nullptr;
+    matchKnob = nullptr;
 }
 
 CValueKnob* TriggerEditor::addKnob(int x, int y, int tag, CBitmap* face) {
@@ -195,6 +202,15 @@ bool TriggerEditor::open(void* ptr) {
     // In the gap between "remove smp" and "prev".
     detectorToggle = added(frame, new (std::nothrow) CTextToggle(CRect(316, 179, 339, 193), this, kButtonTag, "det"));
     if (detectorToggle) detectorToggle->setValue(detectorViewOn ? 1.0f : 0.0f);
+    // The fingerprint, in the strip between the waveform view and its buttons: "learn", what the
+    // learning has come to, and "Match" as its value, where a knob's face has no room.
+    learnToggle = added(frame, new (std::nothrow) CTextToggle(CRect(232, 163, 266, 177), this, kButtonTag, "learn"));
+    learnStatus = added(frame, new (std::nothrow) CTextDisplay(CRect(269, 164, 340, 176)));
+    if (learnStatus) learnStatus->setHoriAlign(0);
+    matchKnob = new (std::nothrow) CTextKnob(CRect(370, 163, 408, 177), this, kMatch, kKnobRange, plugin());
+    if (matchKnob) matchKnob->setDefaultValue(plugin() ? plugin()->getParameterDefault(kMatch) : 0.0f);
+    matchKnob = added(frame, matchKnob);
+    byTag[kMatch] = matchKnob;
 
     // Whatever was noted while the window was closed is covered by showing everything.
     refreshPending.store(false, std::memory_order_relaxed);
@@ -204,6 +220,8 @@ bool TriggerEditor::open(void* ptr) {
 }
 
 void TriggerEditor::close() {
+    // Nothing shows a learning any more: it is given up, and the model stays as it was.
+    cancelLearning();
     AEffGUIEditor::close();
     clearControls();
 }
@@ -302,6 +320,7 @@ void TriggerEditor::showAll() {
         panoramaKnob->inactive = !effect->secondOutputConnected.load(std::memory_order_relaxed);
         panoramaKnob->setDirty(true);
     }
+    if (!learning) showLearnStatus(effect->strokeModel().learned() ? "learned" : "");
 }
 
 void TriggerEditor::idle() {
@@ -334,6 +353,7 @@ void TriggerEditor::idle() {
             effect->auditionLevel.store(waveDisplay->getAuditionLevel(), std::memory_order_relaxed);
     }
     updateDetectorView();
+    updateLearning();
 }
 
 void TriggerEditor::updateDetectorView() {
@@ -354,6 +374,14 @@ void TriggerEditor::updateDetectorView() {
 void TriggerEditor::valueChanged(CDrawContext*, CControl* control) {
     TriggerEffect* effect = plugin();
     if (!control) return;
+    if (control == learnToggle) {
+        if (control->getValue() >= 0.5f)
+            beginLearning();
+        else if (learning)
+            finishLearning();
+        control->setDirty(true);
+        return;
+    }
     if (control == detectorToggle) {
         detectorViewOn = control->getValue() >= 0.5f;
         updateDetectorView();
@@ -418,4 +446,83 @@ bool TriggerEditor::loadPath(const char* path) {
     refreshPending.store(true, std::memory_order_relaxed);
     applyPendingValues();
     return loaded;
+}
+
+void TriggerEditor::showLearnStatus(const char* text) {
+    if (!learnStatus || std::strcmp(learnStatus->text, text) == 0) return;
+    std::snprintf(learnStatus->text, sizeof learnStatus->text, "%s", text);
+    learnStatus->setDirty(true);
+}
+
+void TriggerEditor::beginLearning() {
+    TriggerEffect* effect = plugin();
+    if (!effect) return;
+    // The strokes are those the hit finder marks, and it runs only with one of these on.
+    if (effect->getParameter(kLookahead) <= 0.0f && effect->getParameter(kRetrigger) <= 0.0f) {
+        showLearnStatus("needs lookahead");
+        if (learnToggle) learnToggle->setValue(0.0f);
+        return;
+    }
+    learner.clear();
+    // What a learning before left behind is not of this one.
+    effect->learnedStrokes.clear();
+    effect->startLearning(kLearnSeconds);
+    learning = true;
+    updateLearning();
+}
+
+void TriggerEditor::takeLearnedStrokes() {
+    TriggerEffect* effect = plugin();
+    if (!effect) return;
+    StrokeQueue::Stroke stroke;
+    while (effect->learnedStrokes.pop(stroke)) learner.add(stroke.features, stroke.strength);
+}
+
+void TriggerEditor::updateLearning() {
+    TriggerEffect* effect = plugin();
+    if (!learning || !effect) return;
+    // Read before the strokes are taken: once it reads 0, every stroke of the learning is in.
+    const float left = effect->learningLeft();
+    takeLearnedStrokes();
+    if (!(left > 0.0f)) {
+        finishLearning();
+        return;
+    }
+    // An instance that gets no audio (suspended, or an editor apart from the audio) learns nothing.
+    char text[64];
+    const int seconds = static_cast<int>(std::ceil(left));
+    if (effect->processing())
+        std::snprintf(text, sizeof text, "%d s, %zu hits", seconds, learner.count());
+    else
+        std::snprintf(text, sizeof text, "%d s, no audio", seconds);
+    showLearnStatus(text);
+}
+
+void TriggerEditor::finishLearning() {
+    TriggerEffect* effect = plugin();
+    learning = false;
+    if (learnToggle) {
+        learnToggle->setValue(0.0f);
+        learnToggle->setDirty(true);
+    }
+    if (!effect) return;
+    effect->stopLearning();
+    takeLearnedStrokes();
+    StrokeModel model;
+    char text[64];
+    if (learner.learn(model)) {
+        effect->setStrokeModel(model);
+        std::snprintf(text, sizeof text, "learned: %zu hits", learner.count());
+    } else {
+        std::snprintf(text, sizeof text, "too few hits: %zu", learner.count());
+    }
+    learner.clear();
+    showLearnStatus(text);
+}
+
+void TriggerEditor::cancelLearning() {
+    if (!learning) return;
+    learning = false;
+    if (TriggerEffect* effect = plugin()) effect->stopLearning();
+    learner.clear();
 }

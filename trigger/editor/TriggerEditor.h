@@ -17,6 +17,7 @@
 #include "kit/CControl.h"
 #include "trigger/editor/CWaveDisplay.h"
 #include "trigger/engine/ParamIndex.h"
+#include "trigger/engine/StrokeLearner.h"
 #include "trigger/samples/SampleSlot.h"
 
 class TriggerEffect;
@@ -29,6 +30,7 @@ class CTrackSlider;
 class CSlotSelector;
 class CModeMenu;
 class CTextDisplay;
+class CTextKnob;
 class CSplashScreen;
 
 class TriggerEditor : public AEffGUIEditor, public CControlListener {
@@ -72,6 +74,11 @@ public:
     CSplashScreen* getAboutPanel() const { return aboutPanel; }
     // Switches the waveform view to the detector over time; "check filter" shows it too.
     CTextToggle* getDetectorToggle() const { return detectorToggle; }
+    // "learn": on, the strokes of the next kLearnSeconds of playback (or until it is pressed again)
+    // teach the drum's fingerprint, which "Match" then holds each hit to; its status beside it.
+    CTextToggle* getLearnToggle() const { return learnToggle; }
+    CTextDisplay* getLearnStatus() const { return learnStatus; }
+    static constexpr float kLearnSeconds = 8.0f;
 
 private:
     // The plug-in's overviews as the waveform view reads them: copies taken when a drawing asks for
@@ -96,6 +103,14 @@ private:
     void showAll();
     // At idle: the detector's new columns and the level reach the waveform view.
     void updateDetectorView();
+    // "learn": the strokes the audio thread described go to the learner at each idle; at the end
+    // it learns (here, never on the audio thread) and the plug-in takes the model.
+    void beginLearning();
+    void updateLearning();
+    void finishLearning();
+    void cancelLearning();
+    void takeLearnedStrokes();
+    void showLearnStatus(const char* text);
     CValueKnob* addKnob(int x, int y, int tag, CBitmap* face);
     CTrackSlider* addSlider(const CRect& rect, int tag, CBitmap* track);
 
@@ -118,6 +133,11 @@ private:
     CSplashScreen* aboutPanel = nullptr;
     CTextToggle* detectorToggle = nullptr;
     bool detectorViewOn = false;  // kept while the window is closed
+    CTextToggle* learnToggle = nullptr;
+    CTextDisplay* learnStatus = nullptr;
+    CTextKnob* matchKnob = nullptr;
+    StrokeLearner learner;
+    bool learning = false;
 
     std::atomic<std::uint32_t> pendingParams{0};  // a bit per parameter index
     std::atomic<bool> refreshPending{false};

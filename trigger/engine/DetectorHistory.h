@@ -21,14 +21,26 @@ public:
     static constexpr float kColumnSeconds = 0.0125f;
 
     // A column's word: bits 0-14 the detector's peak (an amplitude of 0 to 1 in 32767 steps), 15-29
-    // the peak of the hit that began in it, bit 30 a hit began, bit 31 a hit was on.
+    // the peak of the hit that began in it, bit 30 a hit began, bit 31 a hit was on. Without bit 30,
+    // bits 15-29 hold the peak of a stroke the finder marked and "Match" or "Key Margin" refused (0
+    // for none), so that a column of an older writer, which left them 0 there, reads as it always
+    // did; a column where a hit began shows that hit alone.
     static constexpr std::uint32_t kHitStart = 1u << 30;
     static constexpr std::uint32_t kHeld = 1u << 31;
     static constexpr float kSteps = 32767.0f;
     static float peakOf(std::uint32_t word) { return static_cast<float>(word & 0x7FFFu) / kSteps; }
     static float hitPeakOf(std::uint32_t word) { return static_cast<float>((word >> 15) & 0x7FFFu) / kSteps; }
-    static std::uint32_t pack(float peak, bool hitStart, float hitPeak, bool held) {
-        return quantize(peak) | (hitStart ? kHitStart | (quantize(hitPeak) << 15) : 0u) | (held ? kHeld : 0u);
+    static float refusedPeakOf(std::uint32_t word) { return word & kHitStart ? 0.0f : hitPeakOf(word); }
+    static std::uint32_t pack(float peak, bool hitStart, float hitPeak, bool held, float refusedPeak = 0.0f) {
+        return quantize(peak) | (hitStart ? kHitStart | (quantize(hitPeak) << 15) : quantize(refusedPeak) << 15) |
+               (held ? kHeld : 0u);
+    }
+
+    // The audio thread: a stroke that a gate refused began within the samples of the next push, its
+    // detector at this peak (the amplitude the detection compares with the level). It is marked in
+    // the column where they begin, as a hit that began within them would be.
+    void refuse(float peak) {
+        if (peak > refusedPeak) refusedPeak = peak;
     }
 
     // The audio thread: count samples of the unscaled detector, scaled by gain to the amplitude the
@@ -54,8 +66,9 @@ public:
             filled += take;
             i += take;
             if (filled >= perColumn) {  // also when the rate fell
-                publish(pack(columnPeak, startPending, startPeak, columnHeld));
+                publish(pack(columnPeak, startPending, startPeak, columnHeld, refusedPeak));
                 startPending = false;
+                refusedPeak = 0.0f;
                 columnPeak = 0.0f;
                 columnHeld = false;
                 filled = 0;
@@ -132,6 +145,7 @@ private:
     // The writer's column in progress.
     float columnPeak = 0.0f;
     float startPeak = 0.0f;
+    float refusedPeak = 0.0f;  // the highest refused since the column began, 0 for none
     int filled = 0;
     bool columnHeld = false;
     bool startPending = false;

@@ -25,6 +25,7 @@
 #include "trigger/engine/SampleVoice.h"
 #include "trigger/engine/StrokeFingerprint.h"
 #include "trigger/engine/StrokeModel.h"
+#include "trigger/engine/StrokeQueue.h"
 #include "trigger/engine/ToneFilter.h"
 #include "trigger/samples/SampleSet.h"
 #include "trigger/samples/SampleSlot.h"
@@ -101,6 +102,20 @@ public:
     // next block. A model never learned lets every hit through.
     void setStrokeModel(const StrokeModel& model);
     StrokeModel strokeModel() const;
+
+    // Learning the fingerprint from what plays: for the next `seconds` of processing with the hit
+    // finder on ("Lookahead" or "Retrigger"), the audio thread describes every hit the finder marks,
+    // whatever "Match" is, and passes each whole description to learnedStrokes, from which the
+    // editor's thread learns. A stroke still within its window when the time runs out is not taken.
+    // Any thread but the audio thread.
+    void startLearning(float seconds);
+    void stopLearning() { learnSecondsLeft.store(0.0f, std::memory_order_release); }
+    // The seconds of processing the learning still takes, 0 once it is over. Acquired: the strokes
+    // of a learning that reads as over are all in learnedStrokes.
+    float learningLeft() const { return learnSecondsLeft.load(std::memory_order_acquire); }
+    // A block was processed since the host last resumed: the learning's time can run.
+    bool processing() const { return audioThread.load(std::memory_order_relaxed) != 0; }
+    StrokeQueue learnedStrokes;
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
     // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
@@ -366,6 +381,7 @@ private:
         float bendAmount = 0.0f;
         int32 holdCounter = 0;
         int32 nextEvent = 0;  // the first entry of the event list not yet consumed
+        bool unstarted = false;  // the detector is held over a crossing that started no hit
     };
     Detection detection;  // audio thread
     int32 receivedLatestFrame = 0;  // the frame of the last event taken, while a delivery goes on
@@ -388,6 +404,13 @@ private:
     };
     DeferredHit deferredHit;  // audio thread only
 
+    // The marks "Match" and "Key Margin" refused in a piece, for the detector view.
+    struct Refusals {
+        HitFinder::Mark marks[HitFinder::kMaxMarks];
+        int32 count = 0;
+        // the highest amplitude among those due at begin..end - 1 of the piece, 0 for none
+        float highestIn(int32 begin, int32 end) const;
+    };
     // "Match": the fingerprint of each hit the finder marks, held to the learned model within the
     // look-ahead window; with "Match" off none of it runs.
     mutable SpinLock modelLock;
@@ -406,17 +429,30 @@ private:
     std::int64_t keyGateOrigin = 0;  // the frame of the first sample processed since its reset
     FloatBuffer keyMono{2048};       // the key, as the detector takes the input
     // Audio thread: of the marks of a piece, those whose stroke stands `marginDb` over what the key
-    // shows; returns how many are kept.
+    // shows; returns how many are kept and adds the others to refused.
     int32 keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
-                       float marginDb, HitFinder::Mark* marks, int32 count);
+                       float marginDb, HitFinder::Mark* marks, int32 count, Refusals& refused);
     // Host thread: the fingerprint's memory for pieces of the scratch buffers' length at any rate.
     void prepareFingerprint();
     // Audio thread, at the start of a block: a model set since the last one.
     void takeStrokeModel();
     // Audio thread: of the marks of a piece whose undelayed first sample is frame `start`, those whose
-    // stroke the model takes for the drum's at `match` (0..1), in order; returns how many are kept.
+    // stroke the model takes for the drum's at `match` (0..1), in order; returns how many are kept and
+    // writes the others to refused. While learning, describes the marks' strokes for it first.
     int32 keepDrumMarks(const float* raw, int32 n, std::int64_t start, int32 latency, float match,
-                        HitFinder::Mark* marks, int32 count);
+                        HitFinder::Mark* marks, int32 count, Refusals& refused);
+    bool learningOn() const { return learnSecondsLeft.load(std::memory_order_relaxed) > 0.0f; }
+
+    // Learning (TriggerLearn.cpp). The onsets marked on the fingerprint's timeline whose window the
+    // fingerprint has not yet taken in; then described, each in the piece that completes it.
+    std::atomic<float> learnSecondsLeft{0.0f};
+    static constexpr int32 kLearnWaiting = 64;
+    std::int64_t learnWaiting[kLearnWaiting] = {};  // audio thread
+    int32 learnWaitingCount = 0;                    // audio thread
+    bool learnRunning = false;  // audio thread: the last piece learned
+    // Audio thread, after the piece was pushed into the fingerprint: the strokes whose windows are
+    // now in go to learnedStrokes, the marks' others wait; the piece's time counts off the learning.
+    void learnStrokes(int32 n, std::int64_t start, int32 latency, const HitFinder::Mark* marks, int32 count);
 
     // "Hit Note": the hits as MIDI notes to the host, one sounding at a time, collected during a block
     // into the list the host gave for it. A note-on is taken only with room left for its note-off.

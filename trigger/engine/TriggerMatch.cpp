@@ -46,29 +46,42 @@ void TriggerEffect::takeStrokeModel() {
 }
 
 int32 TriggerEffect::keepDrumMarks(const float* raw, int32 n, std::int64_t start, int32 latency, float match,
-                                   HitFinder::Mark* marks, int32 count) {
+                                   HitFinder::Mark* marks, int32 count, Refusals& refused) {
     if (!fingerprintRunning || fingerprint.sampleRate() != usableSampleRate()) {
-        // Started now, or at a new rate: the fingerprint's timeline begins with this piece.
+        // Started now, or at a new rate: the fingerprint's timeline begins with this piece, and the
+        // onsets waiting on the old one are gone with it.
         fingerprint.prepare(usableSampleRate(), std::max<int32>(1, sideChain.capacity()), kLongestLookaheadMs);
         fingerprint.reset();
         fingerprintOrigin = start;
         fingerprintRunning = true;
+        learnWaitingCount = 0;
     }
     fingerprint.push(raw, n);
-    if (!audioModel.learned()) return count;
+    if (learnRunning || learningOn()) learnStrokes(n, start, latency, marks, count);
+    if (!(match > 0.0f) || !audioModel.learned()) return count;
     int32 kept = 0;
     float features[StrokeFingerprint::kFeatures] = {};
     for (int32 k = 0; k < count; ++k) {
         const std::int64_t onset = start + marks[k].frame - latency - fingerprintOrigin;
         const int frames = fingerprint.describe(onset, features);
         // A stroke the window shows nothing of yet (no look-ahead) passes as without "Match".
-        if (frames == 0 || audioModel.score(features, frames) >= match) marks[kept++] = marks[k];
+        if (frames == 0 || audioModel.score(features, frames) >= match)
+            marks[kept++] = marks[k];
+        else
+            refused.marks[refused.count++] = marks[k];
     }
     return kept;
 }
 
+float TriggerEffect::Refusals::highestIn(int32 begin, int32 end) const {
+    float highest = 0.0f;
+    for (int32 k = 0; k < count; ++k)
+        if (marks[k].frame >= begin && marks[k].frame < end) highest = std::max(highest, marks[k].amplitude);
+    return highest;
+}
+
 int32 TriggerEffect::keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
-                                  float marginDb, HitFinder::Mark* marks, int32 count) {
+                                  float marginDb, HitFinder::Mark* marks, int32 count, Refusals& refused) {
     if (keyGateRate != usableSampleRate()) return count;  // no memory for this rate: nothing is judged
     if (!keyGateRunning) {
         keyGate.reset();
@@ -79,7 +92,10 @@ int32 TriggerEffect::keepOwnMarks(const float* raw, const float* key, int32 n, s
     int32 kept = 0;
     for (int32 k = 0; k < count; ++k) {
         const std::int64_t onset = start + marks[k].frame - latency - keyGateOrigin;
-        if (keyGate.owns(onset, latency, marginDb)) marks[kept++] = marks[k];
+        if (keyGate.owns(onset, latency, marginDb))
+            marks[kept++] = marks[k];
+        else if (refused.count < HitFinder::kMaxMarks)
+            refused.marks[refused.count++] = marks[k];
     }
     return kept;
 }

@@ -288,6 +288,7 @@ struct TriggerEffect::Piece {
     const float keyMargin;  // "Key Margin" in dB, 0 when off
     HitFinder::Mark marks[HitFinder::kMaxMarks];
     int32 markCount = 0, nextMark = 0;
+    Refusals refused;  // the marks "Match" and "Key Margin" refused, for the detector view
     const float* dryIn1;
     const float* dryIn2;
 
@@ -414,8 +415,9 @@ void TriggerEffect::Piece::placementSignal() {
     const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio,
                                        detectorFilters & 4 ? e.lowCutFilter.frequency : 0.0f};
     markCount = e.hitFinder.process(settings, raw, level, n, marks);
-    if (match > 0.0f)
-        markCount = e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount);
+    if (match > 0.0f || e.learningOn())
+        markCount =
+            e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount, refused);
     else
         e.fingerprintRunning = false;
     if (keyMargin > 0.0f && key1) {
@@ -426,7 +428,8 @@ void TriggerEffect::Piece::placementSignal() {
             for (int32 i = 0; i < n; ++i) key[i] = (key1[i] + key2[i]) * 0.125f * scale;
         else
             for (int32 i = 0; i < n; ++i) key[i] = key1[i] * 0.25f * scale;
-        markCount = e.keepOwnMarks(raw, key, n, e.processedFrames + firstFrame, latency, keyMargin, marks, markCount);
+        markCount =
+            e.keepOwnMarks(raw, key, n, e.processedFrames + firstFrame, latency, keyMargin, marks, markCount, refused);
     } else {
         e.keyGateRunning = false;
     }
@@ -578,7 +581,9 @@ void TriggerEffect::Piece::detect(int32 begin, int32 end) {
         }
         detectSample(i);
     }
-    e.detectorHistory.push(detector + begin, end - begin, gainIn * 4.0f, peak, e.sampleRate);
+    if (refused.count > 0) e.detectorHistory.refuse(refused.highestIn(begin, end));
+    const float shownPeak = e.detection.unstarted ? 0.0f : peak;
+    e.detectorHistory.push(detector + begin, end - begin, gainIn * 4.0f, shownPeak, e.sampleRate);
 }
 
 // The long way for one sample: a hit starts, rises or goes on, a bend moves the voices, a hit ends.
@@ -625,9 +630,12 @@ void TriggerEffect::Piece::detectSample(int32 i) {
             followHit(i, v);
             peak = a;
         } else if (placement && latency > 0 && external <= 0.0f) {
-            // A crossing without a mark lies inside a hit that the finder, a latency ahead, had marked.
-            // Without a window (retrigger alone) a hit starts at its crossing as any other.
+            // A crossing without a mark lies inside a hit that the finder, a latency ahead, had marked,
+            // or is a stroke that "Match" or "Key Margin" refused: nothing starts, and the detector
+            // view shows no hit. Without a window (retrigger alone) a hit starts at its crossing as
+            // any other.
             peak = a;
+            e.detection.unstarted = true;
         } else {
             startHit(i, v, external);
             peak = a;
@@ -675,6 +683,7 @@ void TriggerEffect::Piece::followHit(int32 i, float v) {
 
 void TriggerEffect::Piece::startHit(int32 i, float v, float external, int32 untilCrossing) {
     renderVoicesTo(i);
+    e.detection.unstarted = false;
     // Only the click, not a MIDI note of full velocity, is the audition at unity.
     const bool unity = external == 1.0f && audition == 1.0f;
     // A detected hit's note goes out once the detector's rise after the crossing is known: at once when

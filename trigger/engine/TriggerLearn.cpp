@@ -1,0 +1,59 @@
+// Learning the fingerprint from what plays: the audio thread describes each hit the finder marks
+// once the fingerprint has taken in its whole window, and hands the description to the editor's
+// thread through learnedStrokes; the learning itself happens there.
+#include <algorithm>
+#include <cmath>
+
+#include "trigger/engine/TriggerEffect.h"
+
+namespace {
+// A day of processing: far longer than anyone learns for, short enough to count off in floats.
+constexpr float kLongestLearning = 86400.0f;
+}  // namespace
+
+void TriggerEffect::startLearning(float seconds) {
+    if (!(seconds > 0.0f)) {
+        stopLearning();
+        return;
+    }
+    learnSecondsLeft.store(std::min(seconds, kLongestLearning), std::memory_order_release);
+}
+
+void TriggerEffect::learnStrokes(int32 n, std::int64_t start, int32 latency, const HitFinder::Mark* marks,
+                                 int32 count) {
+    float left = learnSecondsLeft.load(std::memory_order_acquire);
+    if (!(left > 0.0f)) {
+        learnRunning = false;
+        return;
+    }
+    if (!learnRunning) {
+        // A learning begins: nothing waits from one before.
+        learnRunning = true;
+        learnWaitingCount = 0;
+    }
+    const std::int64_t window = fingerprint.windowSamples();
+    float features[StrokeFingerprint::kFeatures];
+    float strength = 0.0f;
+    // Each onset whose window is in now is described, the others wait, in order.
+    auto take = [&](std::int64_t onset) {
+        if (onset + window > fingerprint.pushed()) return false;
+        if (fingerprint.describe(onset, features, &strength) == StrokeFingerprint::kFrames)
+            learnedStrokes.push(features, strength);
+        return true;
+    };
+    int32 waiting = 0;
+    for (int32 k = 0; k < learnWaitingCount; ++k)
+        if (!take(learnWaiting[k])) learnWaiting[waiting++] = learnWaiting[k];
+    for (int32 k = 0; k < count; ++k) {
+        const std::int64_t onset = start + marks[k].frame - latency - fingerprintOrigin;
+        // More waiting onsets than room is more hits than a window holds: the newest go.
+        if (!take(onset) && waiting < kLearnWaiting) learnWaiting[waiting++] = onset;
+    }
+    learnWaitingCount = waiting;
+
+    // The piece's time counts off, unless another thread set the learning meanwhile: its word stands.
+    // Released, so that the thread that reads the learning over also finds its strokes.
+    const float after = std::max(0.0f, left - static_cast<float>(n) / usableSampleRate());
+    learnSecondsLeft.compare_exchange_strong(left, after, std::memory_order_release, std::memory_order_relaxed);
+    if (after == 0.0f) learnRunning = false;
+}
