@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "tools/plughost/Analysis.h"
@@ -201,4 +202,80 @@ TEST(Analysis, AHitCountsForAStrokeFromItsOnset) {
     const plughost::HitMatch match = plughost::matchHits(hits, strokes, 0.1f, kRate);
     EXPECT_EQ(match.matched, 2);  // 96 for the first (4 ms early), 512 for the second
     EXPECT_EQ(match.extra, 1);    // 119: 19 ms after the first onset
+}
+
+// "Match" is tried under the strokes below the level that the fingerprint takes for the drum's: each
+// level in the gap under one of them down to the next (the strokes it holds back part nothing), no
+// further than 6 dB under it, the lowest first and each 3 dB or more over the one before; none
+// under the floor, none over the reading.
+TEST(Analysis, MatchIsTriedUnderTheStrokesTheFingerprintTakes) {
+    auto db = [](double v) { return static_cast<float>(std::pow(10.0, v / 20.0)); };
+    std::vector<plughost::Stroke> strokes;
+    std::vector<bool> drum;
+    for (const auto& [levelDb, isDrum] : std::vector<std::pair<double, bool>>{
+             {-6, true},     // over the reading
+             {-20.6, true},  // 0.4 dB over the next of the drum's: no gap
+             {-20.5, false}, // held back
+             {-21, true},
+             {-30, true},    // 6 dB or more over the next: the level 3 dB under it
+             {-36, false},
+             {-40, true},    // under the floor
+         }) {
+        strokes.push_back({static_cast<long long>(100 * strokes.size()), db(levelDb)});
+        drum.push_back(isDrum);
+    }
+    const std::vector<float> levels = plughost::matchLevels(strokes, drum, db(-12), db(-38));
+    ASSERT_EQ(levels.size(), 2u);
+    const double halfGapDb = 10.0 * std::log10(2.0);  // the middle of 6 dB
+    EXPECT_NEAR(20.0 * std::log10(levels[0]), -30.0 - halfGapDb, 1e-4);
+    EXPECT_NEAR(20.0 * std::log10(levels[1]), -21.0 - halfGapDb, 1e-4);
+    EXPECT_TRUE(plughost::matchLevels(strokes, std::vector<bool>(strokes.size(), false), db(-12), db(-38)).empty());
+
+    // The scores near the share Match asks for are those it does not part.
+    EXPECT_EQ(plughost::unsureScores({0.05f, 0.3f, 0.41f, 0.5f, 0.59f, 0.61f, 0.9f, -1.0f}, 0.5f), 3);
+}
+
+// A flam's main stroke rises after its grace note: its onset is where it rises out of the dip after
+// the grace's peak, not where the grace began.
+TEST(Analysis, AFlamsMainStrokeHasAnOnsetOfItsOwn) {
+    std::vector<float> level(400, 0.0f);
+    for (int k = 0; k < 8; ++k) level[100 + k] = 0.1f + 0.02f * k;   // the grace, peak 0.24 at 107
+    for (int k = 108; k < 125; ++k) level[k] = 0.05f;                // its dip
+    for (int k = 0; k < 10; ++k) level[125 + k] = 0.2f + 0.08f * k;  // the main stroke, 0.92 at 134
+    std::vector<plughost::Stroke> strokes = {{107, 0.24f, 100}, {134, 0.92f, 100}, {300, 0.5f, 290}};
+    plughost::separateOnsets(strokes, level, kRate);
+    EXPECT_EQ(strokes[0].onset, 100);
+    EXPECT_EQ(strokes[1].onset, 125);  // the first over a tenth of 0.92 and twice the dip
+    EXPECT_EQ(strokes[2].onset, 290);  // far from the one before: as it was
+}
+
+// A retrigger's added hits that fall on strokes of the reading are second strokes, however regular
+// (a programmed roll); a hold need not bridge the bleed that "Match" holds back.
+TEST(Analysis, WithTheFingerprintsStrokesRegularSecondStrokesAreNoDecayAndHeldBackBleedCostsNothing) {
+    auto hitsAt = [](const std::vector<long long>& frames) {
+        std::vector<plughost::ReportedHit> hits;
+        for (long long f : frames) hits.push_back({f, -1, 100});
+        return hits;
+    };
+    const auto without = hitsAt({0, 500, 1000, 1500});
+    const auto with = hitsAt({0, 62, 500, 562, 1000, 1062, 1500, 1562});
+    EXPECT_TRUE(plughost::firesOnDecay(without, with, kRate));
+    const std::vector<bool> onStroke = {true, true, true, true, true, true, true, true};
+    EXPECT_FALSE(plughost::firesOnDecay(without, with, kRate, &onStroke));
+
+    // Two hits a second, each with bleed 40 ms after it that Match holds back and a ghost note of the
+    // drum 38 ms after the bleed: without it the hold that bridges the bleed (36 ms after the hit's
+    // run) is worth most; with it, the hold needs to bridge nothing.
+    std::vector<float> level(2000, 0.0f);
+    std::vector<plughost::Stroke> drum, bleed;
+    for (int start : {100, 600, 1100, 1600}) {
+        for (int k = 0; k < 5; ++k) level[start + k] = 0.5f;
+        for (int k = 40; k < 43; ++k) level[start + k] = 0.2f;
+        for (int k = 80; k < 83; ++k) level[start + k] = 0.2f;  // and the drum's ghost note, 80 ms after
+        drum.push_back({start + 2, 0.5f, start});
+        drum.push_back({start + 81, 0.2f, start + 80});
+        bleed.push_back({start + 41, 0.2f, start + 40});
+    }
+    EXPECT_GT(plughost::chooseHold(level, 0.1f, drum, kRate, 0.0f), 36.0);
+    EXPECT_LT(plughost::chooseHold(level, 0.1f, drum, kRate, 0.0f, &bleed), 36.0);
 }

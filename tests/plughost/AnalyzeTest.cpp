@@ -19,6 +19,7 @@
 #include "core/ParamInput.h"
 #include "tests/plughost/RunPlughost.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SnareTrack.h"
 #include "tools/plughost/AnalyzePlot.h"
 #include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/MidiFile.h"
@@ -435,4 +436,119 @@ TEST(Analyze, DrumletsClapFileGetsTheSameSuggestion) {
     ASSERT_EQ(lines.size(), 2u) << vst.output;
     EXPECT_NE(lines[0].find("\"HighCut Freq="), std::string::npos) << lines[0];
     EXPECT_EQ(suggestionLines(clap.output), lines) << clap.output;
+}
+
+
+namespace {
+
+// A close-mic snare track: loud strokes on 2 and 4 and ghost notes 23 dB under them, with the
+// hi-hat's bleed 8 dB louder than the ghosts and the kick's just over them; no level parts the
+// ghosts from the hi-hat, the drum's fingerprint does.
+struct GhostTrack {
+    std::string path;
+    std::vector<double> snares;  // the onsets of the snare's strokes, in seconds
+};
+GhostTrack writeGhostTrack(const ScratchFolder& folder, double rate) {
+    using namespace snare_track;
+    std::vector<Placed> strokes;
+    for (int bar = 0; bar < 4; ++bar) {
+        auto at = [&](int sixteenth) { return 0.1 + bar * 2.0 + sixteenth * 0.125; };
+        for (int s : {4, 12}) strokes.push_back({at(s), Source::Snare, 0.7f + 0.02f * static_cast<float>(bar % 3)});
+        for (int s : {3, 7, 9, 14}) strokes.push_back({at(s), Source::Snare, 0.045f + 0.005f * static_cast<float>(s % 3)});
+        for (int s : {0, 8}) strokes.push_back({at(s), Source::Kick, 0.05f});
+        for (int s : {2, 6, 10}) strokes.push_back({at(s), Source::Hat, 0.12f});
+    }
+    plughost::Audio in;
+    in.sampleRate = rate;
+    in.channels.assign(1, std::vector<float>(static_cast<size_t>(8.5 * rate), 0.0f));
+    Noise floor{7};
+    for (float& v : in.channels[0]) v = 1e-4f * floor.next();
+    GhostTrack track;
+    std::uint32_t seed = 1;
+    for (const Placed& p : strokes) {
+        const auto onset = static_cast<size_t>(std::llround(p.seconds * rate));
+        const StrokeSound sound(p.source, p.level, seed++);
+        for (size_t i = 0; i < static_cast<size_t>(0.4 * rate) && onset + i < in.channels[0].size(); ++i)
+            in.channels[0][onset + i] += sound.at(static_cast<double>(i) / rate);
+        if (p.source == Source::Snare) track.snares.push_back(static_cast<double>(onset) / rate);
+    }
+    std::sort(track.snares.begin(), track.snares.end());
+    std::string error;
+    track.path = folder.file("ghosts.wav");
+    EXPECT_TRUE(plughost::writeFloatWav(track.path, in, &error)) << error;
+    return track;
+}
+
+// The hit notes of a render of the track through a plug-in file with a preset and a line of --set.
+std::vector<double> presetHits(const ScratchFolder& folder, const std::string& plugin, const std::string& track,
+                               const std::string& preset, const std::string& line = "") {
+    const std::string mid = folder.file("preset-hits.mid");
+    const PlughostResult render = runPlughost("render " + plugin + " --in '" + track + "' --out '" + folder.file("out.wav") +
+                                              "' --program-chunk '" + preset + "' " + line +
+                                              " --set 'Hit Note=0.2890625' --hits-out '" + mid + "'");
+    EXPECT_EQ(render.status, 0) << render.output;
+    std::ifstream file(mid, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string error;
+    std::vector<plughost::TimedMidi> notes;
+    EXPECT_TRUE(plughost::readMidiFile(bytes, notes, &error)) << error;
+    std::vector<double> onsets;
+    for (const plughost::TimedMidi& n : notes)
+        if (n.bytes[0] == 0x90 && n.bytes[2] > 0) onsets.push_back(n.seconds);
+    return onsets;
+}
+
+}  // namespace
+
+// With --chunk-out, analyze learns the snare's fingerprint and suggests "Match" with the look-ahead it
+// needs, at a level under the ghost notes: the preset it writes, rendered, plays a note on every
+// stroke of the snare and on none of the bleed, as many as analyze says, through the --set line with
+// it too, and through the CLAP build alike.
+TEST(Analyze, WithAPresetToHoldTheFingerprintSuggestsMatchAndThePresetPlaysIt) {
+    ScratchFolder folder;
+    const GhostTrack track = writeGhostTrack(folder, 48000.0);
+    const std::string preset = folder.file("ghosts.chunk");
+    const PlughostResult result = runPlughost(analyze(track.path, "--chunk-out '" + preset + "'"));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string line = suggestionLine(result.output);
+    EXPECT_NE(line.find("\"Match=50 %\""), std::string::npos) << result.output;
+    EXPECT_NE(line.find("\"Lookahead=10 ms\""), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("preset written to " + preset), std::string::npos) << result.output;
+
+    const std::vector<double> hits = presetHits(folder, DRUMLET2_PATH, track.path, preset);
+    ASSERT_EQ(hits.size(), track.snares.size()) << result.output;
+    for (size_t i = 0; i < hits.size(); ++i) EXPECT_NEAR(hits[i], track.snares[i], 0.001) << i;
+    EXPECT_NE(result.output.find(" " + std::to_string(hits.size()) + " hits with it;"), std::string::npos) << result.output;
+    EXPECT_EQ(presetHits(folder, DRUMLET2_PATH, track.path, preset, line), hits);
+    EXPECT_EQ(presetHits(folder, DRUMLET2_CLAP_PATH, track.path, preset), hits);
+}
+
+// Without a preset the fingerprint has nowhere to go, and a --set line with "Match" alone would play
+// every hit it holds back: analyze says what it would find and how to get it, and suggests what the
+// --set lines play without it. A preset is written where analyze keeps the settings given too, and
+// its place is checked before the renders.
+TEST(Analyze, WithoutAPresetMatchIsNotSuggestedAndThePresetsPlaceIsCheckedFirst) {
+    ScratchFolder folder;
+    const GhostTrack track = writeGhostTrack(folder, 48000.0);
+    const PlughostResult result = runPlughost(analyze(track.path));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("--chunk-out FILE"), std::string::npos) << result.output;
+    for (const std::string& line : suggestionLines(result.output)) EXPECT_EQ(line.find("Match"), std::string::npos) << line;
+    const std::vector<double> onsets = renderedHits(folder, track.path, suggestionLine(result.output));
+    EXPECT_NE(result.output.find(" " + std::to_string(onsets.size()) + " hits with it;"), std::string::npos)
+        << result.output;
+
+    // With "Match" set off and the level given, the preset holds them and plays what analyze says.
+    const std::string kept = folder.file("kept.chunk");
+    const PlughostResult given =
+        runPlughost(analyze(track.path, "--set 'Trigger Level=-3 dB' --set 'Match=off' --chunk-out '" + kept + "'"));
+    ASSERT_EQ(given.status, 0) << given.output;
+    EXPECT_EQ(suggestionLine(given.output).find("\"Lookahead="), std::string::npos) << given.output;
+    const size_t played = presetHits(folder, DRUMLET2_PATH, track.path, kept).size();
+    EXPECT_NE(given.output.find(" " + std::to_string(played) + " hits with it;"), std::string::npos) << given.output;
+
+    const PlughostResult nowhere = runPlughost(analyze(track.path, "--chunk-out '" + folder.file("no/such/dir/x.chunk") + "'"));
+    EXPECT_NE(nowhere.status, 0);
+    EXPECT_EQ(nowhere.output.find("analyzing"), std::string::npos) << nowhere.output;
+    EXPECT_NE(nowhere.output.find("x.chunk"), std::string::npos) << nowhere.output;
 }

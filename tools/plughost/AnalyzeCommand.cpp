@@ -80,12 +80,12 @@ struct TableValues {
         const float asFloat = static_cast<float>(real);
         return {index, table[index].fromReal(asFloat, context), asFloat};
     }
-    // The setting as a host shows it: name, display and label.
+    // The setting as a host shows it: name, display and, where the value is a number, label.
     std::string shown(const Setting& s) const {
         const core::ParamInfo& p = table[s.index];
         char display[core::kLongDisplayRoom + 1] = {}, label[core::kLongDisplayRoom + 1] = {};
         p.display(s.value, context, display);
-        p.label(s.value, context, label);
+        if (!std::isnan(real(s.index, s.value))) p.label(s.value, context, label);
         return std::string(p.name) + " " + display + (label[0] ? " " : "") + label;
     }
 };
@@ -200,7 +200,8 @@ struct FingerprintReading {
     float floor = 0.0f;           // the softest stroke it reads
     int under = 0, taken = 0;     // the strokes under the level down to the floor, and those it takes
     int unsure = 0;               // and those it scores near the share "Match" asks for
-    bool parts = false;           // whether few enough are (unsureScores)
+    bool read = false;            // whether it read the strokes ("Match" is not set off)
+    bool parts = false;           // whether few enough are near the share (unsureScores)
     HitMatch without;             // the hits of the suggestion without "Match"
     HitMatch tried{-1, 0};        // the best tried with it
     Settings settings;            // the suggestion with it, where one does better than without
@@ -531,7 +532,8 @@ int runAnalyze(int argc, char** argv) {
         if (!isGiven(params.hold))
             settings.push_back(values.setting(params.hold, std::max(2.0, roundTo(candidate.hold / rate * 1000.0, kHoldStepMs))));
         Pass pass;
-        if (!renderWith(settings, pass, presetModel) || !addRetrigger(settings, pass, readHits, presetModel, nullptr)) return 1;
+        if (!renderWith(settings, pass, presetModel) || !addRetrigger(settings, pass, readHits, presetModel, nullptr))
+            return 1;
         const HitMatch m = readHits(pass);
         if (first.matched < 0) first = m;
         if (m.matched >= asGiven.matched && m.extra <= asGiven.extra) {
@@ -550,12 +552,15 @@ int runAnalyze(int argc, char** argv) {
     // suggestion without it and of the settings given. Its hits need the fingerprint: a --set line
     // alone plays every hit "Match" would hold back, so it is suggested only with a preset to hold it.
     FingerprintReading fingerprint;
-    if (learned && params.lookahead >= 0 && params.match >= 0) {
+    const Setting matchSetting = !learned                ? Setting{}
+                                 : isGiven(params.match) ? Setting{params.match, probe->getParam(params.match)}
+                                                         : values.setting(params.match, kMatchPercent);
+    // Set off, "Match" reads nothing.
+    fingerprint.read = learned && params.lookahead >= 0 && matchSetting.value > 0.0f;
+    if (fingerprint.read) {
         const double lookaheadMs = isGiven(params.lookahead)
                                        ? values.real(params.lookahead, probe->getParam(params.lookahead))
                                        : kMatchLookaheadMs;
-        const Setting matchSetting = isGiven(params.match) ? Setting{params.match, probe->getParam(params.match)}
-                                                           : values.setting(params.match, kMatchPercent);
         // The reading's strokes, a flam's main stroke with an onset of its own, as the fingerprint
         // describes it where the plug-in marks it.
         std::vector<Stroke> own = bestStrokes;
@@ -566,7 +571,9 @@ int runAnalyze(int argc, char** argv) {
             onsets.push_back(s.onset);
             loudest = std::max(loudest, s.level);
         }
-        const std::vector<float> scores = fingerprintScores(signal, rate, onsets, lookaheadMs, model);
+        // Scored as with the look-ahead Match is suggested with, where the one given is off.
+        const double judgedMs = lookaheadMs > 0.0 ? lookaheadMs : kMatchLookaheadMs;
+        const std::vector<float> scores = fingerprintScores(signal, rate, onsets, judgedMs, model);
         fingerprint.floor = static_cast<float>(loudest * fromDb(-kMatchFloorDb));
         std::vector<bool> drum(own.size(), false);
         std::vector<float> underScores;
@@ -590,8 +597,9 @@ int runAnalyze(int argc, char** argv) {
         auto readDrum = [&](const Pass& p) { return matchHits(p.hits, fingerprint.strokes, 0.0f, rate); };
         fingerprint.without = readDrum(suggested);
         const HitMatch given = readDrum(hitsPass);
-        // Set off, there is nothing to try; where the fingerprint does not part the strokes, nothing to trust.
-        const bool off = !(lookaheadMs > 0.0) || !(matchSetting.value > 0.0f) || !fingerprint.parts;
+        // Without the look-ahead there is nothing to try; where the fingerprint does not part the
+        // strokes, nothing to trust.
+        const bool off = !(lookaheadMs > 0.0) || !fingerprint.parts;
         const std::vector<float> levels = off ? std::vector<float>{}
                                           : isGiven(params.level) ? std::vector<float>{givenLevel}
                                                                   : matchLevels(own, drum, reading, fingerprint.floor);
@@ -607,7 +615,9 @@ int runAnalyze(int argc, char** argv) {
             if (!isGiven(params.lookahead)) settings.push_back(values.setting(params.lookahead, kMatchLookaheadMs));
             if (!isGiven(params.match)) settings.push_back(matchSetting);
             Pass pass;
-            if (!renderWith(settings, pass, &model) || !addRetrigger(settings, pass, readDrum, &model, &fingerprint.strokes)) return 1;
+            if (!renderWith(settings, pass, &model) ||
+                !addRetrigger(settings, pass, readDrum, &model, &fingerprint.strokes))
+                return 1;
             const HitMatch m = readDrum(pass);
             if (fingerprint.tried.matched < 0 || worth(m) > worth(fingerprint.tried)) fingerprint.tried = m;
             const bool better = m.matched > fingerprint.without.matched && m.extra <= fingerprint.without.extra &&
@@ -632,10 +642,11 @@ int runAnalyze(int argc, char** argv) {
         std::printf("no fingerprint of the drum: fewer than %zu of the %zu strokes it learns from could be described\n",
                     StrokeLearner::kFewest, learnedFrom);
     if (learned) {
-        std::printf("the drum's fingerprint, learned from %zu strokes, takes %d of the %d strokes under the level down to "
-                    "%.1f dB for the drum's",
-                    learnedFrom, fingerprint.taken, fingerprint.under, toDb(fingerprint.floor));
-        if (!fingerprint.parts)
+        std::printf("the drum's fingerprint, learned from %zu strokes", learnedFrom);
+        if (fingerprint.read)
+            std::printf(", takes %d of the %d strokes under the level down to %.1f dB for the drum's", fingerprint.taken,
+                        fingerprint.under, toDb(fingerprint.floor));
+        if (fingerprint.read && !fingerprint.parts)
             std::printf(", but scores %d of them within %.0f points of %s: it does not part them from the bleed",
                         fingerprint.unsure, 100.0 * kUnsureScore, fingerprint.shareText.c_str());
         if (fingerprint.tried.matched >= 0)
@@ -650,8 +661,8 @@ int runAnalyze(int argc, char** argv) {
             suggested = std::move(fingerprint.pass);
             improved = true;
         } else {
-            std::printf("that finds more of them with no more others, and needs the fingerprint: --chunk-out FILE "
-                        "writes it into a preset with the suggestion and %s\n",
+            std::printf("with %s the suggestion finds more of them with no more others; it needs the fingerprint, "
+                        "which --chunk-out FILE writes into a preset with it\n",
                         fingerprint.matchText.c_str());
         }
     }
