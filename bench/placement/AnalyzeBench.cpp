@@ -3,7 +3,8 @@
 // them on tracks held out from that: per track, the strokes found and the false triggers at the
 // plug-in's defaults and with the suggestion, the flams' main strokes and double kicks' second strokes
 // found, the hits analyze says its suggestion finds against the hit notes a render of it plays, and the
-// suggestion itself.
+// suggestion itself. analyze writes its preset (--chunk-out), which holds the drum's fingerprint that
+// "Match" needs, and every render of the suggestion loads it (--program-chunk) before the --set line.
 //
 //   analyze_bench [--work DIR] [--only tuning|held-out] [--track NAME]... [--bars N] [--set NAME=VALUE]...
 //                 [--oracle]

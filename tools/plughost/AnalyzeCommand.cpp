@@ -203,7 +203,7 @@ struct FingerprintReading {
     bool read = false;            // whether it read the strokes ("Match" is not set off)
     bool parts = false;           // whether few enough are near the share (unsureScores)
     HitMatch without;             // the hits of the suggestion without "Match"
-    HitMatch tried{-1, 0};        // the best tried with it
+    HitMatch tried{-1, 0};        // the best tried with it: the one suggested, where one is
     Settings settings;            // the suggestion with it, where one does better than without
     HitMatch chosen;
     Pass pass;
@@ -628,6 +628,7 @@ int runAnalyze(int argc, char** argv) {
                 fingerprint.pass = std::move(pass);
             }
         }
+        if (!fingerprint.settings.empty()) fingerprint.tried = fingerprint.chosen;
         fingerprint.shareText = fingerprint.matchText = values.shown(matchSetting);
         if (!isGiven(params.lookahead))
             fingerprint.matchText += " and " + values.shown(values.setting(params.lookahead, kMatchLookaheadMs));

@@ -122,7 +122,8 @@ const CommandHelp kCommands[] = {
      "Prints the hits a drum trigger finds in the track (from its \"Hit Note\" MIDI), the loudest "
      "detector peaks below its level (from \"Filter Listen\"), and settings that part hits from bleed, "
      "as two lines of --set options for render: in the parameters' units (dB, Hz, ms), then in 0..1 "
-     "values; what --set gave stays.",
+     "values; what --set gave stays. It learns the drum's fingerprint from the track, and with --chunk-out "
+     "writes a preset of the suggestion and the fingerprint, which \"Match\" needs.",
      {{"--in TRACK.wav", "the track, a WAV or AIFF file"},
       kSet,
       {"--rate HZ", "the sample rate (the track's own unless given)"},
@@ -130,6 +131,8 @@ const CommandHelp kCommands[] = {
       {"--png PLOT.png", "draw input, detector, level and hits into a picture"},
       {"--from S", "the picture's start, in seconds (the track's start)"},
       {"--to S", "the picture's end, in seconds (the track's end)"},
+      {"--chunk-out FILE", "write a program chunk for render --program-chunk: the suggestion and the drum's "
+                           "fingerprint; \"Match\" is suggested only with it"},
       kStrict,
       kHelp}},
 };
