@@ -8,7 +8,6 @@ namespace {
 
 constexpr char kTag[4] = {'D', 'R', 'F', 'P'};
 constexpr int kTemplates = StrokeModel::kTemplates;
-constexpr int kFeatures = StrokeModel::kFeatures;
 
 void putWord(std::uint8_t* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
