@@ -281,6 +281,19 @@ const clap_event_transport* ClapEffect::readTransport() {
     return &transport;
 }
 
+int ClapEffect::keyChannels() {
+    if (!clap) return 0;
+    const std::vector<clap_audio_port_info>& ports = clap->audioPorts(true);
+    for (std::size_t p = 1; p < ports.size(); ++p)
+        if (!(ports[p].flags & CLAP_AUDIO_PORT_IS_MAIN)) return static_cast<int>(ports[p].channel_count);
+    return 0;
+}
+
+void ClapEffect::routeKey(std::vector<std::vector<float>> channels) {
+    keyInput = std::move(channels);
+    keyPosition = 0;
+}
+
 void ClapEffect::render(float** inputs, float** outputs, int32 frames) {
     if (frames <= 0) return;
     if (!clap || !resumed) {
@@ -290,11 +303,19 @@ void ClapEffect::render(float** inputs, float** outputs, int32 frames) {
     // The main ports take the host's channels, the others silence. An input the host reports as not
     // connected goes as a null channel, which our plug-ins read as not connected.
     silence.assign(static_cast<std::size_t>(frames), 0.0f);
+    // The key's part of this block, on the second input port, each channel of the port from the
+    // routed channel of its number (the last one for a port wider than the key).
+    keyBlock.assign(keyInput.size(), std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
+    for (std::size_t c = 0; c < keyInput.size(); ++c)
+        for (int32 k = 0; k < frames && keyPosition + static_cast<std::size_t>(k) < keyInput[c].size(); ++k)
+            keyBlock[c][static_cast<std::size_t>(k)] = keyInput[c][keyPosition + static_cast<std::size_t>(k)];
+    if (!keyInput.empty()) keyPosition += static_cast<std::size_t>(frames);
     auto channelsOf = [&](const std::vector<clap_audio_port_info>& ports, float** given, int32 count, bool input) {
         std::vector<std::vector<float*>> lists(ports.size());
         for (std::size_t p = 0; p < ports.size(); ++p)
             for (std::uint32_t c = 0; c < ports[p].channel_count; ++c) {
                 float* channel = silence.data();
+                if (input && p == 1 && !keyBlock.empty()) channel = keyBlock[std::min<std::size_t>(c, keyBlock.size() - 1)].data();
                 if (p == 0 && static_cast<int32>(c) < count) {
                     const bool connected = !input || c == 0 || master(audioMasterPinConnected, static_cast<int32>(c), 0) == 0;
                     channel = connected ? given[c] : nullptr;

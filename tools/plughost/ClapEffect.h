@@ -24,6 +24,10 @@ public:
     static std::unique_ptr<ClapEffect> open(const std::string& path, audioMasterCallback master, std::string* error);
 
     AEffect* effect() { return &aeffect; }
+    // The channels of the plug-in's second, non-main input port (a key input), 0 without one; and
+    // what it gets from the next block on, silence after its end.
+    int keyChannels();
+    void routeKey(std::vector<std::vector<float>> channels);
     ClapInstance* instance() const { return clap.get(); }
 
     // A parameter's 0..1 value and the plain value it stands for, over the parameter's range.
@@ -65,6 +69,9 @@ private:
     ERect rect{};
     clap_event_transport transport{};
     std::vector<float> silence;  // for an input port the host has nothing for
+    std::vector<std::vector<float>> keyInput;  // routed to the second input port
+    std::vector<std::vector<float>> keyBlock;  // this block's part of it
+    std::size_t keyPosition = 0;
     std::vector<float> scratch;  // what an accumulating process adds
     std::mutex pendingLock;
     std::vector<ClapSent> pending;

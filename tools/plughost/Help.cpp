@@ -60,6 +60,8 @@ const CommandHelp kCommands[] = {
       kProgramChunk,
       kStrict,
       kSample,
+      {"--key KEY.wav", "the plug-in's key input (Drumlet2's other microphones, for \"Key Margin\"), beside "
+                        "the input from its first frame, at the same rate; a CLAP file or VST 3 bundle has one"},
       {"--note SECONDS:KEY:VELOCITY[:LENGTH]", "a note at SECONDS, LENGTH 0.1 s unless given; repeatable"},
       {"--midi FILE.mid", "the channel messages of a Standard MIDI File (formats 0 and 1); repeatable"},
       {"--tempo BPM", "the host's tempo (120)"},
@@ -82,6 +84,7 @@ const CommandHelp kCommands[] = {
       kProgramChunk,
       kStrict,
       kSample,
+      {"--key KEY.wav", "the plug-in's key input, as for render"},
       {"--note SECONDS:KEY:VELOCITY[:LENGTH]", "a note, as for render; repeatable"},
       {"--midi FILE.mid", "a Standard MIDI File, as for render; repeatable"},
       {"--tempo BPM", "the host's tempo (120)"},

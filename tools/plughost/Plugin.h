@@ -100,6 +100,10 @@ public:
     virtual void sendMidi(const std::vector<SentMidi>& messages) = 0;
     // Processes one block; the transport advances afterwards.
     virtual void processReplacing(float** inputs, float** outputs, int32 frames) = 0;
+    // The channels of the plug-in's key input (the other microphones, for Drumlet2), 0 for none; and
+    // what it gets there from the next block on, block by block, silence after its end.
+    virtual int keyInputChannels() { return 0; }
+    virtual void routeKey(std::vector<std::vector<float>> channels) { (void)channels; }
     // The latency the plug-in reports now.
     virtual int32 latency() const = 0;
 

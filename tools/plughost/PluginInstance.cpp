@@ -250,6 +250,12 @@ void advance(Transport& transport, int32 frames, float sampleRate) {
 }
 }  // namespace
 
+int PluginInstance::keyInputChannels() { return clapEffect ? clapEffect->keyChannels() : 0; }
+
+void PluginInstance::routeKey(std::vector<std::vector<float>> channels) {
+    if (clapEffect) clapEffect->routeKey(std::move(channels));
+}
+
 void PluginInstance::processReplacing(float** inputs, float** outputs, int32 frames) {
     aeffect->processReplacing(aeffect, inputs, outputs, frames);
     advance(transport, frames, sampleRate);

@@ -32,6 +32,9 @@ public:
     ~PluginInstance() override;
     // The CLAP plug-in behind the calls, null for a VST 2.x one.
     ClapEffect* clap() const { return clapEffect.get(); }
+    // A CLAP plug-in's key input, its non-main input port; a VST 2.x plug-in has none.
+    int keyInputChannels() override;
+    void routeKey(std::vector<std::vector<float>> channels) override;
 
     AEffect* effect() const { return aeffect; }
     intptr dispatch(int32 opcode, int32 index = 0, intptr value = 0, void* ptr = nullptr, float opt = 0.0f);

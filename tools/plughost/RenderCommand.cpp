@@ -94,7 +94,7 @@ int renderOrTime(int argc, char** argv, bool timing) {
     if (!options.ok()) return usageError(options.errorText());
     if (auto name = options.unknown({"in", timing ? "repeat" : "out", "set", "rate", "block", "tempo", "start", "seconds",
                                      "chunk", "program-chunk", "note", "midi", "sample", "raw-latency", "strict",
-                                     timing ? "repeat" : "hits-out"});
+                                     "key", timing ? "repeat" : "hits-out"});
         !name.empty())
         return usageError("unknown option --" + name);
     if (!timing && !options.has("out")) return usageError("render needs --out OUT.wav");
@@ -121,12 +121,31 @@ int renderOrTime(int argc, char** argv, bool timing) {
             return usageError(error);
         if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
     }
+    Audio key;
+    if (options.has("key")) {
+        if (!checkInputFile(options.get("key"), kMaxAudioFileBytes, "an audio file", error) ||
+            !readInputAudio(options.get("key"), key, options.has("strict"), &error))
+            return usageError(error);
+        if (key.channels.empty() || key.frames() == 0) return usageError(options.get("key") + " holds no audio");
+    }
 
     auto plugin = openPlugin(argv[2], options);
     if (!plugin) return 1;
     if (!options.has("rate") && options.has("in")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
     if (options.has("rate") && options.has("in") && !inputRateMatches(options.get("in"), input.sampleRate, plugin->sampleRate))
         return 2;
+    if (options.has("key")) {
+        // The key plays beside the input, at the same rate, from the first frame on.
+        if (!inputRateMatches(options.get("key"), key.sampleRate, plugin->sampleRate)) return 2;
+        if (plugin->keyInputChannels() == 0) {
+            std::fprintf(stderr,
+                         "%s has no key input: a VST 2.x plug-in keeps its two inputs; Drumlet2's CLAP file "
+                         "and VST 3 bundle have one\n",
+                         argv[2]);
+            return 2;
+        }
+        plugin->routeKey(key.channels);
+    }
     // The chunk first, so that --set changes what it holds.
     if (!applyChunkOptions(*plugin, options)) return 1;
     if (!applySampleOptions(*plugin, options)) return 2;

@@ -65,7 +65,8 @@ public:
     // Parameter changes at frames of the coming block (setParam puts its values at frame 0).
     void setParamAt(int index, float value, vst3::int32 frame);
     // The key input's channels for the coming blocks: routed when given, off when empty.
-    void routeKey(std::vector<std::vector<float>> channels);
+    void routeKey(std::vector<std::vector<float>> channels) override;
+    int keyInputChannels() override { return keyChannels; }
     // A process call without samples, which only delivers what is queued, as hosts send while stopped.
     void flushParameters();
 
