@@ -382,6 +382,9 @@ private:
         int32 holdCounter = 0;
         int32 nextEvent = 0;  // the first entry of the event list not yet consumed
         bool unstarted = false;  // the detector is held over a crossing that started no hit
+        // Since the onset of a stroke "Match" or "Key Margin" refused, what rises is not the hit's
+        // own: until the next hit starts.
+        bool riseRefused = false;
     };
     Detection detection;  // audio thread
     int32 receivedLatestFrame = 0;  // the frame of the last event taken, while a delivery goes on
@@ -428,19 +431,19 @@ private:
     bool keyGateRunning = false;     // audio thread: processed since the origin
     std::int64_t keyGateOrigin = 0;  // the frame of the first sample processed since its reset
     FloatBuffer keyMono{2048};       // the key, as the detector takes the input
-    // Audio thread: of the marks of a piece, those whose stroke stands `marginDb` over what the key
-    // shows; returns how many are kept and adds the others to refused.
-    int32 keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
-                       float marginDb, HitFinder::Mark* marks, int32 count, Refusals& refused);
     // Host thread: the fingerprint's memory for pieces of the scratch buffers' length at any rate.
     void prepareFingerprint();
     // Audio thread, at the start of a block: a model set since the last one.
     void takeStrokeModel();
-    // Audio thread: of the marks of a piece whose undelayed first sample is frame `start`, those whose
-    // stroke the model takes for the drum's at `match` (0..1), in order; returns how many are kept and
-    // writes the others to refused. While learning, describes the marks' strokes for it first.
-    int32 keepDrumMarks(const float* raw, int32 n, std::int64_t start, int32 latency, float match,
-                        HitFinder::Mark* marks, int32 count, Refusals& refused);
+    // Audio thread: the fingerprint and the key gate take in a piece whose undelayed first sample is
+    // frame `start`, before the finder asks them of its marks. feedKeyGate returns whether the gate
+    // judges (it has memory for this rate).
+    void feedFingerprint(const float* raw, int32 n, std::int64_t start);
+    bool feedKeyGate(const float* raw, const float* key, int32 n, std::int64_t start);
+    // Whether the model takes the stroke of a mark of that piece for the drum's at `match` (0..1),
+    // and whether it stands `marginDb` over what the key shows.
+    bool drumStroke(const HitFinder::Mark& mark, std::int64_t start, int32 latency, float match);
+    bool ownStroke(const HitFinder::Mark& mark, std::int64_t start, int32 latency, float marginDb) const;
     bool learningOn() const { return learnSecondsLeft.load(std::memory_order_relaxed) > 0.0f; }
 
     // Learning (TriggerLearn.cpp). The onsets marked on the fingerprint's timeline whose window the

@@ -45,8 +45,7 @@ void TriggerEffect::takeStrokeModel() {
     modelPending.store(false);
 }
 
-int32 TriggerEffect::keepDrumMarks(const float* raw, int32 n, std::int64_t start, int32 latency, float match,
-                                   HitFinder::Mark* marks, int32 count, Refusals& refused) {
+void TriggerEffect::feedFingerprint(const float* raw, int32 n, std::int64_t start) {
     if (!fingerprintRunning || fingerprint.sampleRate() != usableSampleRate()) {
         // Started now, or at a new rate: the fingerprint's timeline begins with this piece, and the
         // onsets waiting on the old one are gone with it.
@@ -57,20 +56,14 @@ int32 TriggerEffect::keepDrumMarks(const float* raw, int32 n, std::int64_t start
         learnWaitingCount = 0;
     }
     fingerprint.push(raw, n);
-    if (learnRunning || learningOn()) learnStrokes(n, start, latency, marks, count);
-    if (!(match > 0.0f) || !audioModel.learned()) return count;
-    int32 kept = 0;
+}
+
+bool TriggerEffect::drumStroke(const HitFinder::Mark& mark, std::int64_t start, int32 latency, float match) {
     float features[StrokeFingerprint::kFeatures] = {};
-    for (int32 k = 0; k < count; ++k) {
-        const std::int64_t onset = start + marks[k].frame - latency - fingerprintOrigin;
-        const int frames = fingerprint.describe(onset, features);
-        // A stroke the window shows nothing of yet (no look-ahead) passes as without "Match".
-        if (frames == 0 || audioModel.score(features, frames) >= match)
-            marks[kept++] = marks[k];
-        else
-            refused.marks[refused.count++] = marks[k];
-    }
-    return kept;
+    const std::int64_t onset = start + mark.frame - latency - fingerprintOrigin;
+    const int frames = fingerprint.describe(onset, features);
+    // A stroke the window shows nothing of yet (no look-ahead) passes as without "Match".
+    return frames == 0 || audioModel.score(features, frames) >= match;
 }
 
 float TriggerEffect::Refusals::highestIn(int32 begin, int32 end) const {
@@ -80,22 +73,17 @@ float TriggerEffect::Refusals::highestIn(int32 begin, int32 end) const {
     return highest;
 }
 
-int32 TriggerEffect::keepOwnMarks(const float* raw, const float* key, int32 n, std::int64_t start, int32 latency,
-                                  float marginDb, HitFinder::Mark* marks, int32 count, Refusals& refused) {
-    if (keyGateRate != usableSampleRate()) return count;  // no memory for this rate: nothing is judged
+bool TriggerEffect::feedKeyGate(const float* raw, const float* key, int32 n, std::int64_t start) {
+    if (keyGateRate != usableSampleRate()) return false;  // no memory for this rate: nothing is judged
     if (!keyGateRunning) {
         keyGate.reset();
         keyGateOrigin = start;
         keyGateRunning = true;
     }
     keyGate.process(raw, key, n);
-    int32 kept = 0;
-    for (int32 k = 0; k < count; ++k) {
-        const std::int64_t onset = start + marks[k].frame - latency - keyGateOrigin;
-        if (keyGate.owns(onset, latency, marginDb))
-            marks[kept++] = marks[k];
-        else if (refused.count < HitFinder::kMaxMarks)
-            refused.marks[refused.count++] = marks[k];
-    }
-    return kept;
+    return true;
+}
+
+bool TriggerEffect::ownStroke(const HitFinder::Mark& mark, std::int64_t start, int32 latency, float marginDb) const {
+    return keyGate.owns(start + mark.frame - latency - keyGateOrigin, latency, marginDb);
 }

@@ -289,6 +289,10 @@ struct TriggerEffect::Piece {
     HitFinder::Mark marks[HitFinder::kMaxMarks];
     int32 markCount = 0, nextMark = 0;
     Refusals refused;  // the marks "Match" and "Key Margin" refused, for the detector view
+    int32 nextRefused = 0;
+    // Of the marks, those whose stroke the model takes for the drum's at `drumMatch` and that stand
+    // `ownMargin` over the key (each 0 where it does not judge); the others go to `refused`.
+    void keepOwnStrokes(std::int64_t start, float drumMatch, float ownMargin);
     const float* dryIn1;
     const float* dryIn2;
 
@@ -404,6 +408,19 @@ void TriggerEffect::Piece::detectorSignal() {
     if (placement) placementSignal();
 }
 
+void TriggerEffect::Piece::keepOwnStrokes(std::int64_t start, float drumMatch, float ownMargin) {
+    int32 kept = 0;
+    for (int32 k = 0; k < markCount; ++k) {
+        const HitFinder::Mark& mark = marks[k];
+        if ((!(drumMatch > 0.0f) || e.drumStroke(mark, start, latency, drumMatch)) &&
+            (!(ownMargin > 0.0f) || e.ownStroke(mark, start, latency, ownMargin)))
+            marks[kept++] = mark;
+        else
+            refused.marks[refused.count++] = mark;
+    }
+    markCount = kept;
+}
+
 // The finder reads the detector before and after its filters, undelayed, and marks the hits; then the
 // filtered detector and the dry sound are delayed by the latency, for the processing that follows.
 void TriggerEffect::Piece::placementSignal() {
@@ -414,12 +431,15 @@ void TriggerEffect::Piece::placementSignal() {
     for (int32 i = 0; i < n; ++i) level[i] = amplitude(i);
     const HitFinder::Settings settings{latency, holdSamples, threshold, retriggerRatio,
                                        detectorFilters & 4 ? e.lowCutFilter.frequency : 0.0f};
-    markCount = e.hitFinder.process(settings, raw, level, n, marks);
-    if (match > 0.0f || e.learningOn())
-        markCount =
-            e.keepDrumMarks(raw, n, e.processedFrames + firstFrame, latency, match, marks, markCount, refused);
-    else
+    const std::int64_t start = e.processedFrames + firstFrame;
+    const bool learning = e.learningOn();
+    float drumMatch = 0.0f, ownMargin = 0.0f;  // what the gates hold the marks to, 0 where they do not
+    if (match > 0.0f || learning) {
+        e.feedFingerprint(raw, n, start);
+        if (match > 0.0f && e.audioModel.learned()) drumMatch = match;
+    } else {
         e.fingerprintRunning = false;
+    }
     if (keyMargin > 0.0f && key1) {
         // The key as the detector takes the input, so that both are on one scale.
         float* key = e.keyMono.data();
@@ -428,17 +448,19 @@ void TriggerEffect::Piece::placementSignal() {
             for (int32 i = 0; i < n; ++i) key[i] = (key1[i] + key2[i]) * 0.125f * scale;
         else
             for (int32 i = 0; i < n; ++i) key[i] = key1[i] * 0.25f * scale;
-        markCount =
-            e.keepOwnMarks(raw, key, n, e.processedFrames + firstFrame, latency, keyMargin, marks, markCount, refused);
+        if (e.feedKeyGate(raw, key, n, start)) ownMargin = keyMargin;
     } else {
         e.keyGateRunning = false;
     }
+    markCount = e.hitFinder.process(settings, raw, level, n, marks);
+    if (e.learnRunning || learning) e.learnStrokes(n, start, latency, marks, markCount);
+    if (drumMatch > 0.0f || ownMargin > 0.0f) keepOwnStrokes(start, drumMatch, ownMargin);
     if (!e.delayLines[0]) return;
     const std::uint64_t mask = e.delayMask;
-    const auto start = static_cast<std::uint64_t>(e.processedFrames + firstFrame);
+    const auto first = static_cast<std::uint64_t>(start);
     auto delay = [&](float* line, const float* from, float* to) {
         for (int32 i = 0; i < n; ++i) {
-            const std::uint64_t t = start + static_cast<std::uint64_t>(i);
+            const std::uint64_t t = first + static_cast<std::uint64_t>(i);
             line[t & mask] = from[i];
             to[i] = line[(t - static_cast<std::uint64_t>(latency)) & mask];
         }
@@ -594,6 +616,9 @@ void TriggerEffect::Piece::detectSample(int32 i) {
     float v;
     while (nextMark < markCount && marks[nextMark].frame < i) ++nextMark;
     const bool marked = nextMark < markCount && marks[nextMark].frame == i && external <= 0.0f;
+    // From a refused stroke's onset on, what rises is that stroke's, not the hit's before it.
+    for (; nextRefused < refused.count && refused.marks[nextRefused].frame <= i; ++nextRefused)
+        if (!marked) e.detection.riseRefused = true;
     if (marked) {
         // A hit the finder found begins here, at the velocity of its peak, held until the hold after
         // its crossing; a retriggered one also while the hit before it is on.
@@ -626,8 +651,9 @@ void TriggerEffect::Piece::detectSample(int32 i) {
             // the hit goes on
         } else if (peak >= threshold) {
             // Still rising: a hit the finder marked started at the peak of its window, and follows what
-            // rises after the window as a hit without one follows its whole rise.
-            followHit(i, v);
+            // rises after the window as a hit without one follows its whole rise; a refused stroke
+            // rising within it is not followed.
+            if (!e.detection.riseRefused) followHit(i, v);
             peak = a;
         } else if (placement && latency > 0 && external <= 0.0f) {
             // A crossing without a mark lies inside a hit that the finder, a latency ahead, had marked,
@@ -684,6 +710,7 @@ void TriggerEffect::Piece::followHit(int32 i, float v) {
 void TriggerEffect::Piece::startHit(int32 i, float v, float external, int32 untilCrossing) {
     renderVoicesTo(i);
     e.detection.unstarted = false;
+    e.detection.riseRefused = false;
     // Only the click, not a MIDI note of full velocity, is the audition at unity.
     const bool unity = external == 1.0f && audition == 1.0f;
     // A detected hit's note goes out once the detector's rise after the crossing is known: at once when

@@ -19,6 +19,8 @@
 #include "core/Text.h"
 #include "trigger/engine/KeyGateParam.h"
 #include "tests/support/CountedAllocations.h"
+#include "tests/support/DrumletSamples.h"
+#include "tests/support/ScratchFolder.h"
 
 
 namespace {
@@ -232,4 +234,62 @@ TEST(KeyMargin, TheEffectTakesTheDrumsStrokesAndNotTheBleedTheKeyShows) {
             EXPECT_TRUE(hitAt(off, probe.onset, scene.rate));
         }
     }
+}
+
+namespace {
+
+// The scene through the effect with a sample of constant 1 on every hit, no dry sound, "Level Mod"
+// full, "Retrigger" 6 dB and "Key Margin" at `margin`: what it plays.
+std::vector<float> playedThroughTheEffect(const Scene& scene, float margin, const std::string& sample) {
+    const float retrigger = triggerParamTable()[kRetrigger].fromReal(6.0f, core::ParamContext{});
+    TriggerEffect effect;
+    effect.setSampleRate(static_cast<float>(scene.rate));
+    effect.setBlockSize(256);
+    EXPECT_TRUE(effect.loadSample(sample.c_str(), 0));
+    for (auto [index, value] : {std::pair{kLookahead, 1.0f}, {kTriggerLevel, 0.002f}, {kKeyMargin, margin},
+                                {kLevelMod, 1.0f}, {kDryLevel, 0.0f}, {kWetLevel, 0.5f}, {kRetrigger, retrigger}})
+        effect.setParameter(index, value);
+    effect.activate();
+    std::vector<float> played(scene.drum.size());
+    std::vector<float> in(256), key(256), right(256);
+    for (size_t start = 0; start < scene.drum.size(); start += 256) {
+        const auto n = static_cast<int32>(std::min<size_t>(256, scene.drum.size() - start));
+        std::copy_n(scene.drum.begin() + static_cast<std::ptrdiff_t>(start), n, in.begin());
+        std::copy_n(scene.key.begin() + static_cast<std::ptrdiff_t>(start), n, key.begin());
+        float* inputs[2] = {in.data(), in.data()};
+        float* keys[2] = {key.data(), key.data()};
+        float* outputs[2] = {played.data() + start, right.data()};
+        core::ProcessBlock block;
+        block.frames = n;
+        block.main = {inputs, 2};
+        block.key = {keys, 2};
+        block.output = {outputs, 2};
+        effect.process(block);
+    }
+    return played;
+}
+
+}  // namespace
+
+// A stroke the key refuses, rising within the drum's hit before it (where "Retrigger" marks it), is not
+// that hit's rise: the hit plays on at the level of its own stroke, as where the bleed never came.
+TEST(KeyMargin, BleedRefusedWithinAHitLeavesItsLevel) {
+    const ScratchFolder folder;
+    const std::string sample = folder.file("constant.wav");
+    ASSERT_TRUE(drumlet::writeSampleFile(sample, {std::vector<float>(44100, 1.0f)}));
+    Scene alone(44100.0, 1.5, 5.0), bled(44100.0, 1.5, 5.0);
+    alone.groove();
+    bled.groove();
+    const std::int64_t onset = alone.strike(Drum::snare, 4.6, 0.03f);
+    bled.strike(Drum::snare, 4.6, 0.03f);
+    // Its bleed, 0.05 in the drum's microphone, arrives 31.5 ms after the soft stroke, past the window
+    // and within the hit.
+    const std::int64_t arrival = bled.strike(Drum::kick, 4.63, 1.0f);
+    const float margin = keyMarginValue(kMarginDb);
+    const std::vector<float> without = playedThroughTheEffect(alone, margin, sample);
+    const std::vector<float> with = playedThroughTheEffect(bled, margin, sample);
+    const std::int64_t latency = bled.at(0.010);
+    ASSERT_GT(without[static_cast<size_t>(onset + latency + bled.at(0.005))], 0.0f) << "the soft stroke plays";
+    for (std::int64_t t = arrival + latency; t < arrival + latency + bled.at(0.05); t += bled.at(0.005))
+        EXPECT_EQ(with[static_cast<size_t>(t)], without[static_cast<size_t>(t)]) << "at " << t - onset << " after the onset";
 }
