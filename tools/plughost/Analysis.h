@@ -83,11 +83,14 @@ struct HitMatch {
     int matched = 0;
     int extra = 0;
 };
-// Where `taken` is given, it gets for each hit whether a stroke took it.
-HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
-                   double sampleRate, std::vector<bool>* taken = nullptr);
+// Where `taken` is given, it gets for each hit whether a stroke took it. A hit is the note the plug-in
+// sends for it, which goes out up to kNoteRiseMs after the detector crossed the level: up to `lateMs`
+// after the stroke's onset (kLateMs, and more where a look-ahead lets the crossing come later).
 constexpr double kEarlyMs = 5.0;
 constexpr double kLateMs = 10.0;
+constexpr double kNoteRiseMs = 5.0;
+HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
+                   double sampleRate, std::vector<bool>* taken = nullptr, double lateMs = kLateMs);
 
 // A false trigger costs a user more than a missed stroke: it sounds where nothing was played. A
 // reading's worth is the strokes hit less kExtraCost for each extra hit.
@@ -168,5 +171,8 @@ std::vector<float> matchLevels(const std::vector<Stroke>& strokes, const std::ve
 constexpr float kMatchGapShare = 0.5f;
 constexpr double kMatchStepDb = 3.0;
 constexpr std::size_t kMatchLevelsTried = 4;
+// The share of a suggestion's hits with "Match" that may lie off its reading's strokes: as many as a user
+// would accept of false triggers (2 %).
+constexpr double kUnplacedShare = 0.02;
 
 }  // namespace plughost

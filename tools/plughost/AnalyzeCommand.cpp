@@ -594,7 +594,10 @@ int runAnalyze(int argc, char** argv) {
         std::vector<Stroke> heldBack;  // the strokes under the level that "Match" holds back
         for (size_t k = 0; k < own.size(); ++k)
             if (own[k].level < reading && !drum[k]) heldBack.push_back(own[k]);
-        auto readDrum = [&](const Pass& p) { return matchHits(p.hits, fingerprint.strokes, 0.0f, rate); };
+        // Its hits are read as the notes of a look-ahead of kMatchLookaheadMs go out.
+        auto readDrum = [&](const Pass& p) {
+            return matchHits(p.hits, fingerprint.strokes, 0.0f, rate, nullptr, kMatchLookaheadMs + kNoteRiseMs);
+        };
         fingerprint.without = readDrum(suggested);
         const HitMatch given = readDrum(hitsPass);
         // Without the look-ahead there is nothing to try; where the fingerprint does not part the
@@ -620,8 +623,13 @@ int runAnalyze(int argc, char** argv) {
                 return 1;
             const HitMatch m = readDrum(pass);
             if (fingerprint.tried.matched < 0 || worth(m) > worth(fingerprint.tried)) fingerprint.tried = m;
-            const bool better = m.matched > fingerprint.without.matched && m.extra <= fingerprint.without.extra &&
-                                m.matched >= given.matched && m.extra <= given.extra;
+            // Hits the reading cannot place (a flam's main stroke within its grace note's, a stroke
+            // its fingerprint scored under the share at the reading's own onsets) may be none of
+            // them false: up to kUnplacedShare of the hits count for nothing.
+            const int unplaced = static_cast<int>(std::ceil(kUnplacedShare * m.matched));
+            const bool better = m.matched > fingerprint.without.matched &&
+                                m.extra <= fingerprint.without.extra + unplaced && m.matched >= given.matched &&
+                                m.extra <= given.extra + unplaced;
             if (better && (fingerprint.settings.empty() || worth(m) > worth(fingerprint.chosen))) {
                 fingerprint.settings = settings;
                 fingerprint.chosen = m;
