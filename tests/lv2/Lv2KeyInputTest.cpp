@@ -95,17 +95,15 @@ Render renderLv2(LilvWorld* world, const std::string& fourChannels, const std::s
     lv2.addSample(sample);
     const size_t frames = kLeadFrames + channels[0].size();
     std::vector<std::vector<float>> block;
-    for (uint32_t done = 0; done < kLeadFrames; done += kBlock) lv2.run(block);
-    lv2.playChannels(channels);
     r.out.assign(2, {});
-    for (size_t done = kLeadFrames; done < frames; done += kBlock) {
+    for (size_t done = 0; done < frames; done += kBlock) {
+        if (done == kLeadFrames) lv2.playChannels(channels);
         lv2.run(block);
         for (size_t c = 0; c < 2; ++c) r.out[c].insert(r.out[c].end(), block[c].begin(), block[c].end());
         for (const auto& [frame, bytes] : lv2.sentMidi())
             if (bytes.size() == 3 && bytes[0] == 0x90 && bytes[1] == kHitNote && bytes[2] > 0)
                 r.hits.push_back(static_cast<int64_t>(done) + frame);
     }
-    for (auto& channel : r.out) channel.insert(channel.begin(), kLeadFrames, 0.0f);
     for (auto& channel : r.out) channel.resize(frames);
     *latency = static_cast<int64_t>(lv2.control("latency"));
     return r;
