@@ -1,7 +1,8 @@
 // An LV2 host for the tests, on lilv: it instantiates a bundle's plug-in with the URID map and the
-// worker, connects every port, runs blocks of kBlock frames (silent input, or a signal given), runs
-// the worker's jobs after each block and hands their responses back in the next, as a host's worker
-// thread and audio thread do, and reads what the plug-in sent on its outputs.
+// worker, connects every port, runs blocks of kBlock frames (silent input, a signal given, or a
+// channel for each input), runs the worker's jobs after each block and hands their responses back in
+// the next, as a host's worker thread and audio thread do, and reads what the plug-in sent on its
+// outputs.
 #pragma once
 
 #include <lilv/lilv.h>
@@ -209,6 +210,14 @@ public:
     // The input of the blocks to come, in every input channel; silence after it.
     void play(std::vector<float> input) {
         signal = std::move(input);
+        perInput.clear();
+        played = 0;
+    }
+    // The input of the blocks to come, a channel for each audio input in port order (the key's come
+    // last), as lv2apply maps a file's channels onto them; silence after it and in inputs beyond them.
+    void playChannels(std::vector<std::vector<float>> channels) {
+        signal.clear();
+        perInput = std::move(channels);
         played = 0;
     }
 
@@ -244,8 +253,10 @@ public:
     // One block of silent input; the worker's jobs run after it, as a host's worker thread would.
     void run(std::vector<std::vector<float>>& out) {
         std::vector<std::vector<float>> in(audioIn.size(), std::vector<float>(kBlock, 0.0f));
-        for (auto& channel : in)
-            for (uint32_t i = 0; i < kBlock && played + i < signal.size(); ++i) channel[i] = signal[played + i];
+        for (size_t c = 0; c < in.size(); ++c) {
+            const std::vector<float>& from = c < perInput.size() ? perInput[c] : signal;
+            for (uint32_t i = 0; i < kBlock && played + i < from.size(); ++i) in[c][i] = from[played + i];
+        }
         played += kBlock;
         out.assign(audioOut.size(), std::vector<float>(kBlock, 0.0f));
         for (size_t c = 0; c < audioIn.size(); ++c) lilv_instance_connect_port(instance, audioIn[c], in[c].data());
@@ -346,6 +357,7 @@ private:
     std::string uri;
     std::vector<std::vector<uint8_t>> work, responses;
     std::vector<float> signal;
+    std::vector<std::vector<float>> perInput;
     size_t played = 0;
     std::map<std::string, uint32_t> symbols;
     std::vector<uint32_t> audioIn, audioOut;

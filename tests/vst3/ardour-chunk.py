@@ -3,8 +3,9 @@
 # in base64; a VST 3 plug-in's is a VST 3 preset in base64: "VST3", a version, the class ID as 32
 # digits, the offset of a list of the parts that follow (the component's "Comp", which holds the
 # chunk, and the controller's "Cont"), each listed by tag, offset and size.
-# usage: ardour-chunk.py put SESSION CHUNK     puts CHUNK as the state of both Drumlet2s
-#        ardour-chunk.py get SESSION OUT       writes OUT.vst2 and OUT.vst3, the chunks Ardour saved
+# usage: ardour-chunk.py put SESSION CHUNK [KIND]   puts CHUNK as the state of both Drumlet2s, or of
+#                                                   the one of KIND (lxvst or vst3) alone
+#        ardour-chunk.py get SESSION OUT             writes OUT.vst2 and OUT.vst3, the chunks Ardour saved
 import base64
 import re
 import struct
@@ -12,7 +13,8 @@ import sys
 
 
 def processor(text, kind):
-    found = re.search(r'<Processor [^>]*name="Drumlet2"[^>]*type="%s".*?</Processor>' % kind, text, re.S)
+    # Up to its chunk: a side-chain input is a processor inside it, before the chunk.
+    found = re.search(r'<Processor [^>]*name="Drumlet2"[^>]*type="%s".*?</chunk>' % kind, text, re.S)
     if not found:
         sys.exit("no %s Drumlet2 in the session" % kind)
     return found.group(0)
@@ -47,13 +49,17 @@ def preset_of(head, listed):
 
 mode, session = sys.argv[1], sys.argv[2]
 text = open(session).read()
-vst2, vst3 = processor(text, "lxvst"), processor(text, "vst3")
+kinds = sys.argv[4:5] if mode == "put" and len(sys.argv) > 4 else ["lxvst", "vst3"]
+vst2 = processor(text, "lxvst") if "lxvst" in kinds else None
+vst3 = processor(text, "vst3") if "vst3" in kinds else None
 if mode == "put":
     chunk = open(sys.argv[3], "rb").read()
-    head, listed = parts(base64.b64decode(chunk_text(vst3)))
-    listed[b"Comp"] = chunk
-    text = text.replace(vst3, vst3.replace(chunk_text(vst3), base64.b64encode(preset_of(head, listed)).decode()))
-    text = text.replace(vst2, vst2.replace(chunk_text(vst2), base64.b64encode(chunk).decode()))
+    if vst3:
+        head, listed = parts(base64.b64decode(chunk_text(vst3)))
+        listed[b"Comp"] = chunk
+        text = text.replace(vst3, vst3.replace(chunk_text(vst3), base64.b64encode(preset_of(head, listed)).decode()))
+    if vst2:
+        text = text.replace(vst2, vst2.replace(chunk_text(vst2), base64.b64encode(chunk).decode()))
     open(session, "w").write(text)
 elif mode == "get":
     open(sys.argv[3] + ".vst2", "wb").write(base64.b64decode(chunk_text(vst2)))
