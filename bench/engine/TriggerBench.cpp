@@ -3,6 +3,8 @@
 //   defaults  Drumlet2 at its defaults with one stereo sample;
 //   worst     all three detector filters and the tone filter on, nine samples in "dynastack" with
 //             crossfade, both voices sounding;
+//   match     the defaults with "Match" on (50 %, the fingerprint learned from the input's own hits)
+//             and the 10 ms look-ahead it needs;
 //   tail      the worst setting, with the sound fading when a hit ends, on silence ten seconds after
 //             its last hit, against the same on silence that never held a hit: the detector and tone
 //             filters have decayed as far as they ever will, and must not have got slower for it.
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/DrumletSamples.h"
+#include "tools/plughost/AnalyzeFingerprint.h"
 #include "trigger/engine/ChebyshevFilter.h"
 #include "trigger/engine/PeakFilter.h"
 #include "trigger/engine/ToneFilter.h"
@@ -82,7 +85,21 @@ std::vector<std::string> sampleFiles(int count) {
     return paths;
 }
 
-enum class Setup { Defaults, Worst, Lsp };
+enum class Setup { Defaults, Worst, Match, Lsp };
+
+// The fingerprint of the input's hits, as analyze learns it from a track.
+StrokeModel inputFingerprint() {
+    const Input& input = drumInput();
+    plughost::Audio audio;
+    audio.sampleRate = kRate;
+    audio.channels = {input.left, input.right};
+    std::vector<long long> onsets;
+    for (long long at = 0; at < static_cast<long long>(input.left.size()); at += kHitSpacing) onsets.push_back(at);
+    StrokeModel model;
+    if (!plughost::learnFingerprint(plughost::detectorInput(audio, 1.0f), kRate, onsets, model))
+        std::fprintf(stderr, "the fingerprint was not learned\n");
+    return model;
+}
 
 std::unique_ptr<plughost::PluginInstance> loadPlugin(Setup setup, bool fading = false) {
     std::string error;
@@ -109,6 +126,15 @@ std::unique_ptr<plughost::PluginInstance> loadPlugin(Setup setup, bool fading = 
             std::fprintf(stderr, "Drumlet2 did not take the samples\n");
             return nullptr;
         }
+    }
+    if (setup == Setup::Match) {
+        const std::vector<std::uint8_t> chunk = plughost::chunkWithFingerprint(plugin->getChunk(true), inputFingerprint());
+        if (chunk.empty() || !plugin->setChunk(chunk, true)) {
+            std::fprintf(stderr, "Drumlet2 did not take the fingerprint\n");
+            return nullptr;
+        }
+        plugin->setParam(kLookahead, 1.0f);  // 10 ms
+        plugin->setParam(kMatch, 0.5f);
     }
     plugin->processLevel = 2;  // realtime
     plugin->resume();
@@ -212,6 +238,7 @@ public:
 
 BENCHMARK_CAPTURE(Benchmark, Drumlet2Defaults, Setup::Defaults)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(Benchmark, Drumlet2Worst, Setup::Worst)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(Benchmark, Drumlet2Match, Setup::Match)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(Benchmark, LspTrigger, Setup::Lsp)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(SilentTail, AfterHits, true)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(SilentTail, NeverHit, false)->Unit(benchmark::kNanosecond);
@@ -227,14 +254,17 @@ int main(int argc, char** argv) {
 
     const double defaults = reporter.perFrame("Benchmark/Drumlet2Defaults");
     const double worst = reporter.perFrame("Benchmark/Drumlet2Worst");
+    const double match = reporter.perFrame("Benchmark/Drumlet2Match");
     const double lsp = reporter.perFrame("Benchmark/LspTrigger");
     const double tail = reporter.perFrame("SilentTail/AfterHits");
     const double fresh = reporter.perFrame("SilentTail/NeverHit");
     std::printf("\nns per frame at 44100 Hz, blocks of %d, a hit four times a second\n", kBlock);
-    std::printf("Drumlet2 defaults %.2f, worst case %.2f, LSP Trigger Stereo %.2f\n", defaults, worst, lsp);
+    std::printf("Drumlet2 defaults %.2f, worst case %.2f, with Match %.2f, LSP Trigger Stereo %.2f\n", defaults, worst,
+                match, lsp);
     if (lsp > 0.0) {
         std::printf("ratio (a) defaults / LSP: %.3f (goal at most 0.5)\n", defaults / lsp);
         std::printf("ratio (b) worst case / LSP: %.3f (goal at most 1.0)\n", worst / lsp);
+        std::printf("ratio (c) with Match / LSP: %.3f (goal at most 0.6)\n", match / lsp);
     }
     if (fresh > 0.0)
         std::printf("silent tail after hits / silence never hit: %.3f (about 1: no denormal slowdown)\n", tail / fresh);
