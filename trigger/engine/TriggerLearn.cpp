@@ -16,7 +16,34 @@ void TriggerEffect::startLearning(float seconds) {
         stopLearning();
         return;
     }
-    learnSecondsLeft.store(std::min(seconds, kLongestLearning), std::memory_order_release);
+    seconds = std::min(seconds, kLongestLearning);
+    learnRequestSeconds.store(seconds, std::memory_order_relaxed);
+    learnRequestNumber.fetch_add(1, std::memory_order_relaxed);
+    learnSecondsLeft.store(seconds, std::memory_order_release);
+}
+
+void TriggerEffect::stopLearning() {
+    learnRequestSeconds.store(0.0f, std::memory_order_relaxed);
+    learnRequestNumber.fetch_add(1, std::memory_order_relaxed);
+    learnSecondsLeft.store(0.0f, std::memory_order_release);
+}
+
+TriggerEffect::LearningRequest TriggerEffect::learningRequest() const {
+    return {learnRequestNumber.load(std::memory_order_relaxed), learnRequestSeconds.load(std::memory_order_relaxed)};
+}
+
+bool TriggerEffect::takeLearningRequest(const LearningRequest& request) {
+    if (request.number == learnRequestNumber.load(std::memory_order_relaxed)) return false;
+    const float seconds = request.seconds > 0.0f ? std::min(request.seconds, kLongestLearning) : 0.0f;
+    learnRequestNumber.store(request.number, std::memory_order_relaxed);
+    learnRequestSeconds.store(seconds, std::memory_order_relaxed);
+    learnSecondsLeft.store(seconds, std::memory_order_release);
+    return true;
+}
+
+void TriggerEffect::showLearning(float secondsLeft) {
+    const float seconds = secondsLeft > 0.0f ? std::min(secondsLeft, kLongestLearning) : 0.0f;
+    learnSecondsLeft.store(seconds, std::memory_order_release);
 }
 
 void TriggerEffect::learnStrokes(int32 n, std::int64_t start, int32 latency, const HitFinder::Mark* marks,
