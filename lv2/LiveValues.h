@@ -69,6 +69,7 @@ void showLearnedStroke(core::PluginCore* effect, const float* values, int count)
 int learnedBytes(core::PluginCore* effect, std::uint8_t* bytes);
 // The audio instance, on the worker's thread: what the editor learned.
 void takeLearned(core::PluginCore* effect, const std::uint8_t* bytes, int size);
-// Chunks that load alike except for what was learned, so that the editor need not send the chunk
-// for it; false where that cannot be told.
-bool sameButLearned(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize);
+// Chunks that load alike but for the parameters (which travel as port values) and what was learned
+// (which travels on its own), so that the editor need not send the chunk; false where the plug-in
+// cannot tell.
+bool loadsAlike(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lv2/LiveValues.h"
+#include "trigger/engine/ProgramRecord.h"
 #include "trigger/engine/TriggerChunkCodec.h"
 #include "trigger/plugin/Drumlet2.h"
 
@@ -127,19 +128,19 @@ void takeLearned(core::PluginCore* effect, const std::uint8_t* bytes, int size) 
     if (size > 0 && model.read(bytes, static_cast<std::size_t>(size))) trigger(effect)->setStrokeModel(model);
 }
 
-// Alike but for the fingerprint part: the same record, sample paths and values of the parameter
-// part, a value the part leaves out being off (as loading takes it), so that the part a first model
-// brings along with it counts for nothing.
-bool sameButLearned(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize) {
+// The record beyond its parameters, the sample paths alike; the values of the parameter part and
+// the fingerprint part need not be (a part a first model brings along counts for nothing).
+bool loadsAlike(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize) {
     TriggerChunk x, y;
     if (!loadableTriggerChunk(readTriggerChunk(a, aSize, x), x) || !loadableTriggerChunk(readTriggerChunk(b, bSize, y), y))
         return false;
-    if (x.recordBytes != y.recordBytes || std::memcmp(x.record, y.record, x.recordBytes) != 0) return false;
+    constexpr std::size_t kParameterBytes = 4 * kRecordParamCount;
+    if (x.recordBytes != y.recordBytes || x.recordBytes < kParameterBytes ||
+        std::memcmp(x.record + kParameterBytes, y.record + kParameterBytes, x.recordBytes - kParameterBytes) != 0)
+        return false;
     if (x.hasSamplePart != y.hasSamplePart || x.pathCount != y.pathCount) return false;
     for (int k = 0; k < x.pathCount; ++k)
         if (x.paths[k].length != y.paths[k].length || std::memcmp(x.paths[k].text, y.paths[k].text, x.paths[k].length) != 0)
             return false;
-    for (std::uint32_t i = 0; i < kMostPartValues; ++i)
-        if ((i < x.valueCount ? x.valueBits[i] : 0u) != (i < y.valueCount ? y.valueBits[i] : 0u)) return false;
     return true;
 }

@@ -27,6 +27,6 @@ int takeLearnedStroke(core::PluginCore*, float*) { return 0; }
 void showLearnedStroke(core::PluginCore*, const float*, int) {}
 int learnedBytes(core::PluginCore*, std::uint8_t*) { return 0; }
 void takeLearned(core::PluginCore*, const std::uint8_t*, int) {}
-bool sameButLearned(const std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t) { return false; }
+bool loadsAlike(const std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t) { return false; }
 
 std::unique_ptr<core::PluginCore> makeBundleCore() { return makePrickel(); }

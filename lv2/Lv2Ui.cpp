@@ -174,7 +174,7 @@ public:
         // on its own.
         std::vector<uint8_t> chunk = currentChunk();
         if (chunk != lastChunk && !sameBeyondParameters(chunk, lastChunk) &&
-            !sameButLearned(chunk.data(), chunk.size(), lastChunk.data(), lastChunk.size())) {
+            !loadsAlike(chunk.data(), chunk.size(), lastChunk.data(), lastChunk.size())) {
             outgoing = chunk;
             outgoingSent = 0;
         }
