@@ -1,9 +1,9 @@
 // What the editor shows of the running plug-in beyond its parameters and its chunk, and what the
 // editor asks of it, for each plug-in's bundle to say (LiveValues<Plugin>.cpp). The audio instance
 // sends its values and words to the editor's own instance on the event output after every block:
-// values are meters and states (Drumlet2's detector and hit levels, how far its learning has come,
-// Prickel's current step), words a history that the editor draws column by column (Drumlet2's
-// detector over time). The editor's requests (Drumlet2's audition from the waveform view, its
+// values are meters and states (Drumlet2's detector and hit levels, Prickel's current step), words
+// a history that the editor draws column by column (Drumlet2's detector over time), and beside them
+// how far a learning has come. The editor's requests (Drumlet2's audition from the waveform view, its
 // learning started or stopped) go the other way, to the audio thread.
 //
 // An editor that learns from what plays (Drumlet2's fingerprint) gets the descriptions the audio

@@ -53,8 +53,8 @@ struct Uris {
     LV2_URID atomBlank, atomUrid, atomObject, atomSequence, atomFloat, atomDouble, atomInt, atomLong, atomChunk, atomPath,
         atomVector;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
-        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, chunkOffset, chunkTotal, live, liveWords, editor, learning, stroke, learned, patchSet, patchGet,
-        patchProperty, patchValue, sample, portUnits;
+        timeBeatsPerMinute, timeSpeed, timeFrame, chunk, chunkOffset, chunkTotal, live, liveWords, editor, patchSet, patchGet,
+        patchProperty, patchValue, sample, portUnits, learning, stroke, learned;
     std::vector<LV2_URID> samplePath;
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
