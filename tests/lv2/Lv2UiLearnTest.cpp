@@ -428,7 +428,8 @@ TEST_F(Lv2UiLearn, TheUiLearnsFromTheStrokesTheAudioInstanceFindsAndTheModelPlay
 }
 
 // Pressed again, the learning ends at once in the audio instance too and the UI learns from what
-// came; closing the UI gives a learning up there, keeping the model it had.
+// came; with no blocks coming it says "no audio"; closing the UI gives a learning up there, keeping
+// the model it had.
 TEST_F(Lv2UiLearn, PressedAgainTheLearningEndsAndClosedTheUiGivesItUp) {
     pressLearn();
     play(3.0);
@@ -445,6 +446,9 @@ TEST_F(Lv2UiLearn, PressedAgainTheLearningEndsAndClosedTheUiGivesItUp) {
     pressLearn();
     play(1.0);
     EXPECT_GT(learning.at(0), 6.0f);
+    // No blocks for over a second: as in-process once the host suspends the plug-in.
+    usleep(1200000);
+    EXPECT_EQ(ui->status(), statusOf(text("%d s, no audio", static_cast<int>(std::ceil(learning[0]))).c_str()));
     const size_t asked = requests.size();
     ui->close();
     forward();

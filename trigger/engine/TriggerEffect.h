@@ -113,10 +113,9 @@ public:
     // The seconds of processing the learning still takes, 0 once it is over. Acquired: the strokes
     // of a learning that reads as over are all in learnedStrokes.
     float learningLeft() const { return learnSecondsLeft.load(std::memory_order_acquire); }
-    // A block was processed since the host last resumed: the learning's time can run.
-    bool processing() const {
-        return audioThread.load(std::memory_order_relaxed) != 0 || processedElsewhere.load(std::memory_order_relaxed);
-    }
+    // A block was processed since the host last resumed (or, for the editor's instance of an LV2
+    // UI, the audio instance said so within the last second): the learning's time can run.
+    bool processing() const { return audioThread.load(std::memory_order_relaxed) != 0 || processedElsewhereLately(); }
     StrokeQueue learnedStrokes;
 
     // An editor whose instance processes no audio (the LV2 UI's own) learns through the instance
@@ -134,7 +133,7 @@ public:
     bool takeLearningRequest(const LearningRequest& request);
     // The editor's instance: the time the audio instance's learning still takes, and that it processes.
     void showLearning(float secondsLeft);
-    void showProcessing() { processedElsewhere.store(true, std::memory_order_relaxed); }
+    void showProcessing();
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
     // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
@@ -467,7 +466,10 @@ private:
     std::atomic<float> learnSecondsLeft{0.0f};
     std::atomic<std::uint32_t> learnRequestNumber{0};
     std::atomic<float> learnRequestSeconds{0.0f};
-    std::atomic<bool> processedElsewhere{false};  // the editor's instance: the audio instance processes
+    // The editor's instance: when the audio instance last said it processes, on the steady clock, in
+    // milliseconds; 0 for never.
+    std::atomic<std::int64_t> processedElsewhereAt{0};
+    bool processedElsewhereLately() const;
     static constexpr int32 kLearnWaiting = 64;
     std::int64_t learnWaiting[kLearnWaiting] = {};  // audio thread
     int32 learnWaitingCount = 0;                    // audio thread
