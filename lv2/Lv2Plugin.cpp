@@ -54,7 +54,7 @@ struct Uris {
         atomVector;
     LV2_URID midiEvent, timePosition, timeBar, timeBarBeat, timeBeat, timeBeatsPerBar, timeBeatUnit,
         timeBeatsPerMinute, timeSpeed, timeFrame, chunk, chunkOffset, chunkTotal, live, liveWords, editor, patchSet, patchGet,
-        patchProperty, patchValue, sample, portUnits;
+        patchProperty, patchValue, sample, portUnits, learning, stroke, learned;
     std::vector<LV2_URID> samplePath;
 
     // Without a map (a host with no event ports to offer) every URID stays 0 and no event matches.
@@ -87,6 +87,9 @@ struct Uris {
         live = m(ADAPTER_URI ADAPTER_LIVE_SUFFIX);
         liveWords = m(ADAPTER_URI ADAPTER_WORDS_SUFFIX);
         editor = m(ADAPTER_URI ADAPTER_EDITOR_SUFFIX);
+        learning = m(ADAPTER_URI ADAPTER_LEARNING_SUFFIX);
+        stroke = m(ADAPTER_URI ADAPTER_STROKE_SUFFIX);
+        learned = m(ADAPTER_URI ADAPTER_LEARNED_SUFFIX);
         patchSet = m(LV2_PATCH__Set);
         patchGet = m(LV2_PATCH__Get);
         patchProperty = m(LV2_PATCH__property);
@@ -320,7 +323,8 @@ public:
 
     // Jobs for the worker thread, each a kind byte and its data: a sample to add ('S', a path, as
     // adding a file in the editor does), a part of a chunk to load ('P', from the editor: its offset
-    // and the chunk's size, then its bytes), or the chunk to send to the editor ('G').
+    // and the chunk's size, then its bytes), the chunk to send to the editor ('G'), or what the
+    // editor learned ('L').
     LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, const void* data, uint32_t size) {
         if (size == 0) return LV2_WORKER_ERR_UNKNOWN;
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -344,6 +348,10 @@ public:
             return result == ChunkAssembly::Result::PassedOver ? LV2_WORKER_ERR_UNKNOWN : LV2_WORKER_SUCCESS;
         }
         if (kind == 'G') return respondChunk(respond, handle);
+        if (kind == 'L') {
+            takeLearned(plugin.get(), bytes, static_cast<int>(size));
+            return LV2_WORKER_SUCCESS;
+        }
         void* current = nullptr;
         const int32 length = plugin->saveState(&current, false);
         if (length <= 0 || !current) return LV2_WORKER_ERR_UNKNOWN;
@@ -362,15 +370,18 @@ public:
 
     // What the editor shows of the running plug-in, after every block. The history's words are
     // taken also when no one listens, so that an editor that comes later starts with the newest.
+    // The strokes the editor learns from go out before the learning's values, taken before them.
     void sendLiveValues() {
-        float values[kMostLiveValues];
+        float values[kMostLiveValues], learningValues[kMostLearningValues];
         uint32_t words[kMostLiveWords];
         const int count = takeLiveValues(plugin.get(), values);
         const int wordCount = takeLiveWords(plugin.get(), words, kMostLiveWords);
-        if ((count <= 0 && wordCount <= 0) || !notifyOpen) return;
-        LV2_Atom_Forge_Frame frame;
+        const int learningCount = takeLearningValues(plugin.get(), learningValues);
+        if (!notifyOpen) return;
+        sendLearnedStrokes();
+        if (count <= 0 && wordCount <= 0 && learningCount <= 0) return;
         if (!lv2_atom_forge_frame_time(&forge, lastSent)) return;
-        if (!lv2_atom_forge_object(&forge, &frame, 0, uris.live)) return;
+        if (!lv2_atom_forge_object(&forge, &liveFrame, 0, uris.live)) return;
         if (count > 0) {
             lv2_atom_forge_key(&forge, uris.patchValue);
             lv2_atom_forge_vector(&forge, sizeof(float), uris.atomFloat, static_cast<uint32_t>(count), values);
@@ -379,7 +390,36 @@ public:
             lv2_atom_forge_key(&forge, uris.liveWords);
             lv2_atom_forge_vector(&forge, sizeof(uint32_t), uris.atomInt, static_cast<uint32_t>(wordCount), words);
         }
-        lv2_atom_forge_pop(&forge, &frame);
+        if (learningCount > 0) {
+            lv2_atom_forge_key(&forge, uris.learning);
+            lv2_atom_forge_vector(&forge, sizeof(float), uris.atomFloat, static_cast<uint32_t>(learningCount), learningValues);
+        }
+        lv2_atom_forge_pop(&forge, &liveFrame);
+    }
+
+    // A few strokes a run, each only with room left for it, for the values that follow and for the
+    // parts of a chunk the worker may answer with in this cycle; the others wait in the plug-in's
+    // queue for the next run.
+    void sendLearnedStrokes() {
+        constexpr int kMostStrokesPerRun = 8;
+        constexpr uint32_t kStrokeBytes = 64 + 4 * kMostStrokeValues;
+        constexpr uint32_t kAfterStrokes =
+            160 + 4 * (kMostLiveValues + kMostLiveWords + kMostLearningValues) + 2 * (kChunkPartBytes + 128);
+        for (int k = 0; k < kMostStrokesPerRun; ++k) {
+            if (forge.size < forge.offset + kStrokeBytes + kAfterStrokes) return;
+            float stroke[kMostStrokeValues];
+            const int count = takeLearnedStroke(plugin.get(), stroke);
+            if (count <= 0 || !sendStroke(stroke, count)) return;
+        }
+    }
+
+    bool sendStroke(const float* stroke, int count) {
+        if (!lv2_atom_forge_frame_time(&forge, lastSent)) return false;
+        if (!lv2_atom_forge_object(&forge, &liveFrame, 0, uris.stroke)) return false;
+        lv2_atom_forge_key(&forge, uris.patchValue);
+        lv2_atom_forge_vector(&forge, sizeof(float), uris.atomFloat, static_cast<uint32_t>(count), stroke);
+        lv2_atom_forge_pop(&forge, &liveFrame);
+        return true;
     }
 
     // A part of the chunk the worker read (its offset and the chunk's size, then its bytes), out to
@@ -450,9 +490,9 @@ private:
         return nullptr;
     }
 
-    // patch:Set of the sample property or of the whole chunk, patch:Get of the chunk: the work goes
-    // to the worker, since reading files or the chunk here would stall the audio. Without a worker
-    // nothing is loaded.
+    // patch:Set of the sample property, of the whole chunk or of what the editor learned, patch:Get
+    // of the chunk: the work goes to the worker, since reading files or the chunk here would stall
+    // the audio (and the learned model is taken under a lock). Without a worker nothing is loaded.
     void patchMessage(const LV2_Atom_Object* object) {
         if (!worker) return;
         const LV2_Atom *property = nullptr, *value = nullptr, *offsetAtom = nullptr, *totalAtom = nullptr;
@@ -487,6 +527,8 @@ private:
                     return;
                 }
             }
+        } else if (key == uris.learned && value->type == uris.atomChunk && value->size <= static_cast<uint32_t>(kMostLearnedBytes)) {
+            scheduleJob('L', LV2_ATOM_BODY_CONST(value), value->size);
         } else if (kStatePathRules.most > 0 && key == uris.sample && value->type == uris.atomPath &&
                    value->size <= kStatePathRules.longest + 1) {
             const char* path = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
@@ -665,6 +707,7 @@ private:
 
     LV2_Atom_Forge forge, midiForge;
     LV2_Atom_Forge_Frame notifyFrame, midiFrame;
+    LV2_Atom_Forge_Frame liveFrame;  // of the live values' and the strokes' objects, one at a time
     bool midiOpen = false;
     int64_t lastMidiSent = 0;
     bool notifyOpen = false;

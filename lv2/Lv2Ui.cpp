@@ -4,7 +4,9 @@
 // the host as port values; the chunk (samples, their settings and splits) goes both ways as patch
 // messages on the event ports, in parts, the audio instance answering through its worker. What the
 // running plug-in shows (meters, the detector over time, the current step) comes as live messages
-// after each block, and what the editor asks of the audio (the audition) goes as a message of its own.
+// after each block, and what the editor asks of the audio (the audition, a learning started or
+// stopped) goes as a message of its own. While the editor learns, the strokes the audio instance
+// finds come as messages too, and what the editor learns from them goes back on its own.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -55,6 +57,9 @@ public:
         liveUrid = map->map(map->handle, ADAPTER_URI ADAPTER_LIVE_SUFFIX);
         wordsUrid = map->map(map->handle, ADAPTER_URI ADAPTER_WORDS_SUFFIX);
         editorUrid = map->map(map->handle, ADAPTER_URI ADAPTER_EDITOR_SUFFIX);
+        learningUrid = map->map(map->handle, ADAPTER_URI ADAPTER_LEARNING_SUFFIX);
+        strokeUrid = map->map(map->handle, ADAPTER_URI ADAPTER_STROKE_SUFFIX);
+        learnedUrid = map->map(map->handle, ADAPTER_URI ADAPTER_LEARNED_SUFFIX);
         chunkOffset = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_OFFSET_SUFFIX);
         chunkTotal = map->map(map->handle, ADAPTER_URI ADAPTER_CHUNK_TOTAL_SUFFIX);
         atomInt = map->map(map->handle, LV2_ATOM__Int);
@@ -78,7 +83,10 @@ public:
     }
 
     ~EditorUi() override {
-        if (opened) plugin->editor()->close();
+        if (!opened) return;
+        plugin->editor()->close();
+        // Closing gives up a learning: the audio instance is told so.
+        sendEditorValues();
     }
 
     bool open(void* parent, LV2UI_Widget* widget, const LV2UI_Resize* resize) {
@@ -93,7 +101,10 @@ public:
         // The audio instance's chunk, so that the editor shows its samples.
         sendPatch(patchGet, nullptr, 0, 0);
         lastChunk = currentChunk();
-        sentEditorCount = takeEditorValues(plugin.get(), sentEditor);
+        sentLearned = learnedNow();
+        // Sent once at the start, so that the audio instance drops a request an editor before this
+        // one made (a learning nobody shows any more).
+        sendEditorValues(true);
         return true;
     }
 
@@ -112,6 +123,14 @@ public:
             const auto* object = reinterpret_cast<const LV2_Atom_Object*>(atom);
             if (object->body.otype == liveUrid) {
                 showLive(object);
+                return;
+            }
+            if (object->body.otype == strokeUrid) {
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get(object, patchValue, &value, 0);
+                float values[kMostStrokeValues];
+                if (const uint32_t count = vectorOf(value, atomFloat, values, kMostStrokeValues))
+                    showLearnedStroke(plugin.get(), values, static_cast<int>(count));
                 return;
             }
             if (object->body.otype != patchSet) return;
@@ -140,6 +159,7 @@ public:
             }
             plugin->loadState(chunk.data(), static_cast<int32>(chunk.size()), false);
             lastChunk = currentChunk();
+            sentLearned = learnedNow();
             outgoing.clear();  // what the audio instance holds now stands
         }
     }
@@ -147,11 +167,14 @@ public:
     int idle() {
         plugin->editor()->idle();
         sendEditorValues();
+        sendLearned();
         // What the editor changed beyond the parameters (a sample added or removed, its settings,
         // the splits) reaches the audio instance as a new chunk, a part at each idle, so that a
-        // host's event buffer never takes more than one part of it at a time.
+        // host's event buffer never takes more than one part of it at a time. What it learned went
+        // on its own.
         std::vector<uint8_t> chunk = currentChunk();
-        if (chunk != lastChunk && !sameBeyondParameters(chunk, lastChunk)) {
+        if (chunk != lastChunk && !sameBeyondParameters(chunk, lastChunk) &&
+            !loadsAlike(chunk.data(), chunk.size(), lastChunk.data(), lastChunk.size())) {
             outgoing = chunk;
             outgoingSent = 0;
         }
@@ -206,21 +229,24 @@ private:
     }
 
     void showLive(const LV2_Atom_Object* object) {
-        const LV2_Atom *value = nullptr, *words = nullptr;
-        lv2_atom_object_get(object, patchValue, &value, wordsUrid, &words, 0);
+        const LV2_Atom *value = nullptr, *words = nullptr, *learning = nullptr;
+        lv2_atom_object_get(object, patchValue, &value, wordsUrid, &words, learningUrid, &learning, 0);
         float values[kMostLiveValues];
         if (const uint32_t count = vectorOf(value, atomFloat, values, kMostLiveValues))
             showLiveValues(plugin.get(), values, static_cast<int>(count));
         uint32_t columns[kMostLiveWords];
         if (const uint32_t count = vectorOf(words, atomInt, columns, kMostLiveWords))
             showLiveWords(plugin.get(), columns, static_cast<int>(count));
+        float learningValues[kMostLearningValues];
+        if (const uint32_t count = vectorOf(learning, atomFloat, learningValues, kMostLearningValues))
+            showLearningValues(plugin.get(), learningValues, static_cast<int>(count));
     }
 
-    // What the editor asks of the audio, to the audio instance when it changed.
-    void sendEditorValues() {
+    // What the editor asks of the audio, to the audio instance when it changed (or when asked to).
+    void sendEditorValues(bool always = false) {
         float values[kMostEditorValues];
         const int count = takeEditorValues(plugin.get(), values);
-        if (count <= 0 || (count == sentEditorCount && std::equal(values, values + count, sentEditor))) return;
+        if (count <= 0 || (!always && count == sentEditorCount && std::equal(values, values + count, sentEditor))) return;
         std::copy(values, values + count, sentEditor);
         sentEditorCount = count;
         uint8_t message[128];
@@ -230,6 +256,31 @@ private:
         if (!lv2_atom_forge_object(&forge, &frame, 0, editorUrid)) return;
         lv2_atom_forge_key(&forge, patchValue);
         lv2_atom_forge_vector(&forge, sizeof(float), atomFloat, static_cast<uint32_t>(count), values);
+        lv2_atom_forge_pop(&forge, &frame);
+        write(controller, layout.events(), lv2_atom_total_size(object), eventTransfer, object);
+    }
+
+    std::vector<uint8_t> learnedNow() {
+        uint8_t bytes[kMostLearnedBytes];
+        const int size = learnedBytes(plugin.get(), bytes);
+        return std::vector<uint8_t>(bytes, bytes + std::max(0, size));
+    }
+
+    // What the editor learned, to the audio instance when it is new.
+    void sendLearned() {
+        std::vector<uint8_t> now = learnedNow();
+        if (now.empty() || now == sentLearned) return;
+        sentLearned = std::move(now);
+        buffer.assign(sentLearned.size() + 128, 0);
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        auto* object = reinterpret_cast<LV2_Atom*>(forge.buf + forge.offset);
+        lv2_atom_forge_object(&forge, &frame, 0, patchSet);
+        lv2_atom_forge_key(&forge, patchProperty);
+        lv2_atom_forge_urid(&forge, learnedUrid);
+        lv2_atom_forge_key(&forge, patchValue);
+        lv2_atom_forge_atom(&forge, static_cast<uint32_t>(sentLearned.size()), atomChunk);
+        lv2_atom_forge_write(&forge, sentLearned.data(), static_cast<uint32_t>(sentLearned.size()));
         lv2_atom_forge_pop(&forge, &frame);
         write(controller, layout.events(), lv2_atom_total_size(object), eventTransfer, object);
     }
@@ -288,6 +339,7 @@ private:
     std::vector<float> portValues;
     std::vector<bool> known;
     std::vector<uint8_t> lastChunk;
+    std::vector<uint8_t> sentLearned;  // what the audio instance holds of what the editor learned
     std::vector<uint8_t> outgoing;  // the chunk being sent in parts
     size_t outgoingSent = 0;
     ChunkAssembly incoming;
@@ -296,7 +348,7 @@ private:
     int sentEditorCount = 0;
     std::vector<uint8_t> buffer;
     LV2_Atom_Forge forge;
-    LV2_URID chunkUrid, liveUrid, wordsUrid, editorUrid, chunkOffset, chunkTotal, atomVector, atomFloat, atomInt, patchSet,
+    LV2_URID chunkUrid, liveUrid, wordsUrid, editorUrid, learningUrid, strokeUrid, learnedUrid, chunkOffset, chunkTotal, atomVector, atomFloat, atomInt, patchSet,
         patchGet, patchProperty, patchValue, atomChunk, atomObject, atomUrid, eventTransfer;
 };
 

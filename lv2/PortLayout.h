@@ -52,6 +52,11 @@ struct PortLayout {
 #define ADAPTER_LIVE_SUFFIX "#live"
 #define ADAPTER_WORDS_SUFFIX "#liveWords"
 #define ADAPTER_EDITOR_SUFFIX "#editor"
+// How far a learning has come, a key of the live values; a description the editor learns from,
+// out; what it learned, in (as patch:Set of this property).
+#define ADAPTER_LEARNING_SUFFIX "#learning"
+#define ADAPTER_STROKE_SUFFIX "#stroke"
+#define ADAPTER_LEARNED_SUFFIX "#learned"
 // A chunk's part: where it begins in the chunk and the chunk's whole size (see ChunkParts.h).
 #define ADAPTER_CHUNK_OFFSET_SUFFIX "#chunkOffset"
 #define ADAPTER_CHUNK_TOTAL_SUFFIX "#chunkTotal"

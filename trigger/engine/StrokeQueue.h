@@ -44,6 +44,9 @@ public:
         return true;
     }
 
+    // The reader: no stroke waits to be taken.
+    bool empty() const { return taken.load(std::memory_order_relaxed) == written.load(std::memory_order_acquire); }
+
     // The reader: passes over every stroke written so far.
     void clear() { taken.store(written.load(std::memory_order_acquire), std::memory_order_release); }
 

@@ -109,13 +109,31 @@ public:
     // editor's thread learns. A stroke still within its window when the time runs out is not taken.
     // Any thread but the audio thread.
     void startLearning(float seconds);
-    void stopLearning() { learnSecondsLeft.store(0.0f, std::memory_order_release); }
+    void stopLearning();
     // The seconds of processing the learning still takes, 0 once it is over. Acquired: the strokes
     // of a learning that reads as over are all in learnedStrokes.
     float learningLeft() const { return learnSecondsLeft.load(std::memory_order_acquire); }
-    // A block was processed since the host last resumed: the learning's time can run.
-    bool processing() const { return audioThread.load(std::memory_order_relaxed) != 0; }
+    // A block was processed since the host last resumed (or, for the editor's instance of an LV2
+    // UI, the audio instance said so within the last second): the learning's time can run.
+    bool processing() const { return audioThread.load(std::memory_order_relaxed) != 0 || processedElsewhereLately(); }
     StrokeQueue learnedStrokes;
+
+    // An editor whose instance processes no audio (the LV2 UI's own) learns through the instance
+    // that does. Each startLearning and stopLearning is a request, numbered in turn; the audio
+    // instance takes the editor's requests by their numbers, each once, and reports back the number
+    // it runs with its time left, which the editor's instance then shows as its own.
+    struct LearningRequest {
+        std::uint32_t number = 0;
+        float seconds = 0.0f;  // 0 to stop
+    };
+    // The thread that starts and stops the learning.
+    LearningRequest learningRequest() const;
+    // The audio instance, on its audio thread between blocks: true when the request is new and now
+    // runs (a learning of seconds, or none).
+    bool takeLearningRequest(const LearningRequest& request);
+    // The editor's instance: the time the audio instance's learning still takes, and that it processes.
+    void showLearning(float secondsLeft);
+    void showProcessing();
 
     // The path of the latest load attempt made through the editor: what it shows and where "next"
     // and "prev" start. A path too long to keep whole is not kept at all. A program change on the
@@ -449,6 +467,12 @@ private:
     // Learning (TriggerLearn.cpp). The onsets marked on the fingerprint's timeline whose window the
     // fingerprint has not yet taken in; then described, each in the piece that completes it.
     std::atomic<float> learnSecondsLeft{0.0f};
+    std::atomic<std::uint32_t> learnRequestNumber{0};
+    std::atomic<float> learnRequestSeconds{0.0f};
+    // The editor's instance: when the audio instance last said it processes, on the steady clock, in
+    // milliseconds; 0 for never.
+    std::atomic<std::int64_t> processedElsewhereAt{0};
+    bool processedElsewhereLately() const;
     static constexpr int32 kLearnWaiting = 64;
     std::int64_t learnWaiting[kLearnWaiting] = {};  // audio thread
     int32 learnWaitingCount = 0;                    // audio thread

@@ -2,6 +2,7 @@
 // once the fingerprint has taken in its whole window, and hands the description to the editor's
 // thread through learnedStrokes; the learning itself happens there.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "trigger/engine/TriggerEffect.h"
@@ -9,6 +10,13 @@
 namespace {
 // A day of processing: far longer than anyone learns for, short enough to count off in floats.
 constexpr float kLongestLearning = 86400.0f;
+// An audio instance that has said nothing for this long is taken for one that no longer processes
+// (hosts hand what it says on to the editor several times a second).
+constexpr std::int64_t kProcessingHeardMs = 1000;
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
 void TriggerEffect::startLearning(float seconds) {
@@ -16,7 +24,41 @@ void TriggerEffect::startLearning(float seconds) {
         stopLearning();
         return;
     }
-    learnSecondsLeft.store(std::min(seconds, kLongestLearning), std::memory_order_release);
+    seconds = std::min(seconds, kLongestLearning);
+    learnRequestSeconds.store(seconds, std::memory_order_relaxed);
+    learnRequestNumber.fetch_add(1, std::memory_order_relaxed);
+    learnSecondsLeft.store(seconds, std::memory_order_release);
+}
+
+void TriggerEffect::stopLearning() {
+    learnRequestSeconds.store(0.0f, std::memory_order_relaxed);
+    learnRequestNumber.fetch_add(1, std::memory_order_relaxed);
+    learnSecondsLeft.store(0.0f, std::memory_order_release);
+}
+
+TriggerEffect::LearningRequest TriggerEffect::learningRequest() const {
+    return {learnRequestNumber.load(std::memory_order_relaxed), learnRequestSeconds.load(std::memory_order_relaxed)};
+}
+
+bool TriggerEffect::takeLearningRequest(const LearningRequest& request) {
+    if (request.number == learnRequestNumber.load(std::memory_order_relaxed)) return false;
+    const float seconds = request.seconds > 0.0f ? std::min(request.seconds, kLongestLearning) : 0.0f;
+    learnRequestNumber.store(request.number, std::memory_order_relaxed);
+    learnRequestSeconds.store(seconds, std::memory_order_relaxed);
+    learnSecondsLeft.store(seconds, std::memory_order_release);
+    return true;
+}
+
+void TriggerEffect::showProcessing() { processedElsewhereAt.store(std::max<std::int64_t>(1, steadyMs()), std::memory_order_relaxed); }
+
+bool TriggerEffect::processedElsewhereLately() const {
+    const std::int64_t at = processedElsewhereAt.load(std::memory_order_relaxed);
+    return at != 0 && steadyMs() - at < kProcessingHeardMs;
+}
+
+void TriggerEffect::showLearning(float secondsLeft) {
+    const float seconds = secondsLeft > 0.0f ? std::min(secondsLeft, kLongestLearning) : 0.0f;
+    learnSecondsLeft.store(seconds, std::memory_order_release);
 }
 
 void TriggerEffect::learnStrokes(int32 n, std::int64_t start, int32 latency, const HitFinder::Mark* marks,
