@@ -83,9 +83,11 @@ struct HitMatch {
     int matched = 0;
     int extra = 0;
 };
-// Where `taken` is given, it gets for each hit whether a stroke took it.
+// Where `taken` is given, it gets for each hit whether a stroke took it. `laterMs` widens the late
+// side by that much (both kLateMs after the onset and kStrokeMs after the peak): with a look-ahead
+// a hit's note goes out when the hit is decided, up to the look-ahead after the start it places.
 HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
-                   double sampleRate, std::vector<bool>* taken = nullptr);
+                   double sampleRate, std::vector<bool>* taken = nullptr, double laterMs = 0.0);
 constexpr double kEarlyMs = 5.0;
 constexpr double kLateMs = 10.0;
 

@@ -216,15 +216,20 @@ struct FingerprintReading {
     std::string matchText;        // and with the look-ahead
 };
 
+// The hits of a render with the key are read with a late side this much wider (matchHits): the
+// look-ahead the margin is tried with places a soft stroke's start at its onset, but its note goes
+// out when the hit is decided, on the tuning set up to 1.5 ms past the reading's usual late side.
+constexpr double kKeyLaterMs = 2.0;
+
 // The reading with the key, and "Key Margin" as tried against it.
 struct KeyReading {
     std::vector<Stroke> strokes;  // the drum's: those over the level, and those under it the key takes
     double lookaheadMs = 0.0;     // the look-ahead the strokes are judged with
-    double marginDb = std::nan("");  // the margin that parts them (NaN: none)
+    double marginDb = std::nan("");  // the margin that parts them
     float floor = 0.0f;           // the softest stroke it reads
     int under = 0, taken = 0;     // the strokes under the level down to the floor, and those it takes
     int unsure = 0;               // and those near the margin
-    bool read = false;            // whether a margin parts the strokes
+    bool read = false;            // whether there were strokes to choose a margin by
     bool parts = false;           // whether few enough lie near it
     HitMatch without;             // the hits of the suggestion without the margin
     HitMatch tried{-1, 0};        // the best tried with it: the one suggested, where one is
@@ -722,11 +727,14 @@ int runAnalyze(int argc, char** argv) {
     // suggested where its hits fall on more of the strokes so read with no more others (or on as
     // many with fewer others) than the suggestion without it and the settings given.
     KeyReading keyReading;
-    if (keyed && params.keyMargin >= 0 && params.lookahead >= 0 && !isGiven(params.keyMargin)) {
-        const double lookaheadMs = isGiven(params.lookahead)
-                                       ? values.real(params.lookahead, probe->getParam(params.lookahead))
-                                       : kMatchLookaheadMs;
-        keyReading.lookaheadMs = lookaheadMs;
+    const bool keyTried = keyed && params.keyMargin >= 0 && params.lookahead >= 0 && !isGiven(params.keyMargin);
+    if (keyTried)
+        keyReading.lookaheadMs = isGiven(params.lookahead)
+                                     ? values.real(params.lookahead, probe->getParam(params.lookahead))
+                                     : kMatchLookaheadMs;
+    // The margin judges a stroke over the look-ahead: without one there is nothing to try.
+    if (keyTried && keyReading.lookaheadMs > 0.0) {
+        const double lookaheadMs = keyReading.lookaheadMs;
         std::vector<Stroke> own = bestStrokes;
         separateOnsets(own, open.level, rate);
         std::vector<long long> onsets;
@@ -737,8 +745,7 @@ int runAnalyze(int argc, char** argv) {
         }
         keyReading.floor = static_cast<float>(loudest * fromDb(-kMatchFloorDb));
         const std::vector<float> excess =
-            lookaheadMs > 0.0 ? keyExcessDb(signal, keySignal(key, preGain, input.frames()), rate, onsets, lookaheadMs)
-                              : std::vector<float>(own.size(), std::nanf(""));
+            keyExcessDb(signal, keySignal(key, preGain, input.frames()), rate, onsets, lookaheadMs);
         std::vector<float> read, under;
         for (size_t k = 0; k < own.size(); ++k) {
             if (own[k].level < keyReading.floor) continue;
@@ -747,7 +754,7 @@ int runAnalyze(int argc, char** argv) {
         }
         keyReading.marginDb = chooseKeyMargin(read);
         keyReading.under = static_cast<int>(under.size());
-        keyReading.read = !std::isnan(keyReading.marginDb);
+        keyReading.read = !read.empty();
         if (keyReading.read) {
             keyReading.unsure = unsureExcesses(under, keyReading.marginDb);
             keyReading.parts = keyReading.unsure <= kUnsureKeyShare * static_cast<double>(keyReading.under);
@@ -766,7 +773,9 @@ int runAnalyze(int argc, char** argv) {
                 refused.push_back(own[k]);
             }
         }
-        auto readKey = [&](const Pass& p) { return matchHits(p.hits, keyReading.strokes, 0.0f, rate); };
+        auto readKey = [&](const Pass& p) {
+            return matchHits(p.hits, keyReading.strokes, 0.0f, rate, nullptr, kKeyLaterMs);
+        };
         keyReading.without = readKey(suggested);
         const HitMatch given = readKey(hitsPass);
         // The suggestion so far, without the settings the margin is tried with anew.
@@ -844,7 +853,7 @@ int runAnalyze(int argc, char** argv) {
         else if (!(keyReading.lookaheadMs > 0.0))
             std::printf(": it needs the look-ahead, which --set turned off");
         else if (!keyReading.read)
-            std::printf(": no margin parts the strokes by what the key shows of them");
+            std::printf(": there are no strokes under the level to read");
         else
             std::printf(", at %s takes %d of the %d strokes under the level down to %.1f dB for the drum's",
                         values.shown(values.setting(params.keyMargin, keyReading.marginDb)).c_str(), keyReading.taken,

@@ -55,7 +55,7 @@ double chooseKeyMargin(std::vector<float> excessDb) {
     excessDb.erase(std::remove_if(excessDb.begin(), excessDb.end(), [](float x) { return std::isnan(x); }), excessDb.end());
     std::sort(excessDb.begin(), excessDb.end());
     // The gap's ends held to the span a margin may take: a gap reaching past it counts within it.
-    double bestWidth = kKeyGapDb, margin = std::nan("");
+    double bestWidth = kKeyGapDb, margin = kKeyMarginDb;
     for (std::size_t k = 0; k + 1 < excessDb.size(); ++k) {
         const double low = std::max<double>(excessDb[k], kLowestMarginDb);
         const double high = std::min<double>(excessDb[k + 1], kHighestMarginDb);

@@ -24,11 +24,13 @@ std::vector<float> keySignal(const Audio& key, float preGain, std::size_t frames
 std::vector<float> keyExcessDb(const std::vector<float>& drum, const std::vector<float>& key, double sampleRate,
                                const std::vector<long long>& onsets, double lookaheadMs);
 
-// The margin that parts the strokes under the level by the key: the middle, to kMarginStepDb, of the
-// widest gap between their excesses (sorted) that lies between kLowestMarginDb and kHighestMarginDb;
-// NaN where no gap of at least kKeyGapDb lies there.
+// The margin that parts the strokes by the key: the middle, to kMarginStepDb, of the widest gap between
+// their excesses (sorted) within kLowestMarginDb to kHighestMarginDb, of at least kKeyGapDb; where
+// none is that wide (the excesses of bleed in a room and of the drum's strokes over it run into each
+// other), kKeyMarginDb, the margin that on the key gate's benchmark keeps 98 % of the strokes.
 double chooseKeyMargin(std::vector<float> excessDb);
 constexpr double kLowestMarginDb = 3.0, kHighestMarginDb = 12.0, kKeyGapDb = 2.0, kMarginStepDb = 0.5;
+constexpr double kKeyMarginDb = 7.5;
 
 // How many of the excesses lie within kUnsureKeyDb of the margin: where more than kUnsureKeyShare of
 // the strokes under the level do, the key does not part them (their bleed is not what the key
