@@ -885,6 +885,9 @@ int runAnalyze(int argc, char** argv) {
         values.context)));
     const LevelChoice gap = measureLevel(bestStrokes, level);
 
+    // A CLAP plug-in learns its rate when it is activated: its displays of Hz and ms follow the
+    // track's rate from then on.
+    probe->resume();
     std::printf("suggested:");
     for (const Setting& s : best.settings) {
         probe->setParam(s.index, s.value);
