@@ -718,7 +718,8 @@ int runAnalyze(int argc, char** argv) {
     // With the key analyze reads the strokes under the level by what the other microphones show at
     // the same moment: each judged with the engine's key gate as "Key Margin" judges a hit, on the
     // signals the plug-in judges it on, with the look-ahead the margin is tried with. The margin lies
-    // in the widest gap between the strokes' excesses over the key (chooseKeyMargin); the strokes
+    // in the widest gap between the strokes' excesses over the key, or at kKeyMarginDb where none is
+    // wide enough (chooseKeyMargin); the strokes
     // under the level it takes, down to kMatchFloorDb under the loudest, join the strokes over the
     // level, which stay the drum's whatever the key shows. Where more than kUnsureKeyShare of the
     // strokes under the level lie near the margin, the key does not part them and nothing is tried.
