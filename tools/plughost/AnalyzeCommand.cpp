@@ -719,14 +719,14 @@ int runAnalyze(int argc, char** argv) {
     // the same moment: each judged with the engine's key gate as "Key Margin" judges a hit, on the
     // signals the plug-in judges it on, with the look-ahead the margin is tried with. The margin lies
     // in the widest gap between the strokes' excesses over the key, or at kKeyMarginDb where none is
-    // wide enough (chooseKeyMargin); the strokes
-    // under the level it takes, down to kMatchFloorDb under the loudest, join the strokes over the
-    // level, which stay the drum's whatever the key shows. Where more than kUnsureKeyShare of the
-    // strokes under the level lie near the margin, the key does not part them and nothing is tried.
-    // Otherwise the margin is tried with the suggestion so far (and without its "Match", where it
-    // has one) at its level and at the levels under the strokes the key takes (matchLevels), and
-    // suggested where its hits fall on more of the strokes so read with no more others (or on as
-    // many with fewer others) than the suggestion without it and the settings given.
+    // wide enough (chooseKeyMargin); the strokes under the level it takes, down to kMatchFloorDb under
+    // the loudest, join the strokes over the level, which stay the drum's whatever the key shows.
+    // Where more than kUnsureKeyShare of the strokes under the level lie near the margin, the key
+    // does not part them and nothing is tried. Otherwise the margin is tried with the suggestion so
+    // far (and without its "Match", where it has one) at its level and at the levels under the
+    // strokes the key takes (matchLevels), and suggested where its hits fall on more of the strokes
+    // so read with no more others (or on as many with fewer others) than the suggestion without it
+    // and the settings given.
     KeyReading keyReading;
     const bool keyTried = keyed && params.keyMargin >= 0 && params.lookahead >= 0 && !isGiven(params.keyMargin);
     if (keyTried)
