@@ -7,10 +7,13 @@
 // "Match" needs, and every render of the suggestion loads it (--program-chunk) before the --set line.
 //
 //   analyze_bench [--work DIR] [--only tuning|held-out] [--track NAME]... [--bars N] [--set NAME=VALUE]...
-//                 [--oracle]
+//                 [--oracle | --key]
 //
 // --set hands analyze a setting to keep, as a user would, and so the render too. --oracle measures
 // instead what the detector can reach on each track when the true onsets are known: see oracle().
+// --key gives analyze and every render the track's key, the other drums' close signals summed as
+// key_gate_bench makes them (in a room, with the room's sound and the drum's own spill), through
+// Drumlet2's CLAP file, whose key input takes it; the tracks are the same.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "bench/placement/DrumTracks.h"
+#include "bench/placement/KeyTracks.h"
 #include "bench/placement/Placement.h"
 #include "tools/plughost/Analysis.h"
 #include "tools/plughost/MidiFile.h"
@@ -261,14 +265,18 @@ struct Row {
     std::string shown;
 };
 
+// The track's key (empty: none) goes to analyze and to every render beside the track, through the
+// plug-in file given, which has a key input.
 bool measureTrack(const Track& track, const std::string& work, const std::vector<std::string>& given, Row& row,
-                  std::string* error) {
+                  std::string* error, const std::string& keyWav = "") {
     const std::string trackWav = trackPath(work, track);
     const std::string marker = markerPath(work, track.rate);
+    const char* const plugin = keyWav.empty() ? DRUMLET2_PATH : DRUMLET2_CLAP_PATH;
+    const std::vector<std::string> key = keyWav.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--key", keyWav};
     row.name = track.name;
     plughost::Audio output;
-    if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, markerAlone(), work + "/defaults-" + track.name + ".wav",
-                        output, error))
+    if (!renderDrumlet2(PLUGHOST_PATH, plugin, trackWav, marker, markerAlone(), work + "/defaults-" + track.name + ".wav",
+                        output, error, key))
         return false;
     row.defaults = measure(track.truth, readStarts(output, markerLength(track.rate)), track.rate);
 
@@ -276,8 +284,9 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     const auto before = std::chrono::steady_clock::now();
     // The preset analyze writes holds its suggestion and the drum's fingerprint, which "Match" needs.
     const std::string preset = work + "/analyzed-" + track.name + ".chunk";
-    std::vector<std::string> command = {PLUGHOST_PATH, "analyze", DRUMLET2_PATH, "--in", trackWav, "--chunk-out", preset};
+    std::vector<std::string> command = {PLUGHOST_PATH, "analyze", plugin, "--in", trackWav, "--chunk-out", preset};
     command.insert(command.end(), given.begin(), given.end());
+    command.insert(command.end(), key.begin(), key.end());
     const int status = runProgram(command, &log);
     row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     std::vector<std::string> suggestion;
@@ -289,6 +298,7 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     }
     parseSummary(log, row.shown, row.printed);
     suggestion.insert(suggestion.begin(), {"--program-chunk", preset});
+    suggestion.insert(suggestion.begin(), key.begin(), key.end());
     // The suggestion's options come first on render's command line, the marker's settings after them
     // (analyze suggests none of those), and the look-ahead below after all.
     std::vector<Setting> settings = markerAlone();
@@ -298,7 +308,7 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     const std::string mid = work + "/analyzed-" + track.name + ".mid";
     std::vector<std::string> more = {"--hits-out", mid, "--tempo", kCheckTempo};
     more.insert(more.end(), suggestion.begin(), suggestion.end());
-    if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/analyzed-" + track.name + ".wav",
+    if (!renderDrumlet2(PLUGHOST_PATH, plugin, trackWav, marker, settings, work + "/analyzed-" + track.name + ".wav",
                         output, error, more))
         return false;
     const std::vector<VoiceStart> starts = readStarts(output, markerLength(track.rate));
@@ -312,14 +322,14 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
     // inversion (a bottom or outside microphone), which must give the same hits at the same starts.
     settings.push_back({"Lookahead", 1.0});
     plughost::Audio ahead, inverted;
-    if (!renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackWav, marker, settings, work + "/ahead-" + track.name + ".wav",
+    if (!renderDrumlet2(PLUGHOST_PATH, plugin, trackWav, marker, settings, work + "/ahead-" + track.name + ".wav",
                         ahead, error, suggestion))
         return false;
     Track flipped = track;
     flipped.name += "-inverted";
     for (float& v : flipped.audio) v = -v;
     if (!writeTrack(flipped, work + "/tracks", error) ||
-        !renderDrumlet2(PLUGHOST_PATH, DRUMLET2_PATH, trackPath(work, flipped), marker, settings,
+        !renderDrumlet2(PLUGHOST_PATH, plugin, trackPath(work, flipped), marker, settings,
                         work + "/ahead-" + flipped.name + ".wav", inverted, error, suggestion))
         return false;
     const std::vector<VoiceStart> aheadStarts = readStarts(ahead, markerLength(track.rate));
@@ -391,6 +401,26 @@ void printSummary(const std::vector<Row>& rows) {
         }
 }
 
+// The key of a track of the plans: the other drums' close signals as key_gate_bench makes them,
+// written beside the track as NAME-key.wav.
+bool writeKey(const std::string& work, const std::vector<TrackPlan>& plans, int bars, const Track& track,
+              std::string& keyWav, std::string* error) {
+    for (const TrackPlan& plan : plans) {
+        TrackSpec spec = plan.make(*plan.kit, plan.rate, bars, plan.seed);
+        if (plan.room) spec = inRoom(spec);
+        if (spec.name != track.name) continue;
+        KitSamples samples;
+        if (!loadKit(*plan.kit, plan.rate, work + "/kits", samples, error)) return false;
+        plughost::Audio key;
+        key.sampleRate = track.rate;
+        key.channels = {keyOfTrack(spec, samples, plan.room, track.audio.size())};
+        keyWav = work + "/tracks/" + track.name + "-key.wav";
+        return plughost::writeFloatWav(keyWav, key, error);
+    }
+    *error = "no plan makes " + track.name;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,7 +428,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> only;
     int bars = 16;
     std::vector<std::string> given;
-    bool oracleRun = false;
+    bool oracleRun = false, keyRun = false;
     std::string onlySet;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--work") && i + 1 < argc) work = argv[++i];
@@ -407,11 +437,16 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--bars") && i + 1 < argc) bars = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) given.insert(given.end(), {"--set", argv[++i]});
         else if (!std::strcmp(argv[i], "--oracle")) oracleRun = true;
+        else if (!std::strcmp(argv[i], "--key")) keyRun = true;
         else {
             std::fprintf(stderr, "usage: analyze_bench [--work DIR] [--only tuning|held-out] [--track NAME]... [--bars N] "
-                                 "[--set NAME=VALUE]... [--oracle]\n");
+                                 "[--set NAME=VALUE]... [--oracle | --key]\n");
             return 2;
         }
+    }
+    if (oracleRun && keyRun) {
+        std::fprintf(stderr, "analyze_bench: --oracle measures the detector alone, without the key\n");
+        return 2;
     }
     if (!onlySet.empty() && onlySet != "tuning" && onlySet != "held-out") {
         std::fprintf(stderr, "analyze_bench: --only takes tuning or held-out\n");
@@ -426,6 +461,9 @@ int main(int argc, char** argv) {
                     "double kicks' second strokes found; the hits analyze says its suggestion finds and the hit notes a "
                     "render of it plays.\n",
                     MatchRule{}.earlyMs, MatchRule{}.lateMs);
+    if (keyRun)
+        std::printf("With the key: analyze and every render get the other drums' close signals summed on the key input "
+                    "of Drumlet2's CLAP file (in a room, with the room's sound and the drum's own spill).\n");
     struct Set {
         const char* name;
         const char* heading;
@@ -451,7 +489,9 @@ int main(int argc, char** argv) {
         std::vector<Row> rows;
         for (const Track& track : tracks) {
             Row row;
-            if (!measureTrack(track, work, given, row, &error)) {
+            std::string keyWav;
+            if (keyRun && !writeKey(work, set.plans, bars, track, keyWav, &error)) return fail(error);
+            if (!measureTrack(track, work, given, row, &error, keyWav)) {
                 std::printf("%-20s not measured: %s\n", track.name.c_str(), error.c_str());
                 ++failures;
                 continue;

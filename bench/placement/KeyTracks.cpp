@@ -123,6 +123,13 @@ KeyTrack buildKeyTrack(const KeyTrackSpec& spec, const KitSamples& samples) {
     return result;
 }
 
+std::vector<float> keyOfTrack(const TrackSpec& track, const KitSamples& samples, bool room, size_t frames) {
+    KeyTrackSpec spec = keyTrackSpec(track, room);
+    std::vector<float> key = buildKeyTrack(spec, samples).key;
+    key.resize(frames, 0.0f);
+    return key;
+}
+
 const std::vector<KeyTrackPlan>& keyTrackPlans() {
     static const std::vector<KeyTrackPlan> plans = [] {
         std::vector<KeyTrackPlan> all;

@@ -33,6 +33,11 @@ struct KeyTrack {
 
 KeyTrack buildKeyTrack(const KeyTrackSpec& spec, const KitSamples& samples);
 
+// The key alone of a track built by buildTrack (the other drums' close signals summed as they are
+// struck, and with `room` the room's sound and the track's own drum as the other microphones pick
+// them up, as buildKeyTrack makes it), `frames` long.
+std::vector<float> keyOfTrack(const TrackSpec& track, const KitSamples& samples, bool room, size_t frames);
+
 struct KeyTrackPlan {
     TrackSpec (*make)(const Kit&, double, int, std::uint64_t);
     const Kit* kit;

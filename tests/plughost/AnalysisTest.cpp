@@ -197,7 +197,7 @@ TEST(Analysis, ARetriggerThatAddsHitsAtOneDelayFiresOnTheDecay) {
 // Where a stroke's onset is known, a hit counts for it from 5 ms before the onset to 10 ms after it:
 // one at the peak of a stroke that rose slowly sounds late, as a stroke of its own. With a look-ahead
 // of 10 ms a soft stroke may cross the level at the window's end and its note go out 5 ms later:
-// read so, the note 14 ms after the onset is the stroke's, and still none past its peak's 10 ms.
+// read so, the note 14 ms after the onset is the stroke's, and still none later than that.
 TEST(Analysis, AHitCountsForAStrokeFromItsOnset) {
     const std::vector<plughost::Stroke> strokes = {{120, 0.5f, 100}, {520, 0.5f, 510}};
     const std::vector<plughost::ReportedHit> hits = {{96, -1, 100}, {119, -1, 100}, {512, -1, 100}};
@@ -206,10 +206,9 @@ TEST(Analysis, AHitCountsForAStrokeFromItsOnset) {
     EXPECT_EQ(match.extra, 1);    // 119: 19 ms after the first onset
 
     const std::vector<plughost::ReportedHit> late = {{114, -1, 100}, {531, -1, 100}};
-    const double lateMs = 10.0 + plughost::kNoteRiseMs;
     EXPECT_EQ(plughost::matchHits(late, strokes, 0.1f, kRate).matched, 0);
-    const plughost::HitMatch ahead = plughost::matchHits(late, strokes, 0.1f, kRate, nullptr, lateMs);
-    EXPECT_EQ(ahead.matched, 1);  // 114 for the first; 531 lies 11 ms after the second's peak
+    const plughost::HitMatch ahead = plughost::matchHits(late, strokes, 0.1f, kRate, nullptr, plughost::kNoteRiseMs);
+    EXPECT_EQ(ahead.matched, 1);  // 114 for the first; 531 lies 21 ms after the second's onset
     EXPECT_EQ(ahead.extra, 1);
 }
 

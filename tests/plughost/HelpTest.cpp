@@ -29,7 +29,7 @@ TEST(Help, EachCommandListsEveryOptionItTakes) {
         {"editor",
          {"--png", "--idle", "--window", "--seconds", "--calls", "--in", "--rate", "--block", "--set", "--chunk",
           "--program-chunk"}},
-        {"analyze", {"--in", "--set", "--rate", "--block", "--png", "--from", "--to", "--chunk-out"}},
+        {"analyze", {"--in", "--set", "--rate", "--block", "--png", "--from", "--to", "--chunk-out", "--key"}},
     };
     const PlughostResult overview = runPlughost("--help");
     EXPECT_EQ(overview.status, 0) << overview.output;

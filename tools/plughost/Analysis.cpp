@@ -175,7 +175,7 @@ LevelChoice measureLevel(const std::vector<Stroke>& strokes, float level) {
 }
 
 HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
-                   double sampleRate, std::vector<bool>* taken, double lateMs) {
+                   double sampleRate, std::vector<bool>* taken, double laterMs) {
     auto frames = [&](double ms) { return std::llround(ms * 1e-3 * sampleRate); };
     struct Pair {
         long long distance;
@@ -191,8 +191,9 @@ HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Strok
         const bool onset = stroke.onset >= 0;
         const long long anchor = onset ? stroke.onset : stroke.frame;
         const long long first = onset ? stroke.onset - frames(kEarlyMs) : stroke.frame - frames(kRiseMs);
-        const long long last = onset ? std::min(stroke.onset + frames(lateMs), stroke.frame + frames(kStrokeMs))
-                                     : stroke.frame + frames(kStrokeMs);
+        const long long last = onset ? std::min(stroke.onset + frames(kLateMs + laterMs),
+                                                stroke.frame + frames(kStrokeMs + laterMs))
+                                     : stroke.frame + frames(kStrokeMs + laterMs);
         auto from = std::lower_bound(byFrame.begin(), byFrame.end(), first,
                                      [&](size_t h, long long frame) { return hits[h].frame < frame; });
         for (auto it = from; it != byFrame.end() && hits[*it].frame <= last; ++it)

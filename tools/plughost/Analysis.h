@@ -83,14 +83,15 @@ struct HitMatch {
     int matched = 0;
     int extra = 0;
 };
-// Where `taken` is given, it gets for each hit whether a stroke took it. A hit is the note the plug-in
-// sends for it, which goes out up to kNoteRiseMs after the detector crossed the level: up to `lateMs`
-// after the stroke's onset (kLateMs, and more where a look-ahead lets the crossing come later).
+// Where `taken` is given, it gets for each hit whether a stroke took it. `laterMs` widens the late
+// side by that much (both kLateMs after the onset and kStrokeMs after the peak): with a look-ahead
+// a hit's note goes out when the hit is decided, up to the look-ahead after the start it places, and
+// a detected hit's up to kNoteRiseMs after the detector crossed the level.
+HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
+                   double sampleRate, std::vector<bool>* taken = nullptr, double laterMs = 0.0);
 constexpr double kEarlyMs = 5.0;
 constexpr double kLateMs = 10.0;
 constexpr double kNoteRiseMs = 5.0;
-HitMatch matchHits(const std::vector<ReportedHit>& hits, const std::vector<Stroke>& strokes, float level,
-                   double sampleRate, std::vector<bool>* taken = nullptr, double lateMs = kLateMs);
 
 // A false trigger costs a user more than a missed stroke: it sounds where nothing was played. A
 // reading's worth is the strokes hit less kExtraCost for each extra hit.

@@ -17,6 +17,7 @@
 #include "core/Text.h"
 #include "platform/Terminal.h"
 #include "tools/plughost/AnalyzeFingerprint.h"
+#include "tools/plughost/AnalyzeKey.h"
 #include "tools/plughost/AnalyzePlot.h"
 #include "tools/plughost/Analysis.h"
 #include "tools/plughost/AudioFiles.h"
@@ -33,7 +34,7 @@ namespace {
 // The parameters analyze reads and sets, by name; -1 where the plug-in has none of that name.
 struct TriggerParams {
     int level = -1, hold = -1, listen = -1, hitNote = -1;  // needed
-    int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1, lookahead = -1, match = -1;
+    int lowCut = -1, highCut = -1, retrigger = -1, preGain = -1, lookahead = -1, match = -1, keyMargin = -1;
 
     explicit TriggerParams(Plugin& plugin)
         : level(plugin.findParam("Trigger Level")),
@@ -45,7 +46,8 @@ struct TriggerParams {
           retrigger(plugin.findParam("Retrigger")),
           preGain(plugin.findParam("PreTrigger Gain")),
           lookahead(plugin.findParam("Lookahead")),
-          match(plugin.findParam("Match")) {}
+          match(plugin.findParam("Match")),
+          keyMargin(plugin.findParam("Key Margin")) {}
 };
 
 // Note 36 (C1): what the notes' number is does not matter, only that they come.
@@ -114,11 +116,14 @@ bool loadFingerprint(Plugin& plugin, const StrokeModel& model) {
     return false;
 }
 
-// A render with the settings, and with the fingerprint where one is given.
-bool renderPass(const std::string& path, const Options& options, const Audio& input, const Settings& settings,
-                float preGain, Pass& pass, const StrokeModel* model = nullptr) {
+// A render with the settings, with the key on the plug-in's key input where one is given (as render
+// --key plays it: from the first frame on, silence after its end), and with the fingerprint where
+// one is given.
+bool renderPass(const std::string& path, const Options& options, const Audio& input, const Audio* key,
+                const Settings& settings, float preGain, Pass& pass, const StrokeModel* model = nullptr) {
     auto plugin = openPlugin(path, options);
     if (!plugin) return false;
+    if (key) plugin->routeKey(key->channels);
     if (!options.has("rate")) plugin->setSampleRate(static_cast<float>(input.sampleRate));
     if (!applySets(*plugin, options)) return false;
     for (const Setting& s : settings) plugin->setParam(s.index, s.value);
@@ -211,6 +216,29 @@ struct FingerprintReading {
     std::string matchText;        // and with the look-ahead
 };
 
+// The hits of a render with the key are read with a late side this much wider (matchHits): the
+// look-ahead the margin is tried with places a soft stroke's start at its onset, but its note goes
+// out when the hit is decided, on the tuning set up to 1.5 ms past the reading's usual late side.
+constexpr double kKeyLaterMs = 2.0;
+
+// The reading with the key, and "Key Margin" as tried against it.
+struct KeyReading {
+    std::vector<Stroke> strokes;  // the drum's: those over the level, and those under it the key takes
+    double lookaheadMs = 0.0;     // the look-ahead the strokes are judged with
+    double marginDb = std::nan("");  // the margin that parts them
+    float floor = 0.0f;           // the softest stroke it reads
+    int under = 0, taken = 0;     // the strokes under the level down to the floor, and those it takes
+    int unsure = 0;               // and those near the margin
+    bool read = false;            // whether there were strokes to choose a margin by
+    bool parts = false;           // whether few enough lie near it
+    HitMatch without;             // the hits of the suggestion without the margin
+    HitMatch tried{-1, 0};        // the best tried with it: the one suggested, where one is
+    Settings settings;            // the suggestion with it, where one does better than without
+    HitMatch chosen;
+    Pass pass;
+    std::string marginText;       // "Key Margin" as tried, with the look-ahead, as a host shows them
+};
+
 struct Suggestion {
     Settings settings;  // the parameters suggested, by index
     LevelChoice level;  // on the detector of the suggested filters
@@ -232,7 +260,7 @@ void printHits(const std::vector<ReportedHit>& hits, double rate) {
 int runAnalyze(int argc, char** argv) {
     Options options(argc, argv, 3, {"strict"});
     if (!options.ok()) return usageError(options.errorText());
-    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to", "strict", "chunk-out"});
+    if (auto name = options.unknown({"in", "set", "rate", "block", "png", "from", "to", "strict", "chunk-out", "key"});
         !name.empty())
         return usageError("unknown option --" + name);
     if (!options.has("in")) return usageError("analyze needs --in TRACK.wav");
@@ -244,6 +272,15 @@ int runAnalyze(int argc, char** argv) {
         !readInputAudio(options.get("in"), input, options.has("strict"), &error))
         return usageError(error);
     if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
+    // The other microphones, read as the track is.
+    Audio key;
+    if (options.has("key")) {
+        if (!checkInputFile(options.get("key"), kMaxAudioFileBytes, "an audio file", error) ||
+            !readInputAudio(options.get("key"), key, options.has("strict"), &error))
+            return usageError(error);
+        if (key.channels.empty() || key.frames() == 0) return usageError(options.get("key") + " holds no audio");
+    }
+    const Audio* keyed = options.has("key") ? &key : nullptr;
     const double seconds = static_cast<double>(input.frames()) / input.sampleRate;
     double from = 0.0, to = seconds;
     if (options.has("from") && (!parseDouble(options.get("from"), from) || !(from >= 0.0 && from < seconds)))
@@ -262,6 +299,17 @@ int runAnalyze(int argc, char** argv) {
     if (!options.has("rate")) probe->setSampleRate(static_cast<float>(input.sampleRate));
     if (!applySets(*probe, options)) return 2;
     const double rate = probe->sampleRate;
+    if (keyed) {
+        // The key plays beside the track, at the same rate, from the first frame on, as render plays it.
+        if (!inputRateMatches(options.get("key"), key.sampleRate, rate)) return 2;
+        if (probe->keyInputChannels() == 0) {
+            std::fprintf(stderr,
+                         "%s has no key input: a VST 2.x plug-in keeps its two inputs; Drumlet2's CLAP file "
+                         "and VST 3 bundle have one\n",
+                         path.c_str());
+            return 2;
+        }
+    }
     const TriggerParams params(*probe);
     for (const auto& [index, name] : {std::pair{params.level, "Trigger Level"}, std::pair{params.hold, "Hold time"},
                                       std::pair{params.listen, "Filter Listen"}, std::pair{params.hitNote, "Hit Note"}})
@@ -316,7 +364,7 @@ int runAnalyze(int argc, char** argv) {
         Settings settings = listen;
         if (params.lowCut >= 0) settings.push_back({params.lowCut, 0.0f});
         if (params.highCut >= 0) settings.push_back({params.highCut, 1.0f});
-        if (!renderPass(path, options, input, settings, preGain, open)) return 1;
+        if (!renderPass(path, options, input, keyed, settings, preGain, open)) return 1;
     }
     // The drum's fingerprint, learned from the strokes of the whole track as the detector without
     // filters shows them, on the signal the plug-in describes them on. The preset carries it, and so
@@ -339,8 +387,8 @@ int runAnalyze(int argc, char** argv) {
 
     // The track with the settings given: its hits, and its detector signal.
     Pass hitsPass, detectorPass;
-    if (!renderPass(path, options, input, hitNote, preGain, hitsPass, presetModel) ||
-        !renderPass(path, options, input, listen, preGain, detectorPass))
+    if (!renderPass(path, options, input, keyed, hitNote, preGain, hitsPass, presetModel) ||
+        !renderPass(path, options, input, keyed, listen, preGain, detectorPass))
         return 1;
     // -inf dB at a level of 0.
     const double givenLevelDb = (*table)[params.level].toReal(probe->getParam(params.level), values.context);
@@ -416,7 +464,7 @@ int runAnalyze(int argc, char** argv) {
             if (hz == 0 || loud.empty()) continue;
             Pass pass;
             settings.back() = values.setting(params.highCut, hz);
-            if (!renderPass(path, options, input, settings, preGain, pass)) return 1;
+            if (!renderPass(path, options, input, keyed, settings, preGain, pass)) return 1;
             changes.push_back({hz, loudChangeDb(loud, pass.level, rate)});
         }
         if (!changes.empty()) lowCutLimit = bodyHz(changes);
@@ -434,7 +482,7 @@ int runAnalyze(int argc, char** argv) {
         Settings settings = listen;
         settings.insert(settings.end(), filters.begin(), filters.end());
         Pass pass;
-        if (!renderPass(path, options, input, settings, preGain, pass)) return false;
+        if (!renderPass(path, options, input, keyed, settings, preGain, pass)) return false;
         const std::vector<Stroke> found = findStrokes(pass.level, rate);
         const LevelChoice choice = isGiven(params.level) ? measureLevel(found, givenLevel) : chooseLevel(found);
         if (choice.found && choice.hits > 0 && (!best.level.found || choice.gapDb > best.level.gapDb + kSameGapDb)) {
@@ -475,7 +523,7 @@ int runAnalyze(int argc, char** argv) {
     auto renderWith = [&](const Settings& settings, Pass& pass, const StrokeModel* fingerprint) {
         Settings withHits = settings;
         withHits.insert(withHits.end(), hitNote.begin(), hitNote.end());
-        return renderPass(path, options, input, withHits, preGain, pass, fingerprint);
+        return renderPass(path, options, input, keyed, withHits, preGain, pass, fingerprint);
     };
     auto readHits = [&](const Pass& p) { return matchHits(p.hits, bestStrokes, reading, rate); };
     auto worth = [&](const HitMatch& m) { return m.matched - kExtraCost * m.extra; };
@@ -594,9 +642,9 @@ int runAnalyze(int argc, char** argv) {
         std::vector<Stroke> heldBack;  // the strokes under the level that "Match" holds back
         for (size_t k = 0; k < own.size(); ++k)
             if (own[k].level < reading && !drum[k]) heldBack.push_back(own[k]);
-        // Its hits are read as the notes of a look-ahead of kMatchLookaheadMs go out.
+        // Its hits are read as their notes go out after a look-ahead of kMatchLookaheadMs.
         auto readDrum = [&](const Pass& p) {
-            return matchHits(p.hits, fingerprint.strokes, 0.0f, rate, nullptr, kMatchLookaheadMs + kNoteRiseMs);
+            return matchHits(p.hits, fingerprint.strokes, 0.0f, rate, nullptr, kNoteRiseMs);
         };
         fingerprint.without = readDrum(suggested);
         const HitMatch given = readDrum(hitsPass);
@@ -675,6 +723,166 @@ int runAnalyze(int argc, char** argv) {
                         fingerprint.matchText.c_str());
         }
     }
+    // With the key analyze reads the strokes under the level by what the other microphones show at
+    // the same moment: each judged with the engine's key gate as "Key Margin" judges a hit, on the
+    // signals the plug-in judges it on, with the look-ahead the margin is tried with. The margin lies
+    // in the widest gap between the strokes' excesses over the key, or at kKeyMarginDb where none is
+    // wide enough (chooseKeyMargin); the strokes under the level it takes, down to kMatchFloorDb under
+    // the loudest, join the strokes over the level, which stay the drum's whatever the key shows.
+    // Where more than kUnsureKeyShare of the strokes under the level lie near the margin, the key
+    // does not part them and nothing is tried. Otherwise the margin is tried with the suggestion so
+    // far (and without its "Match", where it has one) at its level and at the levels under the
+    // strokes the key takes (matchLevels), and suggested where its hits fall on more of the strokes
+    // so read with no more others (or on as many with fewer others) than the suggestion without it
+    // and the settings given.
+    KeyReading keyReading;
+    const bool keyTried = keyed && params.keyMargin >= 0 && params.lookahead >= 0 && !isGiven(params.keyMargin);
+    if (keyTried)
+        keyReading.lookaheadMs = isGiven(params.lookahead)
+                                     ? values.real(params.lookahead, probe->getParam(params.lookahead))
+                                     : kMatchLookaheadMs;
+    // The margin judges a stroke over the look-ahead: without one there is nothing to try.
+    if (keyTried && keyReading.lookaheadMs > 0.0) {
+        const double lookaheadMs = keyReading.lookaheadMs;
+        std::vector<Stroke> own = bestStrokes;
+        separateOnsets(own, open.level, rate);
+        std::vector<long long> onsets;
+        float loudest = 0.0f;
+        for (const Stroke& s : own) {
+            onsets.push_back(s.onset);
+            loudest = std::max(loudest, s.level);
+        }
+        keyReading.floor = static_cast<float>(loudest * fromDb(-kMatchFloorDb));
+        const std::vector<float> excess =
+            keyExcessDb(signal, keySignal(key, preGain, input.frames()), rate, onsets, lookaheadMs);
+        std::vector<float> read, under;
+        for (size_t k = 0; k < own.size(); ++k) {
+            if (own[k].level < keyReading.floor) continue;
+            read.push_back(excess[k]);
+            if (own[k].level < reading) under.push_back(excess[k]);
+        }
+        keyReading.marginDb = chooseKeyMargin(read);
+        keyReading.under = static_cast<int>(under.size());
+        keyReading.read = !read.empty();
+        if (keyReading.read) {
+            keyReading.unsure = unsureExcesses(under, keyReading.marginDb);
+            keyReading.parts = keyReading.unsure <= kUnsureKeyShare * static_cast<double>(keyReading.under);
+        }
+        // A stroke the gate could not judge passes, as in the processing.
+        std::vector<bool> taken(own.size(), false);
+        std::vector<Stroke> refused;  // the strokes under the level that the key holds back
+        for (size_t k = 0; k < own.size(); ++k) {
+            taken[k] = keyReading.read && !(excess[k] < keyReading.marginDb);
+            if (own[k].level >= reading) {
+                keyReading.strokes.push_back(own[k]);
+            } else if (own[k].level >= keyReading.floor && taken[k]) {
+                keyReading.strokes.push_back(own[k]);
+                ++keyReading.taken;
+            } else {
+                refused.push_back(own[k]);
+            }
+        }
+        auto readKey = [&](const Pass& p) {
+            return matchHits(p.hits, keyReading.strokes, 0.0f, rate, nullptr, kKeyLaterMs);
+        };
+        keyReading.without = readKey(suggested);
+        const HitMatch given = readKey(hitsPass);
+        // The suggestion so far, without the settings the margin is tried with anew.
+        Settings base;
+        for (const Setting& s : improved ? chosen : best.settings)
+            if (s.index != params.level && s.index != params.hold && s.index != params.retrigger &&
+                s.index != params.lookahead)
+                base.push_back(s);
+        std::vector<Settings> bases = {base};
+        if (std::any_of(base.begin(), base.end(), [&](const Setting& s) { return s.index == params.match; })) {
+            Settings alone;
+            for (const Setting& s : base)
+                if (s.index != params.match) alone.push_back(s);
+            bases.push_back(alone);
+        }
+        std::vector<float> levels;
+        if (keyReading.read && keyReading.parts) {
+            if (isGiven(params.level)) {
+                levels = {givenLevel};
+            } else {
+                levels = matchLevels(own, taken, reading, keyReading.floor);
+                const float suggestedLevel = static_cast<float>(fromDb(
+                    (*table)[params.level].toReal(
+                        [&] {
+                            for (const Setting& s : improved ? chosen : best.settings)
+                                if (s.index == params.level) return s.value;
+                            return probe->getParam(params.level);
+                        }(),
+                        values.context)));
+                levels.push_back(suggestedLevel);
+                std::sort(levels.begin(), levels.end());
+            }
+        }
+        const Setting margin = keyReading.read ? values.setting(params.keyMargin, keyReading.marginDb) : Setting{};
+        // The highest first: of levels whose hits are worth as much, the one that leans on the key least.
+        for (const Settings& from : bases)
+            for (auto at = levels.rbegin(); at != levels.rend(); ++at) {
+                Settings settings = from;
+                if (!isGiven(params.level))
+                    settings.push_back(values.setting(params.level, roundTo(toDb(*at), kLevelStepDb)));
+                if (!isGiven(params.hold)) {
+                    const double hold = chooseHold(bestLevel, *at, keyReading.strokes, rate, 0.0f, &refused);
+                    settings.push_back(values.setting(params.hold, std::max(2.0, roundTo(hold / rate * 1000.0, kHoldStepMs))));
+                }
+                if (!isGiven(params.lookahead)) settings.push_back(values.setting(params.lookahead, kMatchLookaheadMs));
+                settings.push_back(margin);
+                Pass pass;
+                if (!renderWith(settings, pass, presetModel) ||
+                    !addRetrigger(settings, pass, readKey, presetModel, &keyReading.strokes))
+                    return 1;
+                const HitMatch m = readKey(pass);
+                if (keyReading.tried.matched < 0 || worth(m) > worth(keyReading.tried)) keyReading.tried = m;
+                const bool better = ((m.matched > keyReading.without.matched && m.extra <= keyReading.without.extra) ||
+                                     (m.matched >= keyReading.without.matched && m.extra < keyReading.without.extra)) &&
+                                    m.matched >= given.matched && m.extra <= given.extra;
+                if (better && (keyReading.settings.empty() || worth(m) > worth(keyReading.chosen))) {
+                    keyReading.settings = settings;
+                    keyReading.chosen = m;
+                    keyReading.pass = std::move(pass);
+                }
+            }
+        if (!keyReading.settings.empty()) keyReading.tried = keyReading.chosen;
+        if (keyReading.read) {
+            keyReading.marginText = values.shown(margin);
+            if (!isGiven(params.lookahead))
+                keyReading.marginText += " and " + values.shown(values.setting(params.lookahead, kMatchLookaheadMs));
+        }
+    }
+    if (keyed) {
+        std::printf("the key, each stroke judged as \"Key Margin\" judges a hit");
+        if (params.keyMargin < 0 || params.lookahead < 0)
+            std::printf(": the plug-in has no \"Key Margin\" and \"Lookahead\" to suggest");
+        else if (isGiven(params.keyMargin))
+            std::printf(": \"Key Margin\" stays as given");
+        else if (!(keyReading.lookaheadMs > 0.0))
+            std::printf(": it needs the look-ahead, which --set turned off");
+        else if (!keyReading.read)
+            std::printf(": there are no strokes under the level to read");
+        else
+            std::printf(", at %s takes %d of the %d strokes under the level down to %.1f dB for the drum's",
+                        values.shown(values.setting(params.keyMargin, keyReading.marginDb)).c_str(), keyReading.taken,
+                        keyReading.under, toDb(keyReading.floor));
+        if (keyReading.read && !keyReading.parts)
+            std::printf(", but puts %d of them within %.1f dB of the margin: it does not part them from the bleed",
+                        keyReading.unsure, kUnsureKeyDb);
+        if (keyReading.tried.matched >= 0)
+            std::printf(": of the %zu strokes so read, with %s the best tried hits %d and %d others, without it %d and %d",
+                        keyReading.strokes.size(), keyReading.marginText.c_str(), keyReading.tried.matched,
+                        keyReading.tried.extra, keyReading.without.matched, keyReading.without.extra);
+        std::printf("\n");
+    }
+    if (!keyReading.settings.empty()) {
+        chosen = keyReading.settings;
+        suggested = std::move(keyReading.pass);
+        improved = true;
+        std::printf("with the key the suggestion finds more of them with no more others (or as many with fewer); "
+                    "its hits need the key: render it with --key FILE\n");
+    }
     if (!improved) std::printf("no suggestion tried hits as many of them with as few others: it keeps the settings given\n");
     best.settings = chosen;
     const float level = static_cast<float>(fromDb((*table)[params.level].toReal(
@@ -686,6 +894,9 @@ int runAnalyze(int argc, char** argv) {
         values.context)));
     const LevelChoice gap = measureLevel(bestStrokes, level);
 
+    // A CLAP plug-in learns its rate when it is activated: its displays of Hz and ms follow the
+    // track's rate from then on.
+    probe->resume();
     std::printf("suggested:");
     for (const Setting& s : best.settings) {
         probe->setParam(s.index, s.value);

@@ -126,7 +126,8 @@ const CommandHelp kCommands[] = {
      "detector peaks below its level (from \"Filter Listen\"), and settings that part hits from bleed, "
      "as two lines of --set options for render: in the parameters' units (dB, Hz, ms), then in 0..1 "
      "values; what --set gave stays. It learns the drum's fingerprint from the track, and with --chunk-out "
-     "writes a preset of the suggestion and the fingerprint, which \"Match\" needs.",
+     "writes a preset of the suggestion and the fingerprint, which \"Match\" needs. With --key it plays the "
+     "other microphones on the key input in every render and suggests \"Key Margin\" where that finds more.",
      {{"--in TRACK.wav", "the track, a WAV or AIFF file"},
       kSet,
       {"--rate HZ", "the sample rate (the track's own unless given)"},
@@ -136,6 +137,8 @@ const CommandHelp kCommands[] = {
       {"--to S", "the picture's end, in seconds (the track's end)"},
       {"--chunk-out FILE", "write a program chunk for render --program-chunk: the suggestion and the drum's "
                            "fingerprint; \"Match\" is suggested only with it"},
+      {"--key KEY.wav", "the other microphones on the plug-in's key input, as for render (a CLAP file or VST 3 "
+                        "bundle has one); \"Key Margin\" is suggested with it, and its hits need it in the render"},
       kStrict,
       kHelp}},
 };
