@@ -216,11 +216,6 @@ struct FingerprintReading {
     std::string matchText;        // and with the look-ahead
 };
 
-// The hits of a render with the key are read with a late side this much wider (matchHits): the
-// look-ahead the margin is tried with places a soft stroke's start at its onset, but its note goes
-// out when the hit is decided, on the tuning set up to 1.5 ms past the reading's usual late side.
-constexpr double kKeyLaterMs = 2.0;
-
 // The reading with the key, and "Key Margin" as tried against it.
 struct KeyReading {
     std::vector<Stroke> strokes;  // the drum's: those over the level, and those under it the key takes
@@ -783,7 +778,7 @@ int runAnalyze(int argc, char** argv) {
             }
         }
         auto readKey = [&](const Pass& p) {
-            return matchHits(p.hits, keyReading.strokes, 0.0f, rate, nullptr, kKeyLaterMs);
+            return matchHits(p.hits, keyReading.strokes, 0.0f, rate, nullptr, kNoteRiseMs);
         };
         keyReading.without = readKey(suggested);
         const HitMatch given = readKey(hitsPass);
@@ -837,9 +832,12 @@ int runAnalyze(int argc, char** argv) {
                     return 1;
                 const HitMatch m = readKey(pass);
                 if (keyReading.tried.matched < 0 || worth(m) > worth(keyReading.tried)) keyReading.tried = m;
-                const bool better = ((m.matched > keyReading.without.matched && m.extra <= keyReading.without.extra) ||
-                                     (m.matched >= keyReading.without.matched && m.extra < keyReading.without.extra)) &&
-                                    m.matched >= given.matched && m.extra <= given.extra;
+                // As with "Match", up to kUnplacedShare of the hits may lie off the reading's strokes.
+                const int unplaced = static_cast<int>(std::ceil(kUnplacedShare * m.matched));
+                const bool better =
+                    ((m.matched > keyReading.without.matched && m.extra <= keyReading.without.extra + unplaced) ||
+                     (m.matched >= keyReading.without.matched && m.extra < keyReading.without.extra)) &&
+                    m.matched >= given.matched && m.extra <= given.extra + unplaced;
                 if (better && (keyReading.settings.empty() || worth(m) > worth(keyReading.chosen))) {
                     keyReading.settings = settings;
                     keyReading.chosen = m;
