@@ -202,18 +202,22 @@ bool readNoteOns(const std::string& path, double rate, std::vector<std::int64_t>
 }
 
 // The start reader against the plug-in's own note-ons: each note-on and each start read paired when
-// they lie within the MIDI file's resolution of each other.
+// the start lies from kNoteLateMs before the note to the MIDI file's resolution after it.
 struct ReaderCheck {
     int notes = 0, starts = 0, paired = 0;
 };
 // A --hits-out file at this tempo counts 16000 ticks a second: a note-on is placed to 3 samples at 48 kHz.
 constexpr const char* kCheckTempo = "1000";
+// A detected hit's note goes out once the rise after the detector's crossing is known: up to the
+// look-ahead (10 ms at most) and 5 ms after the start it places.
+constexpr double kNoteLateMs = 15.0;
 ReaderCheck checkReader(const std::vector<VoiceStart>& starts, const std::vector<std::int64_t>& notes, double rate) {
     const auto within = static_cast<std::int64_t>(std::ceil(rate / 16000.0));
+    const auto late = static_cast<std::int64_t>(std::ceil(rate * kNoteLateMs / 1000.0));
     ReaderCheck check{static_cast<int>(notes.size()), static_cast<int>(starts.size()), 0};
     size_t s = 0;
     for (std::int64_t note : notes) {
-        while (s < starts.size() && starts[s].frame < note - within) ++s;
+        while (s < starts.size() && starts[s].frame < note - late) ++s;
         if (s < starts.size() && starts[s].frame <= note + within) ++check.paired, ++s;
     }
     return check;
