@@ -203,6 +203,10 @@ bool readNoteOns(const std::string& path, double rate, std::vector<std::int64_t>
 
 // The start reader against the plug-in's own note-ons: each note-on and each start read paired when
 // the start lies from kNoteLateMs before the note to the MIDI file's resolution after it.
+// --late MS: the strokes found with the 10 ms look-ahead whose start lies more than MS from the
+// onset are listed, for a look at what places them; below 0, none.
+double lateListMs = -1.0;
+
 struct ReaderCheck {
     int notes = 0, starts = 0, paired = 0;
 };
@@ -338,6 +342,15 @@ bool measureTrack(const Track& track, const std::string& work, const std::vector
         return false;
     const std::vector<VoiceStart> aheadStarts = readStarts(ahead, markerLength(track.rate));
     row.lookahead = measure(track.truth, aheadStarts, track.rate);
+    if (lateListMs >= 0.0)
+        for (size_t h = 0; h < track.truth.size() && h < row.lookahead.startOf.size(); ++h) {
+            const std::int64_t start = row.lookahead.startOf[h];
+            const double ms = start < 0 ? 0.0 : 1000.0 * static_cast<double>(start - track.truth[h].onset) / track.rate;
+            if (start >= 0 && std::fabs(ms) > lateListMs)
+                std::printf("late %s %lld %s velocity %.3f peak %.4f: %+.2f ms\n", track.name.c_str(),
+                            static_cast<long long>(track.truth[h].onset), track.truth[h].kind.c_str(),
+                            track.truth[h].velocity, track.truth[h].peak, ms);
+        }
     row.polarity = comparePolarity(aheadStarts, readStarts(inverted, markerLength(track.rate)), track.rate);
     return true;
 }
@@ -442,9 +455,10 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--set") && i + 1 < argc) given.insert(given.end(), {"--set", argv[++i]});
         else if (!std::strcmp(argv[i], "--oracle")) oracleRun = true;
         else if (!std::strcmp(argv[i], "--key")) keyRun = true;
+        else if (!std::strcmp(argv[i], "--late") && i + 1 < argc) lateListMs = std::atof(argv[++i]);
         else {
             std::fprintf(stderr, "usage: analyze_bench [--work DIR] [--only tuning|held-out] [--track NAME]... [--bars N] "
-                                 "[--set NAME=VALUE]... [--oracle | --key]\n");
+                                 "[--set NAME=VALUE]... [--oracle | --key] [--late MS]\n");
             return 2;
         }
     }
