@@ -170,7 +170,8 @@ void HitFinder::begin(const Settings& s, std::int64_t t) {
     pending[pendingCount++] = p;
 }
 
-int32 HitFinder::process(const Settings& s, const float* raw, const float* level, int32 n, Mark* marks) {
+template <bool kQuietRuns>
+int32 HitFinder::run(const Settings& s, const float* raw, const float* level, int32 n, Mark* marks) {
     int32 count = 0;
     if (!signals) return 0;
     const int32 latency = std::clamp(s.latency, 0, capacityLatency);
@@ -184,6 +185,23 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
     // delaying the rise, as the detector's own, steeper filters would.
     const float highPass = s.lowestFrequency > 0.0f ? std::exp(-6.2831853f * s.lowestFrequency) : 0.0f;
     for (int32 i = 0; i < n; ++i, ++now) {
+        if constexpr (kQuietRuns) {
+            if (!on && hold == 0 && pendingCount == 0 && !(s.retriggerRatio > 0.0f)) {
+                // Nothing but the onset signal changes until the level is reached.
+                int32 end = i;
+                while (end < n && !(level[end] >= s.threshold)) ++end;
+                for (; i < end; ++i, ++now) {
+                    float x = raw[i];
+                    if (highPass > 0.0f) {
+                        onsetHighPass = highPass * (onsetHighPass + x - lastRaw);
+                        lastRaw = x;
+                        x = onsetHighPass;
+                    }
+                    signals[static_cast<size_t>(now) & mask] = std::clamp(x, -1.0f, 1.0f);
+                }
+                if (i == n) break;
+            }
+        }
         const std::int64_t t = now;
         float x = raw[i];
         if (highPass > 0.0f) {
@@ -289,3 +307,6 @@ int32 HitFinder::process(const Settings& s, const float* raw, const float* level
     }
     return count;
 }
+
+template int32 HitFinder::run<true>(const Settings&, const float*, const float*, int32, Mark*);
+template int32 HitFinder::run<false>(const Settings&, const float*, const float*, int32, Mark*);

@@ -41,7 +41,13 @@ public:
     };
     // One piece: raw[i] the detector's signal before its filters and level[i] its amplitude after
     // them, both undelayed. Writes the marks due in the piece, in order, and returns how many.
-    int32 process(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks);
+    int32 process(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks) {
+        return run<true>(settings, raw, level, n, marks);
+    }
+    // The same a sample at a time throughout: what process is held to.
+    int32 processPlain(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks) {
+        return run<false>(settings, raw, level, n, marks);
+    }
 
 private:
     // What came before a hit may be the ringing of a drum, the hit before or another: a stretch that
@@ -63,6 +69,10 @@ private:
         int32 quiet = 0;        // the samples under the share that end there
         float scanShare = 0.0f; // the share that search measures against
     };
+    // kQuietRuns: where no hit is on, none waits for its onset and "Retrigger" is off, the samples
+    // under the level only go into the onset signal, and a run of them is passed so.
+    template <bool kQuietRuns>
+    int32 run(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks);
     void begin(const Settings& s, std::int64_t t);
     Ring findRing(std::int64_t end) const;
     float signalAt(std::int64_t t) const { return signals[static_cast<size_t>(t) & mask]; }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/ThreadId.h"
+#include "trigger/engine/DelayRun.h"
 #include "trigger/engine/TriggerEffect.h"
 
 namespace {
@@ -142,6 +143,11 @@ void TriggerEffect::delayDry(const float* in1, const float* in2, std::uint64_t s
         const int32 end = dryFadeLeft > 0 ? std::min(n, first + dryHold + dryFadeLeft) : n;
         for (int c = 0; c < (in2 ? 2 : 1); ++c) {
             float* line = delayLines[1 + c].get();
+            if (dryFadeLeft == 0) {
+                delayByRuns(line, mask, start + static_cast<std::uint64_t>(first), from[c] + first, to[c] + first, end - first,
+                            dryLatency);
+                continue;
+            }
             for (int32 i = first; i < end; ++i) {
                 const std::uint64_t t = start + static_cast<std::uint64_t>(i);
                 line[t & mask] = from[c][i];

@@ -12,6 +12,7 @@
 #include "trigger/engine/KeyGateParam.h"
 #include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
+#include "trigger/engine/DelayRun.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
 
@@ -456,17 +457,9 @@ void TriggerEffect::Piece::placementSignal() {
     if (e.learnRunning || learning) e.learnStrokes(n, start, latency, marks, markCount);
     if (drumMatch > 0.0f || ownMargin > 0.0f) keepOwnStrokes(start, drumMatch, ownMargin);
     if (!e.delayLines[0]) return;
-    const std::uint64_t mask = e.delayMask;
     const auto first = static_cast<std::uint64_t>(start);
-    auto delay = [&](float* line, const float* from, float* to) {
-        for (int32 i = 0; i < n; ++i) {
-            const std::uint64_t t = first + static_cast<std::uint64_t>(i);
-            line[t & mask] = from[i];
-            to[i] = line[(t - static_cast<std::uint64_t>(latency)) & mask];
-        }
-    };
-    delay(e.delayLines[0].get(), detector, detector);
-    e.delayDry(in1, in2, start, n, latency);
+    delayByRuns(e.delayLines[0].get(), e.delayMask, first, detector, detector, n, latency);
+    e.delayDry(in1, in2, first, n, latency);
     dryIn1 = e.dryLeft.data();
     if (in2) dryIn2 = e.dryRight.data();
 }
