@@ -30,6 +30,7 @@ std::vector<float> drumSignal(double rate) {
 
 struct Case {
     int32 latency;
+    int32 hold;
     float retrigger;  // ratio, 0 off
     float lowCut;     // fraction of the rate, 0 off
 };
@@ -41,17 +42,19 @@ TEST(HitFinderRuns, QuietRunsGiveTheMarksOfASampleAtATime) {
     const std::vector<float> raw = drumSignal(rate);
     std::vector<float> level(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) level[i] = std::fabs(raw[i]);
-    const Case cases[] = {{441, 0.0f, 0.0f}, {441, 0.0f, 100.0f / 44100.0f}, {441, 2.0f, 0.0f},
-                          {0, 0.0f, 0.0f},   {220, 4.0f, 80.0f / 44100.0f}};
+    // A short hold leaves a hit while its retrigger envelope still stands high over the quiet after it.
+    const Case cases[] = {{441, 882, 0.0f, 0.0f}, {441, 882, 0.0f, 100.0f / 44100.0f}, {441, 882, 2.0f, 0.0f},
+                          {0, 882, 0.0f, 0.0f},   {220, 882, 4.0f, 80.0f / 44100.0f}, {441, 20, 2.0f, 0.0f},
+                          {441, 20, 1.5f, 100.0f / 44100.0f}};
     const int32 pieces[] = {1, 64, 511, 4096, 37, 1000};
     for (const Case& c : cases) {
         for (float threshold : {0.01f, 0.1f}) {
-            SCOPED_TRACE(testing::Message() << "latency " << c.latency << ", retrigger " << c.retrigger << ", low cut "
-                                            << c.lowCut << ", level " << threshold);
+            SCOPED_TRACE(testing::Message() << "latency " << c.latency << ", hold " << c.hold << ", retrigger "
+                                            << c.retrigger << ", low cut " << c.lowCut << ", level " << threshold);
             HitFinder runs, plain;
             ASSERT_TRUE(runs.allocate(441, static_cast<float>(rate)));
             ASSERT_TRUE(plain.allocate(441, static_cast<float>(rate)));
-            const HitFinder::Settings settings{c.latency, 882, threshold, c.retrigger, c.lowCut};
+            const HitFinder::Settings settings{c.latency, c.hold, threshold, c.retrigger, c.lowCut};
             size_t at = 0, piece = 0, found = 0;
             while (at < raw.size()) {
                 const auto n = static_cast<int32>(std::min<size_t>(pieces[piece++ % std::size(pieces)], raw.size() - at));

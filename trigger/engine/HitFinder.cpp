@@ -170,6 +170,21 @@ void HitFinder::begin(const Settings& s, std::int64_t t) {
     pending[pendingCount++] = p;
 }
 
+void HitFinder::followEnvelope(float a, int32 envelopeHold, int32 plateau) {
+    if (a >= envelope) {
+        // A hit that stood still for half its hold, and 5 ms at least, has peaked, even before its
+        // envelope falls.
+        if (held >= plateau) peaked = true;
+        envelope = a;
+        held = 0;
+    } else if (held < envelopeHold) {
+        ++held;
+    } else {
+        envelope *= envelopeDecay;
+        peaked = true;
+    }
+}
+
 template <bool kQuietRuns>
 int32 HitFinder::run(const Settings& s, const float* raw, const float* level, int32 n, Mark* marks) {
     int32 count = 0;
@@ -186,10 +201,12 @@ int32 HitFinder::run(const Settings& s, const float* raw, const float* level, in
     const float highPass = s.lowestFrequency > 0.0f ? std::exp(-6.2831853f * s.lowestFrequency) : 0.0f;
     for (int32 i = 0; i < n; ++i, ++now) {
         if constexpr (kQuietRuns) {
-            if (!on && hold == 0 && pendingCount == 0 && !(s.retriggerRatio > 0.0f)) {
-                // Nothing but the onset signal changes until the level is reached.
+            if (!on && hold == 0 && pendingCount == 0) {
+                // Nothing but the onset signal and the retrigger's envelope changes until the level is
+                // reached.
                 int32 end = i;
                 while (end < n && !(level[end] >= s.threshold)) ++end;
+                const bool retrigger = s.retriggerRatio > 0.0f;
                 for (; i < end; ++i, ++now) {
                     float x = raw[i];
                     if (highPass > 0.0f) {
@@ -198,6 +215,7 @@ int32 HitFinder::run(const Settings& s, const float* raw, const float* level, in
                         x = onsetHighPass;
                     }
                     signals[static_cast<size_t>(now) & mask] = std::clamp(x, -1.0f, 1.0f);
+                    if (retrigger) followEnvelope(level[i], envelopeHold, plateau);
                 }
                 if (i == n) break;
             }
@@ -225,18 +243,7 @@ int32 HitFinder::run(const Settings& s, const float* raw, const float* level, in
             hold = s.holdSamples;
         }
         if (s.retriggerRatio > 0.0f) {
-            if (a >= envelope) {
-                // A hit that stood still for half its hold, and 5 ms at least, has peaked, even before
-                // its envelope falls.
-                if (held >= plateau) peaked = true;
-                envelope = a;
-                held = 0;
-            } else if (held < envelopeHold) {
-                ++held;
-            } else {
-                envelope *= envelopeDecay;
-                peaked = true;
-            }
+            followEnvelope(a, envelopeHold, plateau);
             if (started) {
                 top = dip = envelope;
                 peaked = false;

@@ -69,11 +69,14 @@ private:
         int32 quiet = 0;        // the samples under the share that end there
         float scanShare = 0.0f; // the share that search measures against
     };
-    // kQuietRuns: where no hit is on, none waits for its onset and "Retrigger" is off, the samples
-    // under the level only go into the onset signal, and a run of them is passed so.
+    // kQuietRuns: where no hit is on and none waits for its onset, the samples under the level only go
+    // into the onset signal and the retrigger's envelope, and a run of them is passed so.
     template <bool kQuietRuns>
     int32 run(const Settings& settings, const float* raw, const float* level, int32 n, Mark* marks);
     void begin(const Settings& s, std::int64_t t);
+    // The retrigger's envelope after a sample at level a: it holds its peak envelopeHold samples, then
+    // decays; a hit that stood still for `plateau` has peaked.
+    void followEnvelope(float a, int32 envelopeHold, int32 plateau);
     Ring findRing(std::int64_t end) const;
     float signalAt(std::int64_t t) const { return signals[static_cast<size_t>(t) & mask]; }
     float rawAt(std::int64_t t) const { return std::fabs(signalAt(t)); }
