@@ -149,17 +149,29 @@ elseif phase == "record" then
   local playlist = hits:playlist()
   -- Ardour keeps no empty MIDI take: no region means that no note reached the hits track.
   waitFor(10, "the capture made no region on the hits track", function() return playlist:region_list():size() > 0 end)
-  if playlist:region_list():size() ~= 1 then fail(playlist:region_list():size() .. " regions, not one take") end
-  local region
-  for r in playlist:region_list():iter() do region = r end
-  if region:position():samples() ~= 0 or region:start():samples() ~= 0 then
-    fail("the take begins at " .. region:position():samples() .. ", source offset " .. region:start():samples())
-  end
+  -- The take is one region from the start, or, where an overrun of a busy machine made Ardour begin
+  -- a new capture segment, regions end to end from it; their notes together are the take's, each on
+  -- the timeline where its region puts it (its source's time less the region's offset into the source).
+  local regions = {}
+  for r in playlist:region_list():iter() do regions[#regions + 1] = r end
+  table.sort(regions, function(a, b) return a:position():samples() < b:position():samples() end)
+  if #regions > 1 then print("the take came as " .. #regions .. " regions end to end") end
   local tempoMap = Temporal.TempoMap.read()
   local got = {}
-  for n in ARDOUR.LuaAPI.note_list(region:to_midiregion():model()):iter() do
-    got[#got + 1] = {note = n:note(), velocity = n:velocity(), channel = n:channel(),
-      on = tempoMap:sample_at_beats(n:time()), off = tempoMap:sample_at_beats(n:time() + n:length())}
+  local reached = 0
+  for _, region in ipairs(regions) do
+    local position, offset, length = region:position():samples(), region:start():samples(), region:length():samples()
+    if position ~= reached then
+      fail("the take's region at " .. position .. " does not follow on from " .. reached .. " (source offset " .. offset .. ")")
+    end
+    reached = position + length
+    for n in ARDOUR.LuaAPI.note_list(region:to_midiregion():model()):iter() do
+      local on = tempoMap:sample_at_beats(n:time())
+      if on >= offset and on < offset + length then
+        got[#got + 1] = {note = n:note(), velocity = n:velocity(), channel = n:channel(), on = position + on - offset,
+          off = position + tempoMap:sample_at_beats(n:time() + n:length()) - offset}
+      end
+    end
   end
   table.sort(got, function(a, b) return a.on < b.on end)
   local want = readHits(arg[4], Session:nominal_sample_rate())
