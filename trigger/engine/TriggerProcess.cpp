@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "platform/ThreadId.h"
+#include "trigger/engine/DelayRun.h"
 #include "trigger/engine/DenormalGuard.h"
 #include "trigger/engine/DetectorSample.h"
 #include "trigger/engine/HitShape.h"
 #include "trigger/engine/KeyGateParam.h"
 #include "trigger/engine/Lanes.h"
 #include "trigger/engine/ToneFilter.h"
-#include "trigger/engine/DelayRun.h"
 #include "trigger/engine/TriggerEffect.h"
 #include "trigger/engine/ValueIndex.h"
 
