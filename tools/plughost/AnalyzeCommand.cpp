@@ -263,18 +263,10 @@ int runAnalyze(int argc, char** argv) {
         return usageError("--from and --to go with --png");
     Audio input;
     std::string error;
-    if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
-        !readInputAudio(options.get("in"), input, options.has("strict"), &error))
-        return usageError(error);
-    if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
+    if (!readAudioOption(options, "in", input, error)) return usageError(error);
     // The other microphones, read as the track is.
     Audio key;
-    if (options.has("key")) {
-        if (!checkInputFile(options.get("key"), kMaxAudioFileBytes, "an audio file", error) ||
-            !readInputAudio(options.get("key"), key, options.has("strict"), &error))
-            return usageError(error);
-        if (key.channels.empty() || key.frames() == 0) return usageError(options.get("key") + " holds no audio");
-    }
+    if (options.has("key") && !readAudioOption(options, "key", key, error)) return usageError(error);
     const Audio* keyed = options.has("key") ? &key : nullptr;
     const double seconds = static_cast<double>(input.frames()) / input.sampleRate;
     double from = 0.0, to = seconds;
@@ -594,6 +586,17 @@ int runAnalyze(int argc, char** argv) {
     // where its hits fall on more of the strokes so read, and on no more others, than the hits of the
     // suggestion without it and of the settings given. Its hits need the fingerprint: a --set line
     // alone plays every hit "Match" would hold back, so it is suggested only with a preset to hold it.
+    // The reading's strokes, a flam's main stroke with an onset of its own, as the fingerprint
+    // describes them and the key gate judges them where the plug-in marks them; their onsets, and the
+    // loudest's level.
+    std::vector<Stroke> own = bestStrokes;
+    separateOnsets(own, open.level, rate);
+    std::vector<long long> ownOnsets;
+    float ownLoudest = 0.0f;
+    for (const Stroke& s : own) {
+        ownOnsets.push_back(s.onset);
+        ownLoudest = std::max(ownLoudest, s.level);
+    }
     FingerprintReading fingerprint;
     const Setting matchSetting = !learned                ? Setting{}
                                  : isGiven(params.match) ? Setting{params.match, probe->getParam(params.match)}
@@ -604,20 +607,10 @@ int runAnalyze(int argc, char** argv) {
         const double lookaheadMs = isGiven(params.lookahead)
                                        ? values.real(params.lookahead, probe->getParam(params.lookahead))
                                        : kMatchLookaheadMs;
-        // The reading's strokes, a flam's main stroke with an onset of its own, as the fingerprint
-        // describes it where the plug-in marks it.
-        std::vector<Stroke> own = bestStrokes;
-        separateOnsets(own, open.level, rate);
-        std::vector<long long> onsets;
-        float loudest = 0.0f;
-        for (const Stroke& s : own) {
-            onsets.push_back(s.onset);
-            loudest = std::max(loudest, s.level);
-        }
         // Scored as with the look-ahead Match is suggested with, where the one given is off.
         const double judgedMs = lookaheadMs > 0.0 ? lookaheadMs : kMatchLookaheadMs;
-        const std::vector<float> scores = fingerprintScores(signal, rate, onsets, judgedMs, model);
-        fingerprint.floor = static_cast<float>(loudest * fromDb(-kMatchFloorDb));
+        const std::vector<float> scores = fingerprintScores(signal, rate, ownOnsets, judgedMs, model);
+        fingerprint.floor = static_cast<float>(ownLoudest * fromDb(-kMatchFloorDb));
         std::vector<bool> drum(own.size(), false);
         std::vector<float> underScores;
         for (size_t k = 0; k < own.size(); ++k) {
@@ -739,17 +732,9 @@ int runAnalyze(int argc, char** argv) {
     // The margin judges a stroke over the look-ahead: without one there is nothing to try.
     if (keyTried && keyReading.lookaheadMs > 0.0) {
         const double lookaheadMs = keyReading.lookaheadMs;
-        std::vector<Stroke> own = bestStrokes;
-        separateOnsets(own, open.level, rate);
-        std::vector<long long> onsets;
-        float loudest = 0.0f;
-        for (const Stroke& s : own) {
-            onsets.push_back(s.onset);
-            loudest = std::max(loudest, s.level);
-        }
-        keyReading.floor = static_cast<float>(loudest * fromDb(-kMatchFloorDb));
+        keyReading.floor = static_cast<float>(ownLoudest * fromDb(-kMatchFloorDb));
         const std::vector<float> excess =
-            keyExcessDb(signal, keySignal(key, preGain, input.frames()), rate, onsets, lookaheadMs);
+            keyExcessDb(signal, keySignal(key, preGain, input.frames()), rate, ownOnsets, lookaheadMs);
         std::vector<float> read, under;
         for (size_t k = 0; k < own.size(); ++k) {
             if (own[k].level < keyReading.floor) continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/plughost/AudioFiles.h"
 #include "tools/plughost/Options.h"
 #include "tools/plughost/Plugin.h"
 
@@ -39,6 +40,10 @@ bool applyChunkOptions(Plugin& plugin, const Options& options);
 // pitch that loading them in its editor gives; false (with a message) when one cannot be read, the
 // readers refuse it (saying why, and what they read), or the plug-in refuses the set.
 bool applySampleOptions(Plugin& plugin, const Options& options);
+// The audio file that option `name` names (--in, --key), read whole: checked as an input file first,
+// truncation said (and refused with --strict), and refused when it holds no audio. False with the
+// message in error.
+bool readAudioOption(const Options& options, const char* name, Audio& audio, std::string& error);
 // An input file must be at the rate it is rendered at: played at another, it would come out longer
 // or shorter and at another pitch. False with what to do instead.
 bool inputRateMatches(const std::string& inputPath, double inputRate, double renderRate);

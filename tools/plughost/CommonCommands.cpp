@@ -95,6 +95,18 @@ bool checkInputFile(const std::string& path, std::int64_t maxBytes, const char* 
     return openInputFile(path, maxBytes, kind, file, error);
 }
 
+bool readAudioOption(const Options& options, const char* name, Audio& audio, std::string& error) {
+    const std::string path = options.get(name);
+    if (!checkInputFile(path, kMaxAudioFileBytes, "an audio file", error) ||
+        !readInputAudio(path, audio, options.has("strict"), &error))
+        return false;
+    if (audio.channels.empty() || audio.frames() == 0) {
+        error = path + " holds no audio";
+        return false;
+    }
+    return true;
+}
+
 bool readInputFile(const std::string& path, std::int64_t maxBytes, const char* kind, std::vector<std::uint8_t>& bytes,
                    std::string& error) {
     platform::File file;

@@ -115,19 +115,9 @@ int renderOrTime(int argc, char** argv, bool timing) {
 
     Audio input;
     std::string error;
-    if (options.has("in")) {
-        if (!checkInputFile(options.get("in"), kMaxAudioFileBytes, "an audio file", error) ||
-            !readInputAudio(options.get("in"), input, options.has("strict"), &error))
-            return usageError(error);
-        if (input.channels.empty() || input.frames() == 0) return usageError(options.get("in") + " holds no audio");
-    }
+    if (options.has("in") && !readAudioOption(options, "in", input, error)) return usageError(error);
     Audio key;
-    if (options.has("key")) {
-        if (!checkInputFile(options.get("key"), kMaxAudioFileBytes, "an audio file", error) ||
-            !readInputAudio(options.get("key"), key, options.has("strict"), &error))
-            return usageError(error);
-        if (key.channels.empty() || key.frames() == 0) return usageError(options.get("key") + " holds no audio");
-    }
+    if (options.has("key") && !readAudioOption(options, "key", key, error)) return usageError(error);
 
     auto plugin = openPlugin(argv[2], options);
     if (!plugin) return 1;
