@@ -177,6 +177,39 @@ TEST(KeyGate, MarginParameterIsOffAtZeroAndInDecibels) {
 
 namespace {
 
+// The scene through the activated effect in blocks of 256, the drum on both main inputs and the key on
+// both key inputs: the left output, and the onset of each hit note (its frame less the latency).
+struct Played {
+    std::vector<float> left;
+    std::vector<std::int64_t> onsets;
+};
+Played playScene(TriggerEffect& effect, const Scene& scene) {
+    Played played;
+    played.left.resize(scene.drum.size());
+    std::vector<float> in(256), key(256), right(256);
+    core::Event sent[64];
+    for (size_t start = 0; start < scene.drum.size(); start += 256) {
+        const auto n = static_cast<int32>(std::min<size_t>(256, scene.drum.size() - start));
+        std::copy_n(scene.drum.begin() + static_cast<std::ptrdiff_t>(start), n, in.begin());
+        std::copy_n(scene.key.begin() + static_cast<std::ptrdiff_t>(start), n, key.begin());
+        float* inputs[2] = {in.data(), in.data()};
+        float* keys[2] = {key.data(), key.data()};
+        float* outputs[2] = {played.left.data() + start, right.data()};
+        core::EventList out{sent, 0, 64};
+        core::ProcessBlock block;
+        block.frames = n;
+        block.main = {inputs, 2};
+        block.key = {keys, 2};
+        block.output = {outputs, 2};
+        block.eventsOut = &out;
+        effect.process(block);
+        for (int32 k = 0; k < out.count; ++k)
+            if (sent[k].bytes[0] == 0x90)
+                played.onsets.push_back(static_cast<std::int64_t>(start) + sent[k].frame - effect.latency());
+    }
+    return played;
+}
+
 // The scene through the effect, with the key on its key input, a look-ahead of 10 ms, a level under
 // the soft strokes and "Hit Note" on: the onset of each hit.
 std::vector<std::int64_t> hitsThroughTheEffect(const Scene& scene, float margin) {
@@ -188,28 +221,7 @@ std::vector<std::int64_t> hitsThroughTheEffect(const Scene& scene, float margin)
     effect.setParameter(kHitNote, 37.0f / 128.0f);
     effect.setParameter(kKeyMargin, margin);
     effect.activate();
-    std::vector<std::int64_t> onsets;
-    std::vector<float> in(256), key(256), left(256), right(256);
-    core::Event sent[64];
-    for (size_t start = 0; start < scene.drum.size(); start += 256) {
-        const auto n = static_cast<int32>(std::min<size_t>(256, scene.drum.size() - start));
-        std::copy_n(scene.drum.begin() + static_cast<std::ptrdiff_t>(start), n, in.begin());
-        std::copy_n(scene.key.begin() + static_cast<std::ptrdiff_t>(start), n, key.begin());
-        float* inputs[2] = {in.data(), in.data()};
-        float* keys[2] = {key.data(), key.data()};
-        float* outputs[2] = {left.data(), right.data()};
-        core::EventList out{sent, 0, 64};
-        core::ProcessBlock block;
-        block.frames = n;
-        block.main = {inputs, 2};
-        block.key = {keys, 2};
-        block.output = {outputs, 2};
-        block.eventsOut = &out;
-        effect.process(block);
-        for (int32 k = 0; k < out.count; ++k)
-            if (sent[k].bytes[0] == 0x90) onsets.push_back(static_cast<std::int64_t>(start) + sent[k].frame - effect.latency());
-    }
-    return onsets;
+    return playScene(effect, scene).onsets;
 }
 
 bool hitAt(const std::vector<std::int64_t>& hits, std::int64_t onset, double rate) {
@@ -250,23 +262,7 @@ std::vector<float> playedThroughTheEffect(const Scene& scene, float margin, cons
                                 {kLevelMod, 1.0f}, {kDryLevel, 0.0f}, {kWetLevel, 0.5f}, {kRetrigger, retrigger}})
         effect.setParameter(index, value);
     effect.activate();
-    std::vector<float> played(scene.drum.size());
-    std::vector<float> in(256), key(256), right(256);
-    for (size_t start = 0; start < scene.drum.size(); start += 256) {
-        const auto n = static_cast<int32>(std::min<size_t>(256, scene.drum.size() - start));
-        std::copy_n(scene.drum.begin() + static_cast<std::ptrdiff_t>(start), n, in.begin());
-        std::copy_n(scene.key.begin() + static_cast<std::ptrdiff_t>(start), n, key.begin());
-        float* inputs[2] = {in.data(), in.data()};
-        float* keys[2] = {key.data(), key.data()};
-        float* outputs[2] = {played.data() + start, right.data()};
-        core::ProcessBlock block;
-        block.frames = n;
-        block.main = {inputs, 2};
-        block.key = {keys, 2};
-        block.output = {outputs, 2};
-        effect.process(block);
-    }
-    return played;
+    return playScene(effect, scene).left;
 }
 
 }  // namespace
