@@ -29,6 +29,7 @@
 #include "lv2/PortLayout.h"
 #include "lv2/PortParams.h"
 #include "tests/lv2/Lv2HostRig.h"
+#include "tests/lv2/StablePixels.h"
 #include "tests/support/DrumletEditorRig.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/SnareTrack.h"
@@ -123,21 +124,7 @@ public:
     }
     // The status's pixels, 0xRRGGBB each, once two readings agree.
     std::vector<uint32_t> status() {
-        std::vector<uint32_t> last;
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            idle();
-            XSync(display, False);
-            XImage* image = XGetImage(display, window, kStatusX, kStatusY, kStatusWidth, kStatusHeight, AllPlanes, ZPixmap);
-            if (!image) return {};
-            std::vector<uint32_t> now;
-            for (int y = 0; y < kStatusHeight; ++y)
-                for (int x = 0; x < kStatusWidth; ++x) now.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
-            XDestroyImage(image);
-            if (now == last) return now;
-            last = std::move(now);
-            usleep(10000);
-        }
-        return last;
+        return stablePixels(display, window, kStatusX, kStatusY, kStatusWidth, kStatusHeight, [&] { idle(); });
     }
 
     Display* display;

@@ -32,6 +32,7 @@
 #include "trigger/engine/ParamIndex.h"
 
 #include "tests/lv2/Lv2HostRig.h"
+#include "tests/lv2/StablePixels.h"
 #include "tests/support/DrumletSamples.h"
 #include "tests/support/LoadPlugin.h"
 
@@ -200,21 +201,7 @@ public:
     // The window's pixels in a rectangle, 0xRRGGBB each, once the editor's latest drawing shows:
     // idles until two readings agree.
     std::vector<uint32_t> pixels(int x, int y, int w, int h) {
-        std::vector<uint32_t> last;
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            idle();
-            XSync(display, False);
-            XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-            if (!image) return {};
-            std::vector<uint32_t> now;
-            for (int row = 0; row < h; ++row)
-                for (int column = 0; column < w; ++column) now.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
-            XDestroyImage(image);
-            if (now == last) return now;
-            last = std::move(now);
-            usleep(10000);
-        }
-        return last;
+        return stablePixels(display, window, x, y, w, h, [&] { idle(); });
     }
 
     Display* display;
